@@ -1,0 +1,14 @@
+// PCX reader: 256-colour pictures with the palette at the end of the file,
+// and 16-colour pictures in four bit planes.  One call reads one file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Reads the picture stored under `name` (resolved by FIL_Open).  Returns 1
+// when the header was accepted and the requested palette produced, else 0.
+// pixels / palette / width / height may each be null.  `capacity` is the
+// size of the pixel destination: a picture whose decoded size would exceed
+// it is rejected with 0 before any pixel is written.
+int PCX_Load(const char* name, uint8_t* pixels, uint8_t* palette, int* width, int* height,
+             size_t capacity);

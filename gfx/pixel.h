@@ -1,0 +1,30 @@
+// Pixel operations on 320x200 frames and packed pictures: keyed copy, the
+// two 8-neighbour blurs, the shifted overlay, the two scalers and the cut of
+// the totem figures.  The blurs read one byte before and after their source
+// frame and the overlay writes above it when its offset is negative: their
+// frames must be the work frames with margins.
+#pragma once
+
+#include <cstdint>
+
+struct SpriteRect {
+  int32_t left, top, right, bottom;  // right and bottom exclusive
+};
+
+extern int32_t overlayOffset;         // row of source row 0 in PIX_OverlayShifted; written by the scenes
+extern int32_t scaledWidth;           // size of the last PIX_Zoom result; written by PIX_Zoom
+extern int32_t scaledHeight;
+extern const SpriteRect spriteRect[4];  // figures 0..2 in the totem picture, 3 the animation window
+extern int32_t spriteWidth[4];        // written by PIX_CutSprites (0..2) and start-up (3)
+extern int32_t spriteHeight[4];
+
+void PIX_CopyKeyed(const uint8_t* source, uint8_t* destination, int key);
+void PIX_Blur(const uint8_t* source, uint8_t* destination);
+void PIX_SubtractBlur(const uint8_t* source, uint8_t* destination);
+void PIX_OverlayShifted(const uint8_t* source, uint8_t* destination);
+void PIX_Scale(int newWidth, int newHeight, int sourceWidth, int sourceHeight, const uint8_t* source,
+               uint8_t* destination);
+void PIX_Zoom(int sourceWidth, int sourceHeight, int32_t zoom, const uint8_t* source, uint8_t* destination);
+// Cuts spriteRect 0..2 out of the 320-wide picture into the three sprite
+// buffers and sets spriteWidth / spriteHeight 0..2.
+void PIX_CutSprites(const uint8_t* picture, uint8_t* const sprites[3]);

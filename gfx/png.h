@@ -1,0 +1,7 @@
+// Writing 8-bit indexed PNG pictures whose palette is a 6-bit DAC palette
+// (each component c shown as (c << 2) | (c >> 4)).
+#pragma once
+
+#include <cstdint>
+
+bool PNG_WriteIndexed(const char* path, const uint8_t* pixels, int width, int height, const uint8_t* palette);

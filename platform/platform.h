@@ -1,0 +1,43 @@
+// Choosing and starting the platform backend: the real window, audio device
+// and terminal, or the headless machine with its virtual clock.  Also the
+// two ways the platform reports upward: the quit request (window closed,
+// SIGINT, SIGTERM), acted on by the show's own thread, and the per-tick
+// observer of a headless run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class Pace { Refresh, Free };
+
+struct ScheduledKey {
+  uint32_t tick;
+  int code;
+};
+
+struct PlatformOptions {
+  bool headless = false;
+  bool noSetup = false;
+  Pace pace = Pace::Refresh;
+  std::string audioOut;            // headless: the rendered music as a WAV file
+  std::vector<ScheduledKey> keys;  // headless: key presses put into the buffer at given ticks
+};
+
+// Called once, before any other platform operation.
+void PLT_Init(const PlatformOptions& options);
+const PlatformOptions& PLT_Options();
+
+// The routine that ends the show in an orderly way with an exit code
+// (0 for a closed window, 130 for SIGINT, 143 for SIGTERM).  The platform
+// calls it on the show's thread at its next present, poll or wait.
+using QuitHandler = void (*)(int exitCode);
+void PLT_SetQuitHandler(QuitHandler handler);
+
+// Headless only: called on the show's thread after every refresh tick, with
+// the tick's frameCount value, once the tick's routines have run.
+using TickObserver = void (*)(uint32_t tick);
+void PLT_SetTickObserver(TickObserver observer);
+
+// Restores the terminal and closes the window and audio device; also runs at exit.
+void PLT_Shutdown();

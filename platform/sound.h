@@ -1,0 +1,54 @@
+// The sound kit as the show uses it: set-up screen, device, module loading
+// and playback, the play position, and the per-refresh tick that calls the
+// show's routines.  Every operation returns 0 for success or an error code
+// that SND_ReportError turns into "MIDAS Error: <text>" and exit code 255.
+#pragma once
+
+#include <cstdint>
+
+struct SndModule;  // a loaded music module, owned by the kit
+
+struct SndDeviceInfo {
+  const char* name;              // the sound device, for instance the audio output's name
+  int cardType;                  // selected card type, numbered from 1
+  const char* const* cardNames;  // the device's card-type names
+  unsigned port;                 // I/O port, 0 where the device has none
+  int irq;
+  int dma;
+};
+
+struct SndPlayInfo {
+  uint32_t position;  // order position of the row being heard
+  uint32_t pattern;
+  uint32_t row;
+};
+
+using SndRoutine = void (*)();
+
+// Error codes of the kit; SND_ErrorText gives their texts.
+enum SndError : int32_t {
+  kSndOk = 0,
+  kSndNoMemory = 1,
+  kSndCannotOpenFile = 2,
+  kSndInvalidModule = 3,
+  kSndDeviceFailure = 4,
+  kSndNotPlaying = 5,
+  kSndTimerFailure = 6,
+};
+
+int32_t SND_SetDefaults();
+int32_t SND_ConfigScreen();  // 1 confirmed, 0 cancelled or not shown
+int32_t SND_MeasureRefresh(int32_t* refreshPeriod);
+int32_t SND_Init();
+const SndDeviceInfo& SND_DeviceInfo();
+int32_t SND_LoadModule(const char* fileName, int sampleFlag, void* sampleRoutine, SndModule** module);
+int32_t SND_SyncToRefresh(int32_t refreshPeriod, SndRoutine beforeRetrace, SndRoutine atRetrace,
+                          SndRoutine afterPlayer);
+int32_t SND_PlayModule(SndModule* module, int extraChannels);
+int32_t SND_GetPlayInfo(SndPlayInfo* info);
+int32_t SND_StopModule(SndModule* module);
+int32_t SND_FreeModule(SndModule* module);
+int32_t SND_Close();
+const char* SND_ErrorText(int32_t code);
+[[noreturn]] void SND_ReportError(int32_t code);
+[[noreturn]] void SND_DefaultErrorHandler(const char* text);

@@ -1,0 +1,18 @@
+// The command line of the show.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+struct ShowOptions {
+  PlatformOptions platform;
+  std::string directory;  // -C DIR
+  std::string frameLog;   // --frame-log FILE
+  std::string framesDir;  // --frames DIR
+  int frameEvery = 1;     // --frame-every N
+};
+
+// Parses argv.  Returns true to go on; false with exitCode set when the
+// program should end at once (--help, --version, a bad option).
+bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCode);

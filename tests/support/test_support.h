@@ -1,0 +1,44 @@
+// Small helpers shared by the test programs: scratch directories, files,
+// and running the built programs with their output captured.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace test {
+
+// A fresh empty directory under the system's temporary directory, removed
+// when the object goes out of scope.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+void WriteFile(const std::string& path, const std::string& text);
+std::vector<uint8_t> ReadFile(const std::string& path);
+std::string ReadText(const std::string& path);
+
+struct RunResult {
+  int exitCode = -1;  // the process's exit code, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with arguments (no shell), stdin from /dev/null, in `cwd`
+// when given; stdout and stderr are captured.
+RunResult Run(const std::vector<std::string>& argv, const std::string& cwd = "");
+
+// The default data set made once per test program by `datakit make`.
+const std::string& KitData();
+
+}  // namespace test
