@@ -39,5 +39,10 @@ void PLT_SetQuitHandler(QuitHandler handler);
 using TickObserver = void (*)(uint32_t tick);
 void PLT_SetTickObserver(TickObserver observer);
 
+// Blocks until the next refresh tick; headless, advances the virtual clock
+// to it (firing the tick).  Returns at once when a quit is pending, after
+// handing it to the quit handler.
+void PLT_WaitTick();
+
 // Restores the terminal and closes the window and audio device; also runs at exit.
 void PLT_Shutdown();
