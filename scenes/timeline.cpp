@@ -1,1 +1,50 @@
-// in progress
+// The show as one straight line of steps: the scenes in order, the actions
+// between them, the sync waits and the keyboard checks.  Owns timelineStep;
+// the scenes set the steps that lie inside them.
+#include "scenes/timeline.h"
+
+#include "engine3d/mesh.h"
+#include "engine3d/raster.h"
+#include "scenes/scenes.h"
+#include "shell/clock.h"
+
+int timelineStep = 0;
+
+// Polls with no other work; the platform sleeps between two polls in a row
+// until the next tick or row start, so this costs no processor time.
+void SCN_WaitUntil(uint32_t position, uint32_t row) {
+  do {
+    MUS_PollPosition();
+  } while (!MUS_Reached(position, row));
+}
+
+void SCN_RunShow() {
+  timelineStep = 1;
+  SCN_IntroScroll();
+  SCN_BallScene();         // steps 2 to 6
+  SCN_BackgroundFadeIn();  // steps 7 and 8
+  SCN_ZoomAndObject(1);    // steps 9 and 10
+  SCN_ZoomAndObject(2);    // steps 11 and 12
+
+  timelineStep = 13;
+  currentSlot = 2;
+  textureIndex = 1;
+  KBD_AbortOnAnyKey();
+  SCN_ZoomAndObject(3);  // steps 14 and 15
+
+  timelineStep = 16;
+  KBD_AbortOnEscape();
+  SCN_ZoomAndObject(4);  // steps 17 to 19
+
+  timelineStep = 20;
+  KBD_AbortOnAnyKey();
+  timelineStep = 21;
+  SCN_Totem();
+
+  timelineStep = 22;
+  KBD_AbortOnAnyKey();
+  timelineStep = 23;
+  SCN_Twirl();
+
+  SCN_Credits();  // steps 24 to 26; ends the program
+}

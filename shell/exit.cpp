@@ -1,1 +1,48 @@
-// in progress
+// The orderly ends of the program.  Owns the music handle and the last kit
+// result; never includes the loader or the scenes.
+#include "shell/exit.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "gfx/flc.h"
+#include "platform/keyboard.h"
+#include "platform/vga.h"
+
+SndModule* musicModule = nullptr;
+int32_t soundResult = 0;
+
+void DEMO_CheckSound(int32_t result) {
+  soundResult = result;
+  if (soundResult != 0) SND_ReportError(soundResult);
+}
+
+void DEMO_ShutdownWithCode(int exitCode) {
+  std::fflush(stdout);
+  FLC_FreeFrames();
+  SND_StopModule(musicModule);
+  DEMO_CheckSound(SND_FreeModule(musicModule));
+  SND_Close();
+  std::exit(exitCode);
+}
+
+void DEMO_Shutdown() { DEMO_ShutdownWithCode(0); }
+
+void DEMO_FileError(int variant, int index) {
+  VGA_SetMode(kModeText);
+  switch (variant) {
+    case 1: std::fputs(".pcx file not found\n", stdout); break;
+    case 2: std::fputs("Error: File not found.", stdout); break;
+    case 3: std::fputs(".pcx file not found .. \n", stdout); break;
+    default: std::printf(".pcx file not found (%d)\n", index); break;
+  }
+  std::fflush(stdout);
+  if (variant >= 1 && variant <= 3) KEY_Read();
+  DEMO_Shutdown();
+}
+
+void DEMO_StartupError(const char* message) {
+  VGA_SetMode(kModeText);
+  std::printf("%s\n", message);
+  DEMO_Shutdown();
+}

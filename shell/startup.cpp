@@ -1,1 +1,47 @@
-// in progress
+// The main routine's start-up sequence: the sound kit, the memory plan and
+// tables, every asset, the music and the show.  Control never comes back.
+#include "shell/startup.h"
+
+#include <cstdio>
+
+#include "platform/sound.h"
+#include "platform/vga.h"
+#include "scenes/timeline.h"
+#include "shell/assets.h"
+#include "shell/clock.h"
+#include "shell/exit.h"
+#include "shell/memory.h"
+
+static int32_t refreshPeriod = 0;
+
+void DEMO_InitSound() {
+  SND_SetDefaults();
+  SND_ConfigScreen();  // confirmed or cancelled, start-up goes on with the settings in force
+  DEMO_CheckSound(SND_MeasureRefresh(&refreshPeriod));
+  SND_Init();
+
+  const SndDeviceInfo& device = SND_DeviceInfo();
+  std::printf("Using %s\n%s, using port %X, IRQ %i and DMA %i\n", device.name,
+              device.cardNames[device.cardType - 1], device.port, device.irq, device.dma);
+  std::printf("Loading music\n");
+  std::fflush(stdout);
+  DEMO_CheckSound(SND_LoadModule("SAD.XM", 1, nullptr, &musicModule));
+  DEMO_CheckSound(SND_SyncToRefresh(refreshPeriod, CLK_OnRefresh, nullptr, nullptr));
+}
+
+void DEMO_Run() {
+  DEMO_InitSound();
+  std::printf("Allocating memory, might make your machine puke,..\n");
+  DEMO_AllocateBuffers();
+  DEMO_InitScene3D();
+  DEMO_FillRowOffset();
+  // The figure is part of the fixed text, not a sum of the allocations.
+  std::printf("Allocated 14642240 bytes of memory,..\n");
+  std::fflush(stdout);
+  DEMO_BuildTables();
+  DEMO_LoadAssets();
+  SND_PlayModule(musicModule, 0);
+  VGA_SetPalette(introPalette);
+  VGA_SetPalette(fadePalette2);
+  SCN_RunShow();
+}
