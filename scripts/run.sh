@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the show and the data kit, makes the
+# default data set (once) and runs the show.  Extra arguments go to demo.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/bootstrap.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TESTS=OFF -DDEMO_BENCH=OFF >/dev/null
+cmake --build build -j"$(nproc)" --target demo datakit
+[ -f out/data-set/SAD.XM ] || build/datakit make out/data-set
+exec build/demo -C out/data-set "$@"
