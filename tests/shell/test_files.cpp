@@ -1,0 +1,42 @@
+// Stored DOS-style names found on the host's file system.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "support/test_support.h"
+
+TEST(FIL_Resolve, FindsStoredNames) {
+  test::ScratchDir dir;
+  test::WriteFile(dir.file("data/twirl/stjerne.pcx"), "a");
+  test::WriteFile(dir.file("data/bl\xC3\xA5.pcx"), "b");
+  test::WriteFile(dir.file("DATA/CAPS/BL\xC3\x85.PCX"), "c");
+  test::WriteFile(dir.file("DATA/CAPS/STJERNE.PCX"), "d");
+  test::WriteFile(dir.file("DATA/CAPS/OLD\x86.PCX"), "e");
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  struct Case {
+    const char* stored;
+    const char* content;  // null: not found
+  } cases[] = {
+      {"data\\twirl\\stjerne.pcx ", "a"},     // trailing blank dropped
+      {"data\\bl\x86.pcx     ", "b"},         // code-page-437 a-ring
+      {"data\\caps\\bl\x86.pcx", "c"},        // capitals, A-ring as the capital of a-ring
+      {"data\\caps\\stjerne.pcx", "d"},
+      {"data\\caps\\old\x86.pcx", "e"},       // a raw 0x86 byte in the host's name
+      {"data\\twirl\\missing.pcx", nullptr},
+      {"data\\twirl", nullptr},               // a directory is not a file
+  };
+  for (const Case& c : cases) {
+    std::FILE* file = FIL_Open(c.stored);
+    if (!c.content) {
+      EXPECT_EQ(file, nullptr) << c.stored;
+    } else {
+      ASSERT_NE(file, nullptr) << c.stored;
+      EXPECT_EQ(std::fgetc(file), c.content[0]) << c.stored;
+    }
+    if (file) std::fclose(file);
+  }
+  ASSERT_EQ(chdir(previous), 0);
+}
