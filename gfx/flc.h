@@ -24,10 +24,21 @@ extern uint8_t flcHeader[128];                   // the file header; written by 
 extern FlcFrameEntry flcFrames[kFlcMaxFrames];   // written by FLC_Load, emptied by FLC_FreeFrames
 
 // Loads the animation.  Returns true on success; on failure returns false
-// with `problem` set to a short fixed text ("file not found", "short read",
-// "more than 4000 frames", "more than 20 chunks in a frame", "canvas too
-// large") and the table emptied.  `canvasCapacity` is the size of the
-// canvas the frames will be decoded into.
+// with `problem` set to a short fixed text and the table and header emptied:
+//   "cannot be opened"               the file is missing or unreadable
+//   "cannot be read"                 its size cannot be determined
+//   "short read"                     the file ends inside a header or a chunk
+//   "more than 4000 frames"          the header's frame count exceeds the table
+//   "more than 20 chunks in a frame" a frame exceeds its chunk slots
+//   "canvas too large"               width or height is 0, or width x height
+//                                    exceeds `canvasCapacity`
+//   "bad chunk size"                 a chunk's size is below its 6-byte header
+//   "out of memory"                  a chunk block could not be reserved
+// On success `problem` is set to nullptr.  `canvasCapacity` is the size of
+// the canvas the frames will be decoded into.  Chunks are bound-checked when
+// decoded: none reads outside its data or writes outside the width x height
+// canvas or the 768-byte palette; a chunk that would is applied up to that
+// point.  A frame number outside 0..3999 changes nothing.
 bool FLC_Load(const char* name, size_t canvasCapacity, const char** problem);
 void FLC_DecodeFrame(int frame, uint8_t* canvas, uint8_t* palette);
 void FLC_FreeFrames();
