@@ -80,3 +80,19 @@ const std::string& KitData() {
 }
 
 }  // namespace test
+
+namespace test {
+
+std::vector<LogLine> ReadFrameLog(const std::string& path) {
+  std::vector<LogLine> lines;
+  std::ifstream in(path);
+  std::string header;
+  if (!std::getline(in, header) || header != "tick\tposition\trow\tstep\tframe_crc\tdac_crc") return lines;
+  LogLine line;
+  while (in >> line.tick >> line.position >> line.row >> line.step >> line.frameCrc >> line.dacCrc) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace test

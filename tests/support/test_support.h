@@ -42,3 +42,17 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& cwd = "")
 const std::string& KitData();
 
 }  // namespace test
+
+namespace test {
+
+struct LogLine {
+  uint32_t tick, position, row;
+  int step;
+  std::string frameCrc, dacCrc;
+};
+
+// Reads a frame log written by `demo --headless --frame-log`; empty when the
+// header is not the expected one.
+std::vector<LogLine> ReadFrameLog(const std::string& path);
+
+}  // namespace test

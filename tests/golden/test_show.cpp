@@ -1,0 +1,149 @@
+// The whole show, headless, on the kit's data: the console, the course of the
+// timeline, the golden frame log, determinism and the keyboard checks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <map>
+#include <sstream>
+
+#include "gfx/crc.h"
+#include "support/test_support.h"
+
+namespace {
+
+const char kGoldenPath[] = SOURCE_DIR "/tests/golden/show.golden";
+
+struct ShowRun {
+  test::RunResult result;
+  std::vector<test::LogLine> log;
+  std::vector<uint8_t> logBytes;
+  std::vector<uint8_t> audio;
+};
+
+ShowRun RunShow(const std::vector<std::string>& extra = {}, bool audio = false) {
+  test::ScratchDir out;
+  std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", test::KitData(), "--frame-log",
+                                   out.file("log.tsv")};
+  if (audio) argv.insert(argv.end(), {"--audio-out", out.file("music.wav")});
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  ShowRun run;
+  run.result = test::Run(argv);
+  run.log = test::ReadFrameLog(out.file("log.tsv"));
+  run.logBytes = test::ReadFile(out.file("log.tsv"));
+  if (audio) run.audio = test::ReadFile(out.file("music.wav"));
+  return run;
+}
+
+// The golden file: the CRC-32 of the whole log, then the log's line of every
+// 70th tick (one per second of the show), so that a difference shows where
+// the pictures begin to differ.
+std::string GoldenOf(const ShowRun& run) {
+  std::ostringstream golden;
+  char digest[16];
+  std::snprintf(digest, sizeof digest, "%08x", CRC_Compute(run.logBytes.data(), run.logBytes.size()));
+  golden << "digest\t" << digest << "\tticks\t" << run.log.size() << "\n";
+  for (size_t i = 0; i < run.log.size(); i += 70) {
+    const test::LogLine& l = run.log[i];
+    golden << l.tick << "\t" << l.position << "\t" << l.row << "\t" << l.step << "\t" << l.frameCrc << "\t"
+           << l.dacCrc << "\n";
+  }
+  return golden.str();
+}
+
+uint32_t FirstTickOfStep(const std::vector<test::LogLine>& log, int step) {
+  for (const test::LogLine& line : log) {
+    if (line.step == step) return line.tick;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(Show, RunsItsWholeCourseAndMatchesTheGoldenLog) {
+  ShowRun run = RunShow();
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+  EXPECT_EQ(run.result.out,
+            "Using No Sound\nNo Sound, using port 0, IRQ 0 and DMA 0\nLoading music\n"
+            "Allocating memory, might make your machine puke,..\nAllocated 14642240 bytes of memory,..\n");
+  EXPECT_EQ(run.result.err, "");
+  ASSERT_FALSE(run.log.empty());
+
+  // The steps come in order; every step that waits or draws shows up.
+  std::map<int, int> ticksOfStep;
+  for (size_t i = 0; i < run.log.size(); ++i) {
+    ++ticksOfStep[run.log[i].step];
+    if (i > 0) {
+      ASSERT_LE(run.log[i - 1].step, run.log[i].step) << "tick " << run.log[i].tick;
+      ASSERT_EQ(run.log[i - 1].tick + 1, run.log[i].tick);
+    }
+  }
+  for (int step : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 14, 15, 17, 19, 21, 23, 24, 25}) {
+    EXPECT_GT(ticksOfStep[step], 0) << "step " << step;
+  }
+  EXPECT_EQ(ticksOfStep[1], 200);
+  EXPECT_EQ(ticksOfStep[5], 50);
+  EXPECT_NEAR(ticksOfStep[9], 135, 1);
+  // The credits end at the music's point (30, 61): the last poll before the end
+  // stands just before it.
+  const test::LogLine& last = run.log.back();
+  EXPECT_EQ(last.step, 25);
+  EXPECT_EQ(last.position, 30u);
+  EXPECT_GE(last.row, 59u);
+
+  std::string golden = GoldenOf(run);
+  if (std::getenv("DEMO_UPDATE_GOLDEN")) {
+    std::ofstream(kGoldenPath) << golden;
+    GTEST_SKIP() << "golden log rewritten";
+  }
+  std::string expected = test::ReadText(kGoldenPath);
+  if (golden != expected) {
+    std::istringstream a(expected), b(golden);
+    std::string lineA, lineB;
+    int number = 0;
+    while (std::getline(a, lineA) && std::getline(b, lineB) && lineA == lineB) ++number;
+    FAIL() << "the frame log differs from the golden one (rerun with DEMO_UPDATE_GOLDEN=1 after a deliberate "
+              "change); first difference at golden line "
+           << number + 1 << ":\n  expected: " << lineA << "\n  got:      " << lineB;
+  }
+}
+
+TEST(Show, IsDeterministic) {
+  auto first = std::async(std::launch::async, [] { return RunShow({}, true); });
+  ShowRun second = RunShow({}, true);
+  ShowRun one = first.get();
+  ASSERT_EQ(one.result.exitCode, 0);
+  ASSERT_EQ(second.result.exitCode, 0);
+  EXPECT_EQ(one.logBytes, second.logBytes);
+  ASSERT_GT(one.audio.size(), 44u + 44100u * 4u * 60u) << "at least a minute of audio";
+  EXPECT_EQ(one.audio, second.audio);
+}
+
+TEST(Show, KeyboardChecksEndTheShowWhereTheyStand) {
+  ShowRun plain = RunShow();
+  ASSERT_EQ(plain.result.exitCode, 0);
+  struct Case {
+    const char* what;
+    int pressedInStep;
+    const char* key;
+    int lastStep;  // the last step that runs a tick
+  } cases[] = {
+      {"any key at step 6", 5, "x", 5},    {"any key at step 13", 12, "x", 12}, {"Escape at step 16", 15, "esc", 15},
+      {"Escape at step 18", 17, "esc", 17}, {"any key at step 20", 19, "x", 19}, {"any key at step 22", 21, "x", 21},
+      {"other key dropped at step 16", 15, "a", 25},
+  };
+  std::vector<std::future<ShowRun>> runs;
+  for (const Case& c : cases) {
+    uint32_t tick = FirstTickOfStep(plain.log, c.pressedInStep);
+    ASSERT_NE(tick, 0u) << c.what;
+    std::string keys = std::to_string(tick) + ":" + c.key;
+    runs.push_back(std::async(std::launch::async, [keys] { return RunShow({"--keys", keys}); }));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    ShowRun run = runs[i].get();
+    EXPECT_EQ(run.result.exitCode, 0) << cases[i].what;
+    ASSERT_FALSE(run.log.empty()) << cases[i].what;
+    EXPECT_EQ(run.log.back().step, cases[i].lastStep) << cases[i].what;
+  }
+}
