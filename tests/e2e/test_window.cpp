@@ -1,0 +1,91 @@
+// The real programs: the show in a window under a virtual X server with
+// SDL's disk audio driver, and the sound set-up screen in a terminal.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Have(const char* program) {
+  return test::Run({"/bin/sh", "-c", std::string("command -v ") + program + " >/dev/null"}).exitCode == 0;
+}
+
+// The kit's data with the music's tempo raised, so that the first keyboard
+// check comes within seconds: speed 1, 255 beats per minute, and every speed
+// or tempo command in the patterns dropped.
+std::string FastData(const test::ScratchDir& dir) {
+  fs::copy(test::KitData(), dir.path(), fs::copy_options::recursive);
+  std::vector<uint8_t> xm = test::ReadFile(dir.file("SAD.XM"));
+  xm[76] = 1;
+  xm[77] = 0;
+  xm[78] = 255;
+  xm[79] = 0;
+  test::WriteFile(dir.file("SAD.XM"), xm);
+  return dir.path();
+}
+
+}  // namespace
+
+TEST(Window, ShowsFramesPlaysMusicAndEndsOnAKey) {
+  if (!Have("xvfb-run") || !Have("xdotool") || !Have("xwd")) GTEST_SKIP() << "needs xvfb-run, xdotool and xwd";
+  test::ScratchDir data, out;
+  std::string script =
+      "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + out.file("audio.raw") + " '" + DEMO_BINARY + "' -C '" +
+      FastData(data) + "' --no-setup >" + out.file("stdout") + " 2>" + out.file("stderr") +
+      " & pid=$!\n"
+      "sleep 3\n"
+      "xwd -root -silent >" + out.file("screen.xwd") + "\n"
+      "xdotool search --name '^demo$' windowfocus --sync key space\n"
+      "for i in $(seq 120); do kill -0 $pid 2>/dev/null || break; sleep 0.5; done\n"
+      "kill $pid 2>/dev/null\n"
+      "wait $pid; echo $? >" + out.file("rc") + "\n";
+  test::RunResult run = test::Run({"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "/bin/sh", "-c", script});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(test::ReadText(out.file("rc")), "0\n") << test::ReadText(out.file("stderr"));
+
+  std::vector<uint8_t> screen = test::ReadFile(out.file("screen.xwd"));
+  ASSERT_GT(screen.size(), 1024u * 768u * 3u);
+  std::sort(screen.begin(), screen.end());
+  EXPECT_GT(std::unique(screen.begin(), screen.end()) - screen.begin(), 16) << "the window shows a picture";
+
+  std::vector<uint8_t> audio = test::ReadFile(out.file("audio.raw"));
+  ASSERT_GT(audio.size(), 44100u);
+  size_t loud = std::count_if(audio.begin(), audio.end(), [](uint8_t b) { return b != 0 && b != 0xFF; });
+  EXPECT_GT(loud, audio.size() / 10) << "the audio file holds the music, not silence";
+}
+
+TEST(SetupScreen, ShowsItsTitleAndEscapeGoesOn) {
+  if (!Have("tmux") || !Have("xvfb-run")) GTEST_SKIP() << "needs tmux and xvfb-run";
+  test::ScratchDir out;
+  std::string socket = "demo-test-" + std::to_string(getpid());
+  std::string command = "SDL_AUDIODRIVER=dummy xvfb-run -a '" + std::string(DEMO_BINARY) + "' -C '" +
+                        test::KitData() + "'; echo $? >" + out.file("rc") + "; sleep 30";
+  ASSERT_EQ(test::Run({"/usr/bin/tmux", "-L", socket, "new-session", "-d", "-x", "100", "-y", "30", command})
+                .exitCode,
+            0);
+  auto screenHas = [&](const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      std::string pane = test::Run({"/usr/bin/tmux", "-L", socket, "capture-pane", "-p"}).out;
+      if (pane.find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  EXPECT_TRUE(screenHas("MIDAS Sound System v0.50a configuration"));
+  test::Run({"/usr/bin/tmux", "-L", socket, "send-keys", "Escape"});
+  EXPECT_TRUE(screenHas("Loading music"));
+  EXPECT_TRUE(screenHas("Allocated 14642240 bytes of memory,.."));
+  test::Run({"/usr/bin/tmux", "-L", socket, "send-keys", "C-c"});
+  for (int i = 0; i < 100 && !fs::exists(out.file("rc")); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  test::Run({"/usr/bin/tmux", "-L", socket, "kill-server"});
+  EXPECT_EQ(test::ReadText(out.file("rc")), "130\n");
+}
