@@ -20,8 +20,8 @@ bool Have(const char* program) {
 }
 
 // The kit's data with the music's tempo raised, so that the first keyboard
-// check comes within seconds: speed 1, 255 beats per minute, and every speed
-// or tempo command in the patterns dropped.
+// check comes within seconds: speed 1 at 255 beats per minute (the kit's
+// patterns carry no speed or tempo commands of their own).
 std::string FastData(const test::ScratchDir& dir) {
   fs::copy(test::KitData(), dir.path(), fs::copy_options::recursive);
   std::vector<uint8_t> xm = test::ReadFile(dir.file("SAD.XM"));
