@@ -1,0 +1,186 @@
+// The totem scene: three figures ride a tilted, turning ring around a
+// window onto the looping animation, entering and leaving at fixed music
+// positions.  Owns the ring's points, angles and draw order; decodes the
+// animation into animationFrame and its colours into workPalette only.
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "gfx/flc.h"
+#include "gfx/pixel.h"
+#include "platform/vga.h"
+#include "scenes/scenes.h"
+#include "scenes/timeline.h"
+#include "scenes/totem.h"
+#include "shell/clock.h"
+#include "shell/memory.h"
+
+TotemPoint totemPoints[4];
+int32_t totemDrawOrder[4];
+int32_t tiltAngle, spinAngle, rollAngle;
+
+constexpr int kWindowItem = 3;
+constexpr uint8_t kFigureKey = 1;
+constexpr uint8_t kWindowKey = 36;
+constexpr uint32_t kAnimationLastFrame = 100;
+
+void TOT_SetModelPositions() {
+  // The ring's angles as stored, not 2 pi / 3 and 4 pi / 3 in full.
+  static const double kRingAngle[3] = {0.0, 2.094395102666667, 4.188790205333334};
+  for (int i = 0; i < 3; ++i) {
+    totemPoints[i].x = SCN_Truncate(70.0 * std::sin(kRingAngle[i]));
+    totemPoints[i].y = 0;
+    totemPoints[i].z = SCN_Truncate(70.0 * std::cos(kRingAngle[i]));
+  }
+  totemPoints[kWindowItem].x = totemPoints[kWindowItem].y = totemPoints[kWindowItem].z = 1;
+}
+
+void TOT_RotatePoints() {
+  const auto radians = [](int32_t degrees) { return degrees * kScenePi / 180.0; };
+  const double sT = static_cast<float>(std::sin(radians(tiltAngle)));
+  const double cT = static_cast<float>(std::cos(radians(tiltAngle)));
+  const double sS = static_cast<float>(std::sin(radians(spinAngle)));
+  const double cS = static_cast<float>(std::cos(radians(spinAngle)));
+  const double sR = static_cast<float>(std::sin(radians(rollAngle)));
+  const double cR = static_cast<float>(std::cos(radians(rollAngle)));
+  const double m[3][3] = {
+      {static_cast<float>(cS * cR + sT * sS * sR), static_cast<float>(cT * sR),
+       static_cast<float>(sT * cS * sR - sS * cR)},
+      {static_cast<float>(sT * sS * cR - cS * sR), static_cast<float>(cT * cR),
+       static_cast<float>(sT * cS * cR + sS * sR)},
+      {static_cast<float>(cT * sS), static_cast<float>(-sT), static_cast<float>(cT * cS)},
+  };
+  for (TotemPoint& p : totemPoints) {
+    int32_t* rotated[3] = {&p.rx, &p.ry, &p.rz};
+    for (int r = 0; r < 3; ++r) {
+      const float dot = static_cast<float>(m[r][0] * p.x + m[r][1] * p.y + m[r][2] * p.z);
+      *rotated[r] = SCN_Truncate(dot);
+    }
+  }
+}
+
+void TOT_ProjectAndSort() {
+  int32_t key[4];
+  for (int i = 0; i < 4; ++i) {
+    TotemPoint& p = totemPoints[i];
+    const int32_t w = p.rz + 256;
+    // The ring keeps rz within +-71; a zero divisor leaves the old position.
+    if (w != 0) {
+      p.screenX = (p.rx * 256) / w + 160;
+      p.screenY = (p.ry * 256) / w + 100;
+    }
+    p.depth = p.rz;
+    totemDrawOrder[i] = i;
+    key[i] = p.depth;
+  }
+  // This exact exchange procedure fixes the order among equal depths.
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      if (key[i] < key[j]) {
+        std::swap(key[i], key[j]);
+        std::swap(totemDrawOrder[i], totemDrawOrder[j]);
+      }
+    }
+  }
+}
+
+int32_t SCN_TotemStage(uint32_t position, uint32_t row, int32_t stage) {
+  struct Event {
+    uint32_t position, minRow;
+    int32_t stage;
+  };
+  static const Event kEvents[] = {
+      {14, 0, 1}, {14, 31, 2}, {15, 0, 3}, {15, 31, 4}, {19, 0, 3}, {19, 31, 2}, {20, 0, 1}, {20, 31, 0},
+  };
+  for (const Event& e : kEvents) {
+    if (position == e.position && row >= e.minRow) stage = e.stage;
+  }
+  return stage;
+}
+
+int32_t SCN_TotemFigureZoom(int32_t depth) { return SCN_Truncate(((depth + 200) / 2.5) * 65536.0 / 100.0); }
+
+// Copies a packed picture into workA with its top-left pixel at (left,
+// top), skipping the key colour and every pixel outside the frame.
+static void copySprite(const uint8_t* sprite, int32_t width, int32_t height, int32_t left, int32_t top,
+                       uint8_t key) {
+  for (int32_t y = 0; y < height; ++y) {
+    const int32_t row = top + y;
+    if (row < 0 || row >= kScreenHeight) continue;
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t column = left + x;
+      if (column < 0 || column >= kScreenWidth) continue;
+      const uint8_t value = sprite[y * width + x];
+      if (value != key) workA[row * kScreenWidth + column] = value;
+    }
+  }
+}
+
+static void drawFigure(int item) {
+  const TotemPoint& p = totemPoints[item];
+  PIX_Zoom(spriteWidth[item], spriteHeight[item], SCN_TotemFigureZoom(p.depth), totemSprites[item], workB);
+  if (scaledWidth <= 0 || scaledHeight <= 0) return;
+  copySprite(workB, scaledWidth, scaledHeight, p.screenX - (scaledWidth >> 1), p.screenY - (scaledHeight >> 1),
+             kFigureKey);
+}
+
+// The window shows the animation canvas under it, at the same screen place.
+static void drawWindow() {
+  const TotemPoint& p = totemPoints[kWindowItem];
+  const int32_t width = spriteWidth[kWindowItem];
+  const int32_t height = spriteHeight[kWindowItem];
+  const int32_t left = p.screenX - width / 2;
+  const int32_t top = p.screenY - height / 2;
+  for (int32_t y = 0; y < height; ++y) {
+    const int32_t row = top + y;
+    if (row < 0 || row >= kScreenHeight) continue;
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t column = left + x;
+      if (column < 0 || column >= kScreenWidth) continue;
+      const uint8_t value = animationFrame[row * kScreenWidth + column];
+      if (value != kWindowKey) workA[row * kScreenWidth + column] = value;
+    }
+  }
+}
+
+void SCN_ComposeTotemFrame(int32_t stage) {
+  std::memcpy(workA, totemBackground, kFrameBytes);
+  if (stage == 0) return;
+  for (int k = 0; k < 4; ++k) {
+    const int item = totemDrawOrder[k];
+    if (item < 0 || item >= stage) continue;
+    if (item == kWindowItem) {
+      drawWindow();
+    } else {
+      drawFigure(item);
+    }
+  }
+}
+
+void SCN_Totem() {
+  VGA_Fill(0);
+  tiltAngle = 10;
+  spinAngle = 0;
+  rollAngle = 0;
+  TOT_SetModelPositions();
+  VGA_SetPalette(totemPalette);
+  VGA_Present(totemBackground);
+  SCN_WaitUntil(14, 1);
+  int32_t stage = 0;
+  uint32_t animStart = frameCount;
+  while (!MUS_Reached(21, 1)) {
+    spinAngle = static_cast<int32_t>(2u * frameCount.load());
+    float t = static_cast<float>((frameCount - animStart) >> 1);
+    if (t > static_cast<float>(kAnimationLastFrame)) {
+      t = 0.0f;
+      animStart = frameCount;
+    }
+    stage = SCN_TotemStage(playPosition.position, playPosition.row, stage);
+    TOT_RotatePoints();
+    TOT_ProjectAndSort();
+    FLC_DecodeFrame(static_cast<int>(t), animationFrame, workPalette);
+    SCN_ComposeTotemFrame(stage);
+    VGA_Present(workA);
+    MUS_PollPosition();
+  }
+}
