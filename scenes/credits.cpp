@@ -1,0 +1,77 @@
+// The credits: three wireframe objects turn and move in depth over the
+// credits picture, sharp lines over a soft glow, until the music's end;
+// then text mode and the orderly shutdown.  Owns nothing that carries from
+// frame to frame; writes the angles of slots 3..5, wireDepth and currentSlot.
+#include <cmath>
+#include <cstring>
+
+#include "engine3d/mesh.h"
+#include "engine3d/transform.h"
+#include "engine3d/wire.h"
+#include "gfx/pixel.h"
+#include "platform/vga.h"
+#include "scenes/scenes.h"
+#include "scenes/timeline.h"
+#include "shell/clock.h"
+#include "shell/exit.h"
+#include "shell/memory.h"
+
+constexpr int kFirstWireSlot = 3;
+constexpr int kWireSlots = 3;
+constexpr uint8_t kLineBackground = 255;  // background of the line frames and key of the final copy
+
+int32_t SCN_CreditsAngle(uint32_t frames) { return SCN_Truncate(frames * 1.5); }
+
+void SCN_SetCreditsPose(int32_t a) {
+  const int32_t angles[kWireSlots][3] = {
+      {a, -a, 90 - a},
+      {90 - a, a + 180, -a},
+      {a + 180, a, a + 90},
+  };
+  for (int k = 0; k < kWireSlots; ++k) {
+    for (int j = 0; j < 3; ++j) meshSlots[kFirstWireSlot + k].angle[j] = angles[k][j];
+  }
+  const double sa = std::sin(a * kScenePi / 180.0);
+  const double ca = std::cos(a * kScenePi / 180.0);
+  wireDepth[0] = SCN_Truncate((ca * 10.0 + 30.0) * 65536.0);
+  wireDepth[1] = SCN_Truncate((-sa * 10.0 + 30.0) * 65536.0);
+  wireDepth[2] = SCN_Truncate(sa * 10.0 * 65536.0);
+}
+
+void SCN_ComposeCreditsFrame(uint32_t frames) {
+  currentSlot = kFirstWireSlot;
+  SCN_SetCreditsPose(SCN_CreditsAngle(frames));
+  std::memset(workA, kLineBackground, kFrameBytes);
+  for (int k = 0; k < kWireSlots; ++k) {
+    currentSlot = kFirstWireSlot + k;
+    R3D_BuildMatrix();
+    R3D_TransformObject();
+    R3D_ProjectWire();
+    R3D_DrawWire(workA);
+  }
+  PIX_Blur(workA, workB);
+  // Sharp lines over their own glow, from the same projection.
+  for (int k = 0; k < kWireSlots; ++k) {
+    currentSlot = kFirstWireSlot + k;
+    R3D_DrawWire(workB);
+  }
+  std::memcpy(workA, creditsPicture, kFrameBytes);
+  PIX_CopyKeyed(workB, workA, kLineBackground);
+}
+
+void SCN_Credits() {
+  timelineStep = 24;
+  VGA_Present(twirlBackground);
+  SCN_WaitUntil(26, 61);
+  timelineStep = 25;
+  VGA_SetPalette(creditsPalette);
+  currentSlot = kFirstWireSlot;
+  while (!MUS_Reached(30, 61)) {
+    SCN_ComposeCreditsFrame(frameCount);
+    VGA_Present(workA);
+    MUS_PollPosition();
+  }
+  timelineStep = 26;
+  VGA_SetMode(kModeText);
+  DEMO_Shutdown();
+}
