@@ -37,15 +37,44 @@ struct MeshSlot {
 extern MeshSlot meshSlots[kMeshSlots];  // filled by R3D_LoadAsc, released by R3D_FreeMesh
 extern int32_t currentSlot;             // the slot every engine operation works on; written by the show
 
+// The counts the engine's loops use: zero once the arrays are released.
+inline int32_t R3D_UsableVertices(const MeshSlot& slot) { return slot.vertices ? slot.vertexCount : 0; }
+inline int32_t R3D_UsableFaces(const MeshSlot& slot) { return slot.faces ? slot.faceCount : 0; }
+
 // Reads an ASC mesh into the current slot.  On a fatal error prints the
 // reader's message to stdout and returns false; the caller ends the program.
 // `projected` says whether the slot goes through the shadow projection and
 // the sort, whose capacity of kMaxProjected vertices and faces it must then fit.
+// Messages:
+//   "Error opening file. 1\n"      the file cannot be opened
+//   "Not a .asc file! 2\n"         no word beginning with Tri-mesh
+//   "Error Reading File! 3\n"      end of file before Vertices:
+//   "Error Reading File! 4\n"      end of file before Faces:
+//   "Error Reading File! 6\n"      end of file before the vertex list's list:
+//   "Error Reading File! 8\n"      end of file before the face list's list:
+//   "Error Reading File! 9\n"      end of file inside the vertex list
+//   "Error Reading File! 10\n"     end of file inside the face list
+//   "Error Reading File! 11\n"     a negative vertex or face count
+//   "Error Reading File! 12\n"     more than kMaxProjected vertices or faces when projected
+//   "Error Reading File! 13\n"     a face corner outside 0 .. vertexCount - 1
+//   "Error Reading File! 14\n"     memory for the file or its records could not be had
+//   "\nError: Wrong vertex number 7\n"  a vertex numbered out of sequence in a file
+//                                    without mapping; reading goes on
+// On failure the slot is left empty (no arrays, zero counts).  Any slot
+// arrays held before the call are released first.  Words are read in full,
+// whatever their length.  A number or integer that is not there reads as 0
+// and consumes nothing; integers saturate to 32 bits.  Vertices of a file
+// without mapping get u = v = 0.
 bool R3D_LoadAsc(const char* name, bool projected);
+// Releases the current slot's arrays and leaves null pointers behind; the
+// counts stay.  The engine's operations treat a slot without arrays as empty.
 void R3D_FreeMesh();
 
 void R3D_CentreOnMean();
 void R3D_CentreOnBounds();
 void R3D_ScaleObject(float fx, float fy, float fz);
+// A vertex at the origin gets u = v = 0.
 void R3D_SphereMap();
+// Face normals, then vertex normals gathered from each vertex's faces in
+// face order.  A zero-area face and a vertex no face uses get (0, 0, 0).
 void R3D_ComputeNormals();
