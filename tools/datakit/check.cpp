@@ -176,8 +176,11 @@ static bool ReadStored(const char* storedName, std::vector<uint8_t>& bytes) {
 
 static unsigned ReadU16(const uint8_t* bytes) { return bytes[0] | (bytes[1] << 8); }
 
-static std::string DescribeHeader(const std::vector<uint8_t>& bytes) {
+static std::string DescribeHeader(const std::vector<uint8_t>& bytes, int width, int height) {
   if (bytes.size() < 128) return "shorter than the 128-byte PCX header";
+  bool known = bytes[0] == 10 && bytes[1] == 5 && bytes[2] == 1 &&
+               ((bytes[3] == 8 && bytes[65] == 1) || (bytes[3] == 1 && bytes[65] == 4));
+  if (known) return "its header gives " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
   return "manufacturer " + std::to_string(bytes[0]) + ", version " + std::to_string(bytes[1]) + ", encoding " +
          std::to_string(bytes[2]) + ", " + std::to_string(bytes[3]) + " bits per pixel, " +
          std::to_string(bytes[65]) + " planes; the show reads version 5 run-length pictures of 256 colours "
@@ -255,8 +258,7 @@ static void CheckPicture(const PictureEntry& entry) {
   uint8_t palette[kPaletteBytes];
   int width = 0, height = 0;
   if (!PCX_Load(entry.storedName, nullptr, palette, &width, &height, 0) || bytes.size() < 128)
-    return ReportError(file, "rejected by the picture reader (" + DescribeHeader(bytes) + ")");
-  if (width <= 0 || height <= 0) return ReportError(file, "the header gives no pixels");
+    return ReportError(file, "rejected by the picture reader (" + DescribeHeader(bytes, width, height) + ")");
   bool planar = bytes[3] == 1;
   size_t rowBytes = planar ? 8 * ((static_cast<size_t>(width) + 7) / 8) : static_cast<size_t>(width);
   size_t decoded = rowBytes * static_cast<size_t>(height);
@@ -373,17 +375,6 @@ static void CheckMesh(const MeshEntry& entry) {
   if (projected && slot.faceCount > kMaxProjected)
     ReportError(file, "has " + std::to_string(slot.faceCount) + " faces; a lit object may have at most " +
                           std::to_string(kMaxProjected));
-  for (int i = 0; i < slot.faceCount; ++i) {
-    const Face& face = slot.faces[i];
-    int32_t corners[3] = {face.a, face.b, face.c};
-    bool inside = true;
-    for (int32_t corner : corners) inside = inside && corner >= 0 && corner < slot.vertexCount;
-    if (!inside) {
-      ReportError(file, "face " + std::to_string(i) + " names a vertex outside 0.." +
-                            std::to_string(slot.vertexCount - 1));
-      break;
-    }
-  }
   R3D_FreeMesh();
   slot = MeshSlot{};
   currentSlot = savedSlot;

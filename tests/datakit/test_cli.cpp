@@ -1,0 +1,411 @@
+// The data kit's command line run as a program: usage and argument errors,
+// `check` on the kit's own data set and on damaged copies of it, and `view`
+// on small pictures, animations and meshes whose expected output is known.
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+test::RunResult Kit(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {DATAKIT_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return test::Run(argv);
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+void PutU16(std::vector<uint8_t>& bytes, size_t at, unsigned value) {
+  bytes[at] = static_cast<uint8_t>(value);
+  bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void AppendU16(std::vector<uint8_t>& bytes, unsigned value) {
+  bytes.push_back(static_cast<uint8_t>(value));
+  bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void AppendU32(std::vector<uint8_t>& bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// One PCX byte, escaped as a run of one when it looks like a run code.
+void AppendPcxByte(std::vector<uint8_t>& bytes, uint8_t value) {
+  if (value >= 192) bytes.push_back(0xC1);
+  bytes.push_back(value);
+}
+
+std::vector<uint8_t> PcxHeader(int width, int height, int bitsPerPixel, int planes, int bytesPerLine) {
+  std::vector<uint8_t> bytes(128, 0);
+  bytes[0] = 10;
+  bytes[1] = 5;
+  bytes[2] = 1;
+  bytes[3] = static_cast<uint8_t>(bitsPerPixel);
+  PutU16(bytes, 8, static_cast<unsigned>(width - 1));
+  PutU16(bytes, 10, static_cast<unsigned>(height - 1));
+  bytes[65] = static_cast<uint8_t>(planes);
+  PutU16(bytes, 66, static_cast<unsigned>(bytesPerLine));
+  return bytes;
+}
+
+// A 256-colour picture; palette entry i has 8-bit components (4i, 4i, 255 - 4i) mod 256.
+std::vector<uint8_t> Pcx256(int width, int height, const std::function<uint8_t(int, int)>& pixel) {
+  std::vector<uint8_t> bytes = PcxHeader(width, height, 8, 1, width);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) AppendPcxByte(bytes, pixel(x, y));
+  bytes.push_back(0x0C);
+  for (int i = 0; i < 256; ++i) {
+    bytes.push_back(static_cast<uint8_t>(4 * i));
+    bytes.push_back(static_cast<uint8_t>(4 * i));
+    bytes.push_back(static_cast<uint8_t>(255 - 4 * i));
+  }
+  return bytes;
+}
+
+// A 16-colour picture in four planes, the header palette as Pcx256's first 16 entries.
+std::vector<uint8_t> Pcx16(int width, int height, const std::function<uint8_t(int, int)>& pixel) {
+  int lineBytes = (width + 7) / 8;
+  std::vector<uint8_t> bytes = PcxHeader(width, height, 1, 4, lineBytes);
+  for (int i = 0; i < 16; ++i) {
+    bytes[16 + 3 * i] = bytes[17 + 3 * i] = static_cast<uint8_t>(4 * i);
+    bytes[18 + 3 * i] = static_cast<uint8_t>(255 - 4 * i);
+  }
+  for (int y = 0; y < height; ++y)
+    for (int plane = 0; plane < 4; ++plane)
+      for (int b = 0; b < lineBytes; ++b) {
+        uint8_t packed = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+          int x = b * 8 + bit;
+          if (x < width && ((pixel(x, y) >> plane) & 1)) packed |= static_cast<uint8_t>(0x80 >> bit);
+        }
+        AppendPcxByte(bytes, packed);
+      }
+  return bytes;
+}
+
+struct Rgb {
+  uint8_t r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+// How the PNG writer shows a 6-bit component.
+uint8_t Expand(uint8_t c6) { return static_cast<uint8_t>((c6 << 2) | (c6 >> 4)); }
+
+// Palette of Pcx256 / Pcx16 as the show holds it (8-bit value divided by 4), then expanded.
+Rgb FixtureColour(int index) {
+  return {Expand(static_cast<uint8_t>((4 * index) % 256 / 4)), Expand(static_cast<uint8_t>((4 * index) % 256 / 4)),
+          Expand(static_cast<uint8_t>((255 - 4 * index) % 256 / 4))};
+}
+
+struct Picture {
+  int width = 0, height = 0;
+  bool indexed = false;
+  std::vector<Rgb> pixels;
+  Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+Picture ReadPng(const std::string& path) {
+  Picture picture;
+  std::vector<uint8_t> bytes = test::ReadFile(path);
+  if (bytes.size() < 33) return picture;
+  picture.indexed = bytes[25] == 3;  // IHDR colour type
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return picture;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return picture;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) picture.pixels.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
+  return picture;
+}
+
+std::string CopyOfKitData(const test::ScratchDir& scratch) {
+  std::string dir = scratch.file("set");
+  fs::copy(test::KitData(), dir, fs::copy_options::recursive);
+  return dir;
+}
+
+}  // namespace
+
+TEST(KIT_CommandLine, ExitCodesAndUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    bool onStdout;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, true, "usage: datakit make DIR"},
+      {{"--version"}, 0, true, "datakit 1."},
+      {{}, 2, false, "usage:"},
+      {{"frobnicate"}, 2, false, "unknown command 'frobnicate'"},
+      {{"make"}, 2, false, "usage:"},
+      {{"check", "a", "b"}, 2, false, "usage:"},
+      {{"view", "picture.pcx"}, 2, false, "-o OUT.png"},
+      {{"view", "picture.pcx", "-o"}, 2, false, "-o needs"},
+      {{"view", "picture.pcx", "--frame", "-3", "-o", "out.png"}, 2, false, "--frame needs"},
+      {{"view", "picture.pcx", "--frame", "2x", "-o", "out.png"}, 2, false, "--frame needs"},
+      {{"view", "a.pcx", "b.pcx", "-o", "out.png"}, 2, false, "one file"},
+      {{"view", "a.pcx", "--zoom", "-o", "out.png"}, 2, false, "unknown option"},
+  };
+  for (const Case& c : cases) {
+    test::RunResult result = Kit(c.args);
+    std::string context = c.args.empty() ? "(no arguments)" : c.args[0] + " ...";
+    EXPECT_EQ(result.exitCode, c.exitCode) << context;
+    EXPECT_NE((c.onStdout ? result.out : result.err).find(c.fragment), std::string::npos)
+        << context << "\nstdout: " << result.out << "\nstderr: " << result.err;
+  }
+}
+
+TEST(KIT_Make, FailsWhereTheDirectoryCannotBeMade) {
+  test::ScratchDir scratch;
+  test::WriteFile(scratch.file("plain"), std::string("a file, not a directory"));
+  test::RunResult result = Kit({"make", scratch.file("plain") + "/set"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("cannot create"), std::string::npos) << result.err;
+}
+
+TEST(KIT_Check, AcceptsTheKitsOwnDataSet) {
+  test::RunResult result = Kit({"check", test::KitData()});
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_TRUE(LinesStartingWith(result.out, "error: ").empty()) << result.out;
+  EXPECT_NE(result.out.find("data set OK: 45 pictures, 1 animation ("), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("6 meshes, 2 tables, music ("), std::string::npos) << result.out;
+}
+
+TEST(KIT_Check, NamesEachDamage) {
+  struct Damage {
+    const char* what;
+    std::function<void(const std::string&)> apply;
+    const char* line;  // the start of the one finding expected
+    const char* fragment;
+    int exitCode;
+  };
+  auto patch = [](const std::string& path, size_t at, std::vector<uint8_t> with) {
+    std::vector<uint8_t> bytes = test::ReadFile(path);
+    std::copy(with.begin(), with.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    test::WriteFile(path, bytes);
+  };
+  const Damage damages[] = {
+      {"a deleted picture", [](const std::string& dir) { fs::remove(dir + "/data/pic00013.pcx"); },
+       "error: data/pic00013.pcx: ", "missing", 1},
+      {"a garbage picture",
+       [](const std::string& dir) { test::WriteFile(dir + "/data/gul.pcx", std::string(300, 'x')); },
+       "error: data/gul.pcx: ", "rejected by the picture reader", 1},
+      {"a truncated picture", [](const std::string& dir) {
+         std::string path = dir + "/data/baggrund.pcx";
+         fs::resize_file(path, fs::file_size(path) / 2);
+       },
+       "error: data/baggrund.pcx: ", "truncated", 1},
+      {"a zoom picture too wide for its place",
+       [](const std::string& dir) { test::WriteFile(dir + "/data/s2.pcx", Pcx256(200, 80, [](int, int) { return 5; })); },
+       "error: data/s2.pcx: ", "from column 170", 1},
+      {"a light level of 64", [&](const std::string& dir) { patch(dir + "/data/light.raw", 300, {64}); },
+       "error: data/light.raw: ", "1 light level above 63 (the first, 64, at row 1, column 44)", 1},
+      {"a mesh with a bad header",
+       [](const std::string& dir) { test::WriteFile(dir + "/data/loud.asc", std::string("Named object: nothing\n")); },
+       "error: data/loud.asc: ", "rejected by the mesh reader", 1},
+      {"a module of 20 positions", [&](const std::string& dir) { patch(dir + "/SAD.XM", 64, {20, 0}); },
+       "error: SAD.XM: ", "has 20 order positions", 1},
+      {"a bytes-per-line mismatch", [&](const std::string& dir) { patch(dir + "/data/fade1.pcx", 66, {0x42, 0x01}); },
+       "warning: data/fade1.pcx: ", "bytes per line is 322 but 320 pixels need 320", 0},
+      {"vertex labels joined to their values",
+       [](const std::string& dir) {
+         test::WriteFile(dir + "/data/spray.asc",
+                         std::string("Tri-mesh, Vertices: 3 Faces: 1\nVertex list:\n"
+                                     "Vertex 0: X:0.0 Y:0.0 Z:0.0\nVertex 1: X:1.0 Y:0.0 Z:0.0\n"
+                                     "Vertex 2: X:0.0 Y:1.0 Z:0.0\nFace list:\n"
+                                     "Face 0: A:0 B:1 C:2 AB:1 BC:1 CA:1\n"));
+       },
+       "warning: data/spray.asc: ", "write \"X: 1.5\"", 0},
+  };
+  for (const Damage& damage : damages) {
+    test::ScratchDir scratch;
+    std::string dir = CopyOfKitData(scratch);
+    damage.apply(dir);
+    test::RunResult result = Kit({"check", dir});
+    EXPECT_EQ(result.exitCode, damage.exitCode) << damage.what << "\n" << result.out;
+    std::vector<std::string> findings = LinesStartingWith(result.out, damage.line);
+    ASSERT_EQ(findings.size(), 1u) << damage.what << "\n" << result.out;
+    EXPECT_NE(findings[0].find(damage.fragment), std::string::npos) << damage.what << "\n" << findings[0];
+    bool isError = damage.exitCode != 0;
+    EXPECT_EQ(LinesStartingWith(result.out, "error: ").size(), isError ? 1u : 0u) << damage.what << "\n" << result.out;
+  }
+}
+
+TEST(KIT_View, WritesPicturesOfBothKinds) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int width, height;
+    std::function<uint8_t(int, int)> pixel;
+  };
+  auto ramp = [](int x, int y) { return static_cast<uint8_t>((x * 7 + y * 3) % 256); };
+  auto nibbles = [](int x, int y) { return static_cast<uint8_t>((x + 5 * y) % 16); };
+  const Case cases[] = {
+      {"256 colours", Pcx256(37, 5, ramp), 37, 5, ramp},
+      {"16 colours, rows padded to 16 pixels", Pcx16(12, 3, nibbles), 12, 3, nibbles},
+  };
+  for (const Case& c : cases) {
+    test::ScratchDir scratch;
+    test::WriteFile(scratch.file("in.pcx"), c.file);
+    test::RunResult result = Kit({"view", scratch.file("in.pcx"), "-o", scratch.file("out.png")});
+    ASSERT_EQ(result.exitCode, 0) << c.what << "\n" << result.err;
+    Picture picture = ReadPng(scratch.file("out.png"));
+    EXPECT_TRUE(picture.indexed) << c.what;
+    ASSERT_EQ(picture.width, c.width) << c.what;
+    ASSERT_EQ(picture.height, c.height) << c.what;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        ASSERT_EQ(picture.at(x, y), FixtureColour(c.pixel(x, y))) << c.what << " at " << x << ", " << y;
+  }
+}
+
+// Two frames of 8 x 4: frame 0 sets the whole palette and copies a full
+// picture; frame 1 is a line delta that changes two pixels of row 1.
+static std::vector<uint8_t> TwoFrameFlic() {
+  const int width = 8, height = 4;
+  auto frame = [](const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& chunks) {
+    std::vector<uint8_t> body;
+    for (const auto& [type, data] : chunks) {
+      AppendU32(body, static_cast<uint32_t>(data.size() + 6));
+      AppendU16(body, type);
+      body.insert(body.end(), data.begin(), data.end());
+    }
+    std::vector<uint8_t> bytes;
+    AppendU32(bytes, static_cast<uint32_t>(body.size() + 16));
+    AppendU16(bytes, 0xF1FA);
+    AppendU16(bytes, static_cast<unsigned>(chunks.size()));
+    bytes.resize(16, 0);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+  };
+  std::vector<uint8_t> colours = {1, 0, 0, 0};  // one packet: skip 0, count 0 = all 256 entries
+  for (int i = 0; i < 256; ++i) {
+    colours.push_back(static_cast<uint8_t>(i % 64));
+    colours.push_back(static_cast<uint8_t>(63 - i % 64));
+    colours.push_back(static_cast<uint8_t>(i / 4));
+  }
+  std::vector<uint8_t> picture;
+  for (int i = 0; i < width * height; ++i) picture.push_back(static_cast<uint8_t>(i));
+  std::vector<uint8_t> delta = {1, 0, 1, 0, 1, 2, 2, 200, 201};  // skip 1 line, 1 line, 1 packet at column 2
+  std::vector<uint8_t> bytes(128, 0);
+  PutU16(bytes, 4, 0xAF12);
+  PutU16(bytes, 6, 2);
+  PutU16(bytes, 8, width);
+  PutU16(bytes, 10, height);
+  std::vector<uint8_t> first = frame({{11, colours}, {16, picture}});
+  std::vector<uint8_t> second = frame({{12, delta}});
+  bytes.insert(bytes.end(), first.begin(), first.end());
+  bytes.insert(bytes.end(), second.begin(), second.end());
+  PutU16(bytes, 0, static_cast<unsigned>(bytes.size()));
+  return bytes;
+}
+
+TEST(KIT_View, DrawsAnAnimationFrameOnTheFramesBeforeIt) {
+  test::ScratchDir scratch;
+  test::WriteFile(scratch.file("anim.flc"), TwoFrameFlic());
+  test::RunResult result = Kit({"view", scratch.file("anim.flc"), "--frame", "1", "-o", scratch.file("f1.png")});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  Picture picture = ReadPng(scratch.file("f1.png"));
+  ASSERT_EQ(picture.width, 8);
+  ASSERT_EQ(picture.height, 4);
+  auto colour = [](int i) {
+    return Rgb{Expand(static_cast<uint8_t>(i % 64)), Expand(static_cast<uint8_t>(63 - i % 64)),
+               Expand(static_cast<uint8_t>(i / 4))};
+  };
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) {
+      int index = y * 8 + x;
+      if (y == 1 && x == 2) index = 200;
+      if (y == 1 && x == 3) index = 201;
+      ASSERT_EQ(picture.at(x, y), colour(index)) << x << ", " << y;
+    }
+
+  test::RunResult outOfRange = Kit({"view", scratch.file("anim.flc"), "--frame", "2", "-o", scratch.file("f2.png")});
+  EXPECT_EQ(outOfRange.exitCode, 1);
+  EXPECT_NE(outOfRange.err.find("frame 2 is out of range: the animation has 2 frames"), std::string::npos)
+      << outOfRange.err;
+  EXPECT_FALSE(fs::exists(scratch.file("f2.png")));
+}
+
+TEST(KIT_View, DrawsAMeshAsAWhiteWireframeOfTheFittedSize) {
+  test::ScratchDir scratch;
+  // A square of two triangles, 1000 units across, its diagonal not drawn.
+  test::WriteFile(scratch.file("square.asc"),
+                  std::string("Tri-mesh, Vertices: 4 Faces: 2\nVertex list:\n"
+                              "Vertex 0: X: 0 Y: 0 Z: 0\nVertex 1: X: 1000 Y: 0 Z: 0\n"
+                              "Vertex 2: X: 1000 Y: 1000 Z: 0\nVertex 3: X: 0 Y: 1000 Z: 0\n"
+                              "Face list:\nFace 0: A:0 B:1 C:2 AB:1 BC:1 CA:0\n"
+                              "Face 1: A:0 B:2 C:3 AB:0 BC:1 CA:1\n"));
+  test::RunResult result = Kit({"view", scratch.file("square.asc"), "-o", scratch.file("square.png")});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  Picture picture = ReadPng(scratch.file("square.png"));
+  ASSERT_EQ(picture.width, 320);
+  ASSERT_EQ(picture.height, 200);
+  EXPECT_TRUE(picture.indexed);
+  const Rgb white{255, 255, 255}, black{0, 0, 0};
+  int lit = 0, reach = 0;
+  bool centreLit = false;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      Rgb pixel = picture.at(x, y);
+      ASSERT_TRUE(pixel == white || pixel == black) << x << ", " << y;
+      if (pixel != white) continue;
+      ++lit;
+      reach = std::max(reach, std::max(std::abs(x - 160), std::abs(y - 100)));
+      if (std::abs(x - 160) <= 1 && std::abs(y - 100) <= 1) centreLit = true;
+    }
+  EXPECT_GT(lit, 200);
+  // The corners lie about 80 pixels from the centre; the unflagged diagonal through it is not drawn.
+  EXPECT_GE(reach, 50);
+  EXPECT_LE(reach, 100);
+  EXPECT_FALSE(centreLit);
+}
+
+TEST(KIT_View, FailsCleanly) {
+  test::ScratchDir scratch;
+  test::WriteFile(scratch.file("notes.txt"), std::string("just words\n"));
+  test::WriteFile(scratch.file("broken.asc"), std::string("no mesh in here\n"));
+  test::WriteFile(scratch.file("in.pcx"), Pcx256(4, 4, [](int, int) { return 1; }));
+  struct Case {
+    std::vector<std::string> args;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {{scratch.file("missing.pcx"), "-o", scratch.file("out.png")}, "missing.pcx: no such file"},
+      {{scratch.file("notes.txt"), "-o", scratch.file("out.png")}, "not a PCX picture, a FLIC animation or an ASC mesh"},
+      {{scratch.file("broken.asc"), "-o", scratch.file("out.png")}, "the mesh reader rejected the file"},
+      {{scratch.file("in.pcx"), "--frame", "1", "-o", scratch.file("out.png")}, "has no frames"},
+      {{scratch.file("in.pcx"), "-o", scratch.file("no/such/dir/out.png")}, "cannot write"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"view"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    test::RunResult result = Kit(args);
+    EXPECT_EQ(result.exitCode, 1) << c.fragment;
+    EXPECT_NE(result.err.find(c.fragment), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(scratch.file("out.png"))) << c.fragment;
+  }
+}
