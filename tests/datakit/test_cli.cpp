@@ -112,8 +112,8 @@ uint8_t Expand(uint8_t c6) { return static_cast<uint8_t>((c6 << 2) | (c6 >> 4));
 
 // Palette of Pcx256 / Pcx16 as the show holds it (8-bit value divided by 4), then expanded.
 Rgb FixtureColour(int index) {
-  return {Expand(static_cast<uint8_t>((4 * index) % 256 / 4)), Expand(static_cast<uint8_t>((4 * index) % 256 / 4)),
-          Expand(static_cast<uint8_t>((255 - 4 * index) % 256 / 4))};
+  uint8_t red = static_cast<uint8_t>(4 * index), blue = static_cast<uint8_t>(255 - 4 * index);
+  return {Expand(red / 4), Expand(red / 4), Expand(blue / 4)};
 }
 
 struct Picture {
