@@ -46,3 +46,11 @@ void PLT_WaitTick();
 
 // Restores the terminal and closes the window and audio device; also runs at exit.
 void PLT_Shutdown();
+
+// Asks for the show to end with `exitCode`, as the window's close button
+// does; safe from any thread.  The first request wins.
+void PLT_RequestQuit(int exitCode);
+
+// Headless only: the virtual clock, in samples at the mixing rate since
+// PLT_Init.  It moves only while the show waits.
+uint64_t PLT_VirtualSample();

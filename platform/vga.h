@@ -21,3 +21,9 @@ void VGA_WaitRetrace();
 const uint8_t* VGA_Dac();
 // True from VGA_SetMode(0x13) until VGA_SetMode(3).
 bool VGA_InGraphicsMode();
+
+// A 6-bit DAC component (the top two bits ignored) as the 8-bit value shown:
+// (c << 2) | (c >> 4), so 0 stays black and 63 is full 255.
+uint8_t VGA_ExpandComponent(uint8_t component);
+// The 256 DAC entries as 0xAARRGGBB words (alpha 255), for showing or saving a picture.
+void VGA_DacToRgba(const uint8_t* dac, uint32_t* rgba);

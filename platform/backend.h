@@ -1,0 +1,128 @@
+// The operations the platform backends offer one another; never included
+// outside platform/.  Each prefix names the file that defines it: PLT_
+// platform.cpp, TCK_ tick.cpp, HLS_ headless.cpp, DSP_ display.cpp, WIN_
+// window.cpp, KBF_ keyboard.cpp, TRM_ terminal.cpp, MIX_ mixer.cpp, WAV_
+// wav.cpp, SND_ sound.cpp.  The backends share state only through these.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/sound.h"
+
+// --- platform.cpp: quit requests and the poll-run bookkeeping ---
+bool PLT_QuitPending();
+// On the show's thread: hands a pending quit to the quit handler (or ends
+// the process); returns only when no quit is pending.
+void PLT_TakeQuit();
+// Any platform call other than a poll ends a run of polls.
+void PLT_NoteCall();
+// True when the previous platform call was also a poll; records this one.
+bool PLT_NotePollRepeats();
+// The descriptor a signal writes to so that a blocked terminal read wakes.
+int PLT_WakeDescriptor();
+// Headless: hands a fired tick to the registered tick observer.
+void PLT_NotifyTick(uint32_t tick);
+// Serialises SDL subsystem start and stop between the show's thread and the
+// window thread.
+std::mutex& PLT_SdlLock();
+
+// --- tick.cpp: the routines of the refresh tick and the real tick thread ---
+void TCK_SetRoutines(SndRoutine beforeRetrace, SndRoutine atRetrace, SndRoutine afterPlayer);
+bool TCK_Started();  // SND_SyncToRefresh has run and SND_Close has not
+// Calls the registered routines in order and counts the tick; returns its number (1 for the first).
+uint32_t TCK_Fire();
+uint32_t TCK_Count();
+void TCK_StartThread();
+void TCK_Stop();
+// Real time: sleeps until the next tick, a pending quit, or `deadlineNs`
+// (steady-clock nanoseconds; 0 for none) comes first.
+void TCK_WaitNext(int64_t deadlineNs = 0);
+void TCK_Reset();
+
+// --- headless.cpp: the virtual clock ---
+void HLS_Reset(int rate);
+void HLS_StartTicks();            // tick origin = now
+void HLS_StartMusic();            // music origin = now
+void HLS_WaitTick();              // jump to the next tick
+void HLS_ChargeFreePresent();     // a quarter of a tick
+void HLS_WaitRowStart();          // jump to the next row start of the music
+uint64_t HLS_Now();               // samples since PLT_Init
+uint64_t HLS_MusicSample();       // samples since the music started
+// Scheduled keys remain after the current tick.
+bool HLS_KeysAhead();
+
+// --- display.cpp: what the window shows ---
+// Copies display memory and DAC when they changed since the last take.
+bool DSP_TakeChanged(uint8_t* pixels, uint8_t* dac);
+void DSP_MarkChanged();  // the window needs a redraw (exposed, resized)
+void DSP_Reset();
+
+// --- window.cpp: the window thread ---
+// Opens the window and starts its thread; on failure fills `error`.
+bool WIN_Open(std::string* error);
+void WIN_Close();
+void WIN_Notify();  // display state changed: wake the window thread
+
+// --- keyboard.cpp: the key buffer of graphics mode ---
+void KBF_Push(int code);
+void KBF_WakeReaders();
+void KBF_Reset();
+
+// --- terminal.cpp: the text-mode console ---
+void TRM_Save();
+void TRM_Restore();
+void TRM_RestoreFromSignal();  // async-signal-safe
+void TRM_Clear();
+bool TRM_HasInput();   // stdin is a terminal
+bool TRM_KeyWaiting();
+// Reads one key; -1 when woken by a quit request.
+int TRM_ReadKey();
+void TRM_SetCursesActive(bool active);
+
+// --- mixer.cpp: rendered music and the position of each rendered frame ---
+struct MixFormat {
+  int rate;
+  bool stereo;
+  bool bits16;
+};
+// `wallClock`: no device pulls the audio; the heard sample follows the steady clock.
+void MIX_Start(void* xmpContext, const MixFormat& format, bool toWav, bool wallClock);
+void MIX_Stop();
+bool MIX_Running();
+// Renders until the audio covers `sample`.
+void MIX_RenderTo(uint64_t sample);
+// The audio device's pull: fills `bytes` with rendered audio (silence when stopped).
+void MIX_Pull(uint8_t* bytes, int length);
+// The sample of the audio device's output being heard now.
+uint64_t MIX_HeardSample();
+void MIX_SetDeviceBuffer(int samples);
+// Position of the rendered frame holding `sample`; false before any frame.
+bool MIX_PositionAt(uint64_t sample, SndPlayInfo* info);
+// The first row start after `sample`, rendering ahead when `renderAhead`.
+// False when none lies within reach (the music stopped or not rendered yet).
+bool MIX_NextRowStart(uint64_t sample, bool renderAhead, uint64_t* rowStart);
+// Steady-clock nanoseconds at which the device will play `sample`.
+int64_t MIX_DeviceTimeOf(uint64_t sample);
+
+// --- wav.cpp: the headless audio file ---
+bool WAV_Open(const std::string& path, int rate);
+void WAV_Write(const uint8_t* bytes, uint32_t length);
+void WAV_Close();
+bool WAV_IsOpen();
+
+// --- sound.cpp: the kit's settings, chosen by the set-up screen ---
+enum class SndDevice { Auto, Named, None };
+struct SndSettings {
+  SndDevice device = SndDevice::Auto;
+  std::string deviceName;  // SndDevice::Named
+  int rate = 44100;
+  bool stereo = true;
+  bool bits16 = true;
+};
+SndSettings& SND_Settings();
+// Starts SDL's audio subsystem once (for the set-up screen's device list and
+// for SND_Init); false when no audio driver works.
+bool SND_StartAudio();
+int64_t SND_SteadyNs();

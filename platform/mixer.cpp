@@ -1,0 +1,215 @@
+// The music renderer between libxmp and the ears: renders xmp frames on
+// demand, remembers where each rendered frame starts and which row it
+// plays, and tells which sample is being heard.  Owns the frame ring and the
+// audio device's pull state; the module itself belongs to the sound kit.
+#include <xmp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/backend.h"
+
+namespace {
+struct FrameRecord {
+  uint64_t start;  // first sample, counted from the music's start
+  uint32_t length;
+  int32_t pos, pattern, row, frame;
+};
+constexpr uint64_t kRingSize = 512;
+constexpr int kLookAheadFrames = 8192;  // row starts searched for before giving up
+constexpr int kSilentFrameSamples = 960;
+}  // namespace
+
+static struct {
+  std::mutex lock;
+  xmp_context ctx = nullptr;
+  bool running = false;
+  bool ended = false;
+  bool toWav = false;
+  bool wallClock = false;
+  MixFormat format{44100, true, true};
+  int bytesPerSample = 4;
+  FrameRecord ring[kRingSize];
+  uint64_t frames = 0;    // frames rendered in all
+  uint64_t rendered = 0;  // samples rendered in all
+  const uint8_t* pendingBytes = nullptr;  // the rest of the newest frame not yet pulled
+  int pendingLength = 0;
+  uint64_t delivered = 0;  // samples handed to the device before its last pull
+  int64_t lastPullNs = 0;
+  int64_t startNs = 0;
+  int deviceBuffer = 0;
+  uint8_t silence[kSilentFrameSamples * 4] = {};
+} mix;
+
+// Renders one frame (lock held).  After the module's end the renderer goes
+// on with silent frames that keep the last position and start no row.
+static const FrameRecord& RenderFrame(const uint8_t** bytes, int* length) {
+  FrameRecord record{mix.rendered, 0, 0, 0, 0, -1};
+  struct xmp_frame_info info;
+  if (!mix.ended && xmp_play_frame(mix.ctx) == 0) {
+    xmp_get_frame_info(mix.ctx, &info);
+    *bytes = static_cast<const uint8_t*>(info.buffer);
+    *length = std::max(0, info.buffer_size);
+    record.pos = info.pos;
+    record.pattern = info.pattern;
+    record.row = info.row;
+    record.frame = info.frame;
+  } else {
+    mix.ended = true;
+    if (mix.frames > 0) {
+      const FrameRecord& last = mix.ring[(mix.frames - 1) % kRingSize];
+      record.pos = last.pos;
+      record.pattern = last.pattern;
+      record.row = last.row;
+    }
+    *bytes = mix.silence;
+    *length = std::min<int>(sizeof mix.silence, mix.format.rate / 50 * mix.bytesPerSample);
+  }
+  record.length = static_cast<uint32_t>(*length / mix.bytesPerSample);
+  if (record.length == 0) {  // a frame always moves time on, whatever the player says
+    record.length = 1;
+    *bytes = mix.silence;
+    *length = mix.bytesPerSample;
+  }
+  if (mix.toWav) WAV_Write(*bytes, static_cast<uint32_t>(*length));
+  mix.rendered += record.length;
+  FrameRecord& slot = mix.ring[mix.frames % kRingSize];
+  slot = record;
+  ++mix.frames;
+  return slot;
+}
+
+void MIX_Start(void* xmpContext, const MixFormat& format, bool toWav, bool wallClock) {
+  std::lock_guard<std::mutex> guard(mix.lock);
+  mix.ctx = static_cast<xmp_context>(xmpContext);
+  mix.format = format;
+  mix.bytesPerSample = (format.stereo ? 2 : 1) * (format.bits16 ? 2 : 1);
+  mix.toWav = toWav;
+  mix.wallClock = wallClock;
+  mix.running = true;
+  mix.ended = false;
+  mix.frames = 0;
+  mix.rendered = 0;
+  mix.pendingBytes = nullptr;
+  mix.pendingLength = 0;
+  mix.delivered = 0;
+  mix.lastPullNs = 0;
+  mix.startNs = SND_SteadyNs();
+}
+
+void MIX_Stop() {
+  std::lock_guard<std::mutex> guard(mix.lock);
+  mix.running = false;
+  mix.ctx = nullptr;
+  mix.pendingBytes = nullptr;
+  mix.pendingLength = 0;
+}
+
+bool MIX_Running() {
+  std::lock_guard<std::mutex> guard(mix.lock);
+  return mix.running;
+}
+
+void MIX_RenderTo(uint64_t sample) {
+  std::lock_guard<std::mutex> guard(mix.lock);
+  const uint8_t* bytes;
+  int length;
+  while (mix.running && mix.rendered <= sample) RenderFrame(&bytes, &length);
+}
+
+void MIX_Pull(uint8_t* bytes, int length) {
+  std::lock_guard<std::mutex> guard(mix.lock);
+  if (!mix.running) {
+    std::memset(bytes, 0, static_cast<size_t>(length));  // signed samples: 0 is silence
+    return;
+  }
+  mix.lastPullNs = SND_SteadyNs();
+  int wanted = length;
+  while (length > 0) {
+    if (mix.pendingLength == 0) RenderFrame(&mix.pendingBytes, &mix.pendingLength);
+    int step = std::min(length, mix.pendingLength);
+    std::memcpy(bytes, mix.pendingBytes, static_cast<size_t>(step));
+    bytes += step;
+    length -= step;
+    mix.pendingBytes += step;
+    mix.pendingLength -= step;
+  }
+  mix.delivered += static_cast<uint64_t>(wanted / mix.bytesPerSample);
+}
+
+void MIX_SetDeviceBuffer(int samples) {
+  std::lock_guard<std::mutex> guard(mix.lock);
+  mix.deviceBuffer = samples;
+}
+
+// The device plays the previous pull's block while the newest one waits: the
+// heard sample is the start of that block plus the time since the pull.
+static uint64_t HeardLocked(int64_t nowNs) {
+  uint64_t rate = static_cast<uint64_t>(mix.format.rate);
+  if (mix.wallClock) {
+    int64_t elapsed = std::max<int64_t>(0, nowNs - mix.startNs);
+    return static_cast<uint64_t>(elapsed) / 1000 * rate / 1000000;
+  }
+  if (mix.lastPullNs == 0) return 0;
+  uint64_t pulled = mix.delivered;
+  uint64_t block = static_cast<uint64_t>(mix.deviceBuffer);
+  uint64_t playing = pulled > 2 * block ? pulled - 2 * block : 0;
+  int64_t since = std::max<int64_t>(0, nowNs - mix.lastPullNs);
+  uint64_t advanced = static_cast<uint64_t>(since) / 1000 * rate / 1000000;
+  return playing + std::min(advanced, block);
+}
+
+uint64_t MIX_HeardSample() {
+  std::lock_guard<std::mutex> guard(mix.lock);
+  return HeardLocked(SND_SteadyNs());
+}
+
+int64_t MIX_DeviceTimeOf(uint64_t sample) {
+  std::lock_guard<std::mutex> guard(mix.lock);
+  int64_t nowNs = SND_SteadyNs();
+  uint64_t heard = HeardLocked(nowNs);
+  if (sample <= heard) return nowNs;
+  uint64_t ahead = sample - heard;
+  return nowNs + static_cast<int64_t>(ahead * 1000000 / static_cast<uint64_t>(mix.format.rate)) * 1000;
+}
+
+bool MIX_PositionAt(uint64_t sample, SndPlayInfo* info) {
+  std::lock_guard<std::mutex> guard(mix.lock);
+  if (mix.frames == 0) return false;
+  uint64_t oldest = mix.frames > kRingSize ? mix.frames - kRingSize : 0;
+  uint64_t index = mix.frames - 1;
+  while (index > oldest && mix.ring[index % kRingSize].start > sample) --index;
+  const FrameRecord& record = mix.ring[index % kRingSize];
+  info->position = static_cast<uint32_t>(record.pos);
+  info->pattern = static_cast<uint32_t>(record.pattern);
+  info->row = static_cast<uint32_t>(record.row);
+  return true;
+}
+
+static bool IsRowStartAfter(const FrameRecord& record, uint64_t sample) {
+  return record.frame == 0 && record.start > sample;
+}
+
+bool MIX_NextRowStart(uint64_t sample, bool renderAhead, uint64_t* rowStart) {
+  std::lock_guard<std::mutex> guard(mix.lock);
+  uint64_t oldest = mix.frames > kRingSize ? mix.frames - kRingSize : 0;
+  for (uint64_t index = oldest; index < mix.frames; ++index) {
+    const FrameRecord& record = mix.ring[index % kRingSize];
+    if (IsRowStartAfter(record, sample)) {
+      *rowStart = record.start;
+      return true;
+    }
+  }
+  if (!renderAhead) return false;
+  const uint8_t* bytes;
+  int length;
+  for (int step = 0; step < kLookAheadFrames && mix.running && !mix.ended; ++step) {
+    const FrameRecord& record = RenderFrame(&bytes, &length);
+    if (IsRowStartAfter(record, sample)) {
+      *rowStart = record.start;
+      return true;
+    }
+  }
+  return false;
+}

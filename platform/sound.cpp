@@ -1,0 +1,315 @@
+// The sound kit on libxmp and SDL audio: settings, the audio device, module
+// loading, playback, the play position of the row being heard, the refresh
+// tick's start, the error texts and the error report.  Owns the device and
+// the playing module's hand-over to the mixer; never touches the display.
+#include "platform/sound.h"
+
+#include <SDL.h>
+#include <xmp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+
+struct SndModule {
+  xmp_context context;
+};
+
+namespace {
+constexpr int32_t kRefreshPeriodUs = 1000000 / 70;  // 70.00 refreshes a second
+constexpr char kXmSignature[] = "Extended Module: ";
+constexpr size_t kXmSignatureBytes = sizeof kXmSignature - 1;
+constexpr char kNoSound[] = "No Sound";
+}  // namespace
+
+static struct {
+  SndSettings settings;
+  bool audioStarted = false;
+  SDL_AudioDeviceID device = 0;
+  bool wallClock = true;  // No Sound: the music keeps time by the steady clock
+  std::string deviceName = kNoSound;
+  std::string driverName = kNoSound;
+  const char* cardNames[1] = {kNoSound};
+  SndDeviceInfo info = {kNoSound, 1, nullptr, 0, 0, 0};
+  SndModule* playing = nullptr;
+  SndPlayInfo last = {0, 0, 0};
+} snd;
+
+SndSettings& SND_Settings() { return snd.settings; }
+
+int64_t SND_SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool SND_StartAudio() {
+  if (snd.audioStarted) return true;
+  std::lock_guard<std::mutex> guard(PLT_SdlLock());
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  snd.audioStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  return snd.audioStarted;
+}
+
+static void StopAudio() {
+  if (snd.device) SDL_CloseAudioDevice(snd.device);
+  snd.device = 0;
+  if (snd.audioStarted) {
+    std::lock_guard<std::mutex> guard(PLT_SdlLock());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    snd.audioStarted = false;
+  }
+}
+
+static void PullAudio(void*, Uint8* stream, int length) { MIX_Pull(stream, length); }
+
+static void DescribeDevice(const std::string& name, const std::string& driver) {
+  snd.deviceName = name;
+  snd.driverName = driver;
+  snd.cardNames[0] = snd.driverName.c_str();
+  snd.info = {snd.deviceName.c_str(), 1, snd.cardNames, 0, 0, 0};
+}
+
+int32_t SND_SetDefaults() {
+  snd.settings = SndSettings{};
+  return kSndOk;
+}
+
+int32_t SND_MeasureRefresh(int32_t* refreshPeriod) {
+  if (refreshPeriod) *refreshPeriod = kRefreshPeriodUs;
+  return kSndOk;
+}
+
+// The device's block: about 23 ms of audio, a power of two in samples.
+static Uint16 BlockSamples(int rate) {
+  Uint16 samples = 256;
+  while (samples < 4096 && samples * 43 < rate) samples = static_cast<Uint16>(samples * 2);
+  return samples;
+}
+
+// Opens the chosen output; false when it cannot be opened.
+static bool OpenDevice(const char* name) {
+  if (!SND_StartAudio()) return false;
+  SDL_AudioSpec want, have;
+  SDL_zero(want);
+  want.freq = snd.settings.rate;
+  want.format = snd.settings.bits16 ? AUDIO_S16SYS : AUDIO_S8;
+  want.channels = static_cast<Uint8>(snd.settings.stereo ? 2 : 1);
+  want.samples = BlockSamples(snd.settings.rate);
+  want.callback = PullAudio;
+  snd.device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+  if (!snd.device) return false;
+  MIX_SetDeviceBuffer(have.samples);
+  return true;
+}
+
+static std::string DefaultOutputName() {
+  char* name = nullptr;
+  SDL_AudioSpec spec;
+  if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name) {
+    std::string copy = name;
+    SDL_free(name);
+    return copy;
+  }
+  const char* first = SDL_GetNumAudioDevices(0) > 0 ? SDL_GetAudioDeviceName(0, 0) : nullptr;
+  return first ? first : "Default audio output";
+}
+
+int32_t SND_Init() {
+  if (snd.device) SDL_CloseAudioDevice(snd.device);
+  snd.device = 0;
+  snd.wallClock = true;
+  DescribeDevice(kNoSound, kNoSound);
+  const SndSettings& settings = snd.settings;
+  if (PLT_Options().headless || settings.device == SndDevice::None) return kSndOk;
+  if (settings.device == SndDevice::Named) {
+    if (!OpenDevice(settings.deviceName.c_str())) SND_ReportError(kSndDeviceFailure);
+    DescribeDevice(settings.deviceName, SDL_GetCurrentAudioDriver());
+  } else if (OpenDevice(nullptr)) {
+    DescribeDevice(DefaultOutputName(), SDL_GetCurrentAudioDriver());
+  } else {
+    StopAudio();  // auto-detect found nothing: play silently
+    return kSndOk;
+  }
+  snd.wallClock = false;
+  return kSndOk;
+}
+
+const SndDeviceInfo& SND_DeviceInfo() {
+  if (!snd.info.cardNames) DescribeDevice(kNoSound, kNoSound);
+  return snd.info;
+}
+
+static bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  bool ok = true;
+  uint8_t block[65536];
+  for (;;) {
+    size_t got = std::fread(block, 1, sizeof block, file);
+    bytes->insert(bytes->end(), block, block + got);
+    if (got < sizeof block) {
+      ok = !std::ferror(file);
+      break;
+    }
+  }
+  std::fclose(file);
+  return ok;
+}
+
+int32_t SND_LoadModule(const char* fileName, int, void*, SndModule** module) {
+  if (!fileName || !module) return kSndCannotOpenFile;
+  *module = nullptr;
+  std::vector<uint8_t> bytes;
+  if (!ReadWhole(FIL_Resolve(fileName), &bytes)) return kSndCannotOpenFile;
+  if (bytes.size() < kXmSignatureBytes || std::memcmp(bytes.data(), kXmSignature, kXmSignatureBytes) != 0) {
+    return kSndInvalidModule;
+  }
+  xmp_context context = xmp_create_context();
+  if (!context) return kSndNoMemory;
+  int loaded = xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size()));
+  if (loaded != 0) {
+    xmp_free_context(context);
+    return loaded == -XMP_ERROR_SYSTEM ? kSndNoMemory : kSndInvalidModule;
+  }
+  *module = new (std::nothrow) SndModule{context};
+  if (!*module) {
+    xmp_release_module(context);
+    xmp_free_context(context);
+    return kSndNoMemory;
+  }
+  return kSndOk;
+}
+
+int32_t SND_SyncToRefresh(int32_t, SndRoutine beforeRetrace, SndRoutine atRetrace, SndRoutine afterPlayer) {
+  bool running = TCK_Started();
+  TCK_SetRoutines(beforeRetrace, atRetrace, afterPlayer);
+  if (running) return kSndOk;
+  if (PLT_Options().headless) {
+    HLS_StartTicks();
+  } else {
+    TCK_StartThread();
+  }
+  return kSndOk;
+}
+
+int32_t SND_PlayModule(SndModule* module, int) {
+  if (!module) SND_ReportError(kSndNotPlaying);
+  if (snd.playing) SND_StopModule(snd.playing);
+  bool headless = PLT_Options().headless;
+  MixFormat format{snd.settings.rate, headless || snd.settings.stereo, headless || snd.settings.bits16};
+  int flags = (format.bits16 ? 0 : XMP_FORMAT_8BIT) | (format.stereo ? 0 : XMP_FORMAT_MONO);
+  if (xmp_start_player(module->context, format.rate, flags) != 0) SND_ReportError(kSndDeviceFailure);
+  MIX_Start(module->context, format, headless && WAV_IsOpen(), !headless && snd.wallClock);
+  snd.playing = module;
+  snd.last = {0, 0, 0};
+  if (headless) HLS_StartMusic();
+  if (snd.device) SDL_PauseAudioDevice(snd.device, 0);
+  return kSndOk;
+}
+
+// The sample being heard now, on whichever clock the music keeps.
+static uint64_t HeardNow() {
+  if (PLT_Options().headless) {
+    uint64_t sample = HLS_MusicSample();
+    MIX_RenderTo(sample);
+    return sample;
+  }
+  uint64_t sample = MIX_HeardSample();
+  if (snd.wallClock) MIX_RenderTo(sample);
+  return sample;
+}
+
+// A poll straight after a poll is a wait for a sync point: it sleeps until
+// the next tick or the next row start, whichever comes first.
+static void WaitForChange() {
+  if (PLT_Options().headless) {
+    if (snd.playing) {
+      HLS_WaitRowStart();
+    } else {
+      HLS_WaitTick();
+    }
+    return;
+  }
+  int64_t deadline = 0;
+  uint64_t rowStart = 0;
+  if (snd.playing && MIX_NextRowStart(HeardNow(), snd.wallClock, &rowStart)) {
+    deadline = MIX_DeviceTimeOf(rowStart);
+  }
+  TCK_WaitNext(deadline);
+}
+
+int32_t SND_GetPlayInfo(SndPlayInfo* info) {
+  PLT_TakeQuit();
+  if (PLT_NotePollRepeats()) {
+    WaitForChange();
+    PLT_TakeQuit();
+  }
+  if (snd.playing) MIX_PositionAt(HeardNow(), &snd.last);
+  if (info) *info = snd.last;
+  return kSndOk;
+}
+
+int32_t SND_StopModule(SndModule* module) {
+  if (!module || module != snd.playing) return kSndOk;
+  if (snd.device) {
+    SDL_PauseAudioDevice(snd.device, 1);
+    SDL_LockAudioDevice(snd.device);  // the pull is not running while the mixer lets go
+    MIX_Stop();
+    SDL_UnlockAudioDevice(snd.device);
+  } else {
+    MIX_Stop();
+  }
+  xmp_end_player(module->context);
+  snd.playing = nullptr;
+  return kSndOk;
+}
+
+int32_t SND_FreeModule(SndModule* module) {
+  if (!module) return kSndOk;
+  SND_StopModule(module);
+  xmp_release_module(module->context);
+  xmp_free_context(module->context);
+  delete module;
+  return kSndOk;
+}
+
+int32_t SND_Close() {
+  TCK_Stop();
+  if (snd.playing) SND_StopModule(snd.playing);
+  StopAudio();
+  WAV_Close();
+  return kSndOk;
+}
+
+const char* SND_ErrorText(int32_t code) {
+  switch (code) {
+    case kSndOk: return "OK";
+    case kSndNoMemory: return "Not enough memory";
+    case kSndCannotOpenFile: return "Unable to open file";
+    case kSndInvalidModule: return "Invalid module file";
+    case kSndDeviceFailure: return "Sound device failure";
+    case kSndNotPlaying: return "Module is not playing";
+    case kSndTimerFailure: return "Timer failure";
+    default: return "Undefined error";
+  }
+}
+
+void SND_ReportError(int32_t code) {
+  SND_Close();
+  char text[96];
+  std::snprintf(text, sizeof text, "MIDAS Error: %s", SND_ErrorText(code));
+  SND_DefaultErrorHandler(text);
+}
+
+void SND_DefaultErrorHandler(const char* text) {
+  std::fprintf(stderr, "%s\n", text);
+  std::fflush(stderr);
+  std::exit(255);
+}
