@@ -1,0 +1,59 @@
+// CRC-32 and PNG writer tests: the standard check value and chaining, and an
+// indexed picture read back through libpng.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gfx/crc.h"
+#include "gfx/png.h"
+#include "support/test_support.h"
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+}
+
+TEST(CRC_Compute, MatchesTheStandardCheckValues) {
+  const char* check = "123456789";
+  const auto* bytes = reinterpret_cast<const uint8_t*>(check);
+  EXPECT_EQ(CRC_Compute(bytes, 9), 0xCBF43926u);
+  EXPECT_EQ(CRC_Compute(bytes, 0), 0u);
+  const uint8_t zeros[4] = {};
+  EXPECT_EQ(CRC_Compute(zeros, 4), 0x2144DF1Cu);
+  // Chaining over pieces gives the checksum of the whole.
+  for (size_t split : {0u, 1u, 4u, 9u})
+    EXPECT_EQ(CRC_Compute(bytes + split, 9 - split, CRC_Compute(bytes, split)), 0xCBF43926u);
+}
+
+TEST(PNG_WriteIndexed, WritesPixelsAndTheWidenedPalette) {
+  const int width = 5, height = 3;
+  Bytes pixels(width * height), palette(768);
+  for (int i = 0; i < width * height; ++i) pixels[i] = static_cast<uint8_t>(i * 17);
+  for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(i % 64);
+  test::ScratchDir dir;
+  const std::string path = dir.file("shot.png");
+  ASSERT_TRUE(PNG_WriteIndexed(path.c_str(), pixels.data(), width, height, palette.data()));
+
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+  EXPECT_EQ(image.width, static_cast<png_uint_32>(width));
+  EXPECT_EQ(image.height, static_cast<png_uint_32>(height));
+  EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_COLORMAP);
+  EXPECT_EQ(image.colormap_entries, 256u);
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  Bytes readPixels(width * height), readColours(768);
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, readPixels.data(), width, readColours.data()));
+  EXPECT_EQ(readPixels, pixels);
+  for (int i = 0; i < 768; ++i) {
+    const int c = palette[i];
+    ASSERT_EQ(readColours[i], (c << 2) | (c >> 4)) << i;
+  }
+  EXPECT_EQ(readColours[63], 255);  // a component of 63 becomes full intensity
+
+  EXPECT_FALSE(PNG_WriteIndexed(dir.file("missing/shot.png").c_str(), pixels.data(), width, height, palette.data()));
+  EXPECT_FALSE(PNG_WriteIndexed(path.c_str(), pixels.data(), 0, height, palette.data()));
+}
