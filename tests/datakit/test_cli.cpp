@@ -140,6 +140,18 @@ Picture ReadPng(const std::string& path) {
   return picture;
 }
 
+// Rewrites the row count of one pattern of an XM file; its packed data stays,
+// and the player reads only the rows the header gives.
+void ShortenXmPattern(const std::string& path, int pattern, unsigned rows) {
+  std::vector<uint8_t> bytes = test::ReadFile(path);
+  auto u16 = [&](size_t at) { return static_cast<size_t>(bytes[at] | (bytes[at + 1] << 8)); };
+  auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
+  size_t at = 60 + u32(60);
+  for (int i = 0; i < pattern; ++i) at += u32(at) + u16(at + 7);
+  PutU16(bytes, at + 5, rows);
+  test::WriteFile(path, bytes);
+}
+
 std::string CopyOfKitData(const test::ScratchDir& scratch) {
   std::string dir = scratch.file("set");
   fs::copy(test::KitData(), dir, fs::copy_options::recursive);
@@ -228,6 +240,12 @@ TEST(KIT_Check, NamesEachDamage) {
        "error: data/loud.asc: ", "rejected by the mesh reader", 1},
       {"a module of 20 positions", [&](const std::string& dir) { patch(dir + "/SAD.XM", 64, {20, 0}); },
        "error: SAD.XM: ", "has 20 order positions", 1},
+      {"the last two patterns cut to 40 rows",
+       [](const std::string& dir) {
+         ShortenXmPattern(dir + "/SAD.XM", 30, 40);
+         ShortenXmPattern(dir + "/SAD.XM", 31, 40);
+       },
+       "error: SAD.XM: ", "sync point (30, 61) is never reached", 1},
       {"a bytes-per-line mismatch", [&](const std::string& dir) { patch(dir + "/data/fade1.pcx", 66, {0x42, 0x01}); },
        "warning: data/fade1.pcx: ", "bytes per line is 322 but 320 pixels need 320", 0},
       {"vertex labels joined to their values",
