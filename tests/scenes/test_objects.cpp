@@ -1,0 +1,168 @@
+// The background fade-in, the sway path, the zoom factor, the zoom's and
+// the natural-size copy's clipping, and the slide of the object.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "engine3d/mesh.h"
+#include "engine3d/transform.h"
+#include "scene_fixture.h"
+#include "scenes/scenes.h"
+#include "shell/memory.h"
+
+using scenes_test::SceneTest;
+
+static std::vector<std::array<uint8_t, kPaletteBytes>> fadeUploads;
+
+static void RecordUpload(const uint8_t* palette) {
+  std::array<uint8_t, kPaletteBytes> copy;
+  std::memcpy(copy.data(), palette, kPaletteBytes);
+  fadeUploads.push_back(copy);
+}
+
+class SCN_FadeIn : public SceneTest {};
+
+TEST_F(SCN_FadeIn, RisesFromBlackToOneBelowInHundredAndOneSteps) {
+  for (int i = 0; i < kPaletteBytes; ++i) objectPalette[i] = static_cast<uint8_t>(i % 64);
+  fadeUploads.clear();
+  EXPECT_EQ(SCN_RunFadeInSteps(RecordUpload), 101);
+  ASSERT_EQ(fadeUploads.size(), 101u);
+  for (int i = 0; i < kPaletteBytes; ++i) {
+    ASSERT_EQ(fadeUploads.front()[i], 0) << "component " << i;
+    ASSERT_EQ(fadeUploads.back()[i], objectPalette[i] == 0 ? 0 : objectPalette[i] - 1) << "component " << i;
+    for (size_t k = 1; k < fadeUploads.size(); ++k) ASSERT_GE(fadeUploads[k][i], fadeUploads[k - 1][i]);
+  }
+}
+
+TEST(SCN_ComputeObjectOffset, SwaysNearAndFarAlongItsPath) {
+  const struct {
+    int32_t sway, z;
+  } cases[] = {{0, 100}, {90, 1000}, {180, 100}, {270, 400}, {360, 100}};
+  for (const auto& c : cases) {
+    int32_t offset[3] = {};
+    SCN_ComputeObjectOffset(c.sway, offset);
+    EXPECT_EQ(offset[2], c.z) << "sway " << c.sway;
+  }
+  int32_t start[3] = {};
+  SCN_ComputeObjectOffset(0, start);
+  EXPECT_EQ(start[0], 100);
+  EXPECT_EQ(start[1], 125);  // 75 + 50 + 0
+}
+
+TEST(SCN_ZoomFactor, SwingsFromOneAndAQuarterToThreeQuarters) {
+  EXPECT_EQ(SCN_ZoomFactor(0), 1.25f);
+  EXPECT_NEAR(SCN_ZoomFactor(45), 1.0f, 1e-6);
+  EXPECT_EQ(SCN_ZoomFactor(90), 0.75f);
+  EXPECT_NEAR(SCN_ZoomFactor(134), 1.0f, 0.01);
+}
+
+// Pictures are one colour, the backdrop another, so the covered rectangle
+// can be read back without restating the scaler.
+class SCN_ZoomAndObjectFrame : public SceneTest {
+ protected:
+  static constexpr uint8_t kPicture = 77;
+  static constexpr uint8_t kBackdrop = 5;
+  static constexpr int kEmptySlot = 6;
+  struct Rect {
+    int top, bottom, left, right;  // inclusive
+  };
+  void SetUp() override {
+    std::memset(backdrop, kBackdrop, kFrameBytes);
+    currentSlot = kEmptySlot;
+    SCN_SetObjectCounters({-90, 0, 0});
+  }
+  void SetPicture(int alternation, int width, int height) {
+    zoomWidth[alternation - 1] = width;
+    zoomHeight[alternation - 1] = height;
+    std::memset(zoomPictures[alternation - 1], kPicture, static_cast<size_t>(width) * height);
+  }
+  // Counts pixels that differ from a frame of the rectangle over the
+  // backdrop, whose bands are black when `bands` is set.
+  static int Mismatches(const uint8_t* frame, const Rect& r, bool bands) {
+    int wrong = 0;
+    for (int row = 0; row < 200; ++row) {
+      for (int column = 0; column < 320; ++column) {
+        uint8_t expected = bands && (row < 20 || row >= 180) ? 0 : kBackdrop;
+        if (row >= r.top && row <= r.bottom && column >= r.left && column <= r.right) expected = kPicture;
+        if (frame[row * 320 + column] != expected) ++wrong;
+      }
+    }
+    return wrong;
+  }
+};
+
+TEST_F(SCN_ZoomAndObjectFrame, ZoomClipsTheScaledPictureToRowsAndColumnsFromOne) {
+  const struct {
+    int alternation, width, height;
+    uint32_t since;
+    Rect covered;
+  } cases[] = {
+      {1, 100, 80, 0, {50, 149, 13, 137}},    // 125 x 100 centred on column 75
+      {1, 100, 80, 90, {70, 129, 38, 112}},   // 75 x 60
+      {1, 320, 200, 0, {1, 199, 1, 274}},     // 400 x 250, cut at row 1 and column 1
+      {2, 100, 80, 0, {50, 149, 170, 294}},   // left edge at column 170
+      {2, 320, 200, 0, {1, 199, 170, 319}},
+  };
+  for (const auto& c : cases) {
+    SetPicture(c.alternation, c.width, c.height);
+    SCN_ComposeZoomFrame(c.alternation, c.since);
+    EXPECT_EQ(Mismatches(workB, c.covered, c.alternation >= 2), 0)
+        << "alternation " << c.alternation << ", " << c.width << " x " << c.height << ", since " << c.since;
+  }
+}
+
+TEST_F(SCN_ZoomAndObjectFrame, ObjectSceneLaysThePictureAtItsPlaceAndKeepsItInsideTheFrame) {
+  const struct {
+    int alternation, width, height;
+    Rect covered;
+  } cases[] = {
+      {1, 100, 80, {60, 139, 25, 124}},  // centred on column 75
+      {2, 100, 80, {60, 139, 170, 269}},
+      {4, 100, 80, {60, 139, 0, 99}},
+      {3, 200, 240, {0, 199, 170, 319}},  // larger than the frame: cut at its edges
+      {4, 330, 220, {0, 199, 0, 319}},
+  };
+  uint8_t* const blockStart = workA - kFrameBytes;
+  for (const auto& c : cases) {
+    SetPicture(c.alternation, c.width, c.height);
+    std::memset(blockStart, 0xA5, 3 * kFrameBytes);
+    SCN_ComposeObjectFrame(c.alternation);
+    SCOPED_TRACE(testing::Message() << "alternation " << c.alternation << ", " << c.width << " x " << c.height);
+    EXPECT_EQ(Mismatches(workA, c.covered, true), 0);
+    int marginWrites = 0;
+    for (int i = 0; i < kFrameBytes; ++i) marginWrites += (blockStart[i] != 0xA5) + (workA[kFrameBytes + i] != 0xA5);
+    EXPECT_EQ(marginWrites, 0);
+  }
+}
+
+TEST_F(SCN_ZoomAndObjectFrame, SlidesTheObjectInDuringSceneOneAndOutDuringZoomFour) {
+  SetPicture(1, 10, 10);
+  SetPicture(4, 10, 10);
+  lightAngle[2] = 35;
+  SCN_BeginObjectCounters(1);
+  EXPECT_EQ(lightAngle[2], 0);
+  EXPECT_EQ(SCN_ObjectCounters().slideShift, -100);
+  const struct {
+    int frames;
+    int32_t shift;
+  } sceneOne[] = {{1, -99}, {97, -2}, {1, -1}, {1, 0}, {20, 0}};
+  for (const auto& step : sceneOne) {
+    for (int i = 0; i < step.frames; ++i) SCN_ComposeObjectFrame(1);
+    EXPECT_EQ(SCN_ObjectCounters().slideShift, step.shift);
+  }
+  EXPECT_EQ(lightAngle[2], 0);  // object scene 1 keeps its light angles at 0
+
+  SCN_SetObjectCounters({-90, 500, 0});
+  const struct {
+    int frames;
+    int32_t shift;
+  } zoomFour[] = {{1, 1}, {49, 50}, {10, 50}};
+  for (const auto& step : zoomFour) {
+    for (int i = 0; i < step.frames; ++i) SCN_ComposeZoomFrame(4, 0);
+    EXPECT_EQ(SCN_ObjectCounters().slideShift, step.shift);
+  }
+  EXPECT_EQ(SCN_ObjectCounters().swayPhase, 560);
+  EXPECT_EQ(SCN_ObjectCounters().lightPhase, -30);
+}

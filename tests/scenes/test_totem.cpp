@@ -1,0 +1,128 @@
+// The totem ring: projection, depths, draw order and zooms at two spin
+// angles, the stage events, and the drawing of figures and window.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gfx/pixel.h"
+#include "scene_fixture.h"
+#include "scenes/scenes.h"
+#include "scenes/totem.h"
+#include "shell/memory.h"
+
+using scenes_test::SceneTest;
+
+static void PlaceRing(int32_t spin) {
+  tiltAngle = 10;
+  spinAngle = spin;
+  rollAngle = 0;
+  TOT_SetModelPositions();
+  TOT_RotatePoints();
+  TOT_ProjectAndSort();
+}
+
+TEST(TOT_ProjectAndSort, PlacesTheRingAtSpinZero) {
+  PlaceRing(0);
+  const int32_t screen[4][2] = {{160, 109}, {229, 94}, {92, 95}, {161, 101}};
+  const int32_t depth[4] = {68, -34, -33, 0};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(totemPoints[i].screenX, screen[i][0]) << "item " << i;
+    EXPECT_EQ(totemPoints[i].screenY, screen[i][1]) << "item " << i;
+    EXPECT_EQ(totemPoints[i].depth, depth[i]) << "item " << i;
+  }
+  const int32_t order[4] = {1, 2, 3, 0};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(totemDrawOrder[k], order[k]) << "place " << k;
+  const int32_t zoom[3] = {70254, 43515, 43778};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(SCN_TotemFigureZoom(totemPoints[i].depth), zoom[i]) << "figure " << i;
+  EXPECT_EQ(totemPoints[2].z, -34);  // 70 x cos of the stored angle lies just above -35
+}
+
+TEST(TOT_ProjectAndSort, OrdersEqualDepthsByTheExchangeProcedure) {
+  PlaceRing(90);
+  EXPECT_EQ(totemPoints[0].depth, 0);
+  EXPECT_EQ(totemPoints[3].depth, 0);
+  const int32_t order[4] = {2, 0, 3, 1};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(totemDrawOrder[k], order[k]) << "place " << k;
+}
+
+TEST(SCN_TotemStage, BringsItemsInAndOutAtTheirPositions) {
+  const struct {
+    uint32_t position, row;
+    int32_t before, after;
+  } cases[] = {
+      {14, 0, 0, 1},  {14, 30, 1, 1}, {14, 31, 1, 2}, {15, 0, 2, 3}, {15, 31, 3, 4}, {17, 10, 4, 4},
+      {19, 0, 4, 3},  {19, 31, 3, 2}, {20, 0, 2, 1},  {20, 31, 1, 0}, {20, 63, 0, 0}, {16, 40, 2, 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SCN_TotemStage(c.position, c.row, c.before), c.after) << "position " << c.position << " row " << c.row;
+  }
+}
+
+class SCN_TotemFrame : public SceneTest {
+ protected:
+  static constexpr uint8_t kBackground = 10;
+  static constexpr uint8_t kCanvas = 50;
+  void SetUp() override {
+    std::memset(totemBackground, kBackground, kPictureBytes);
+    std::memset(animationFrame, kCanvas, kPictureBytes);
+    const int widths[3] = {64, 72, 50};
+    for (int i = 0; i < 3; ++i) {
+      spriteWidth[i] = widths[i];
+      spriteHeight[i] = 89;
+      for (int y = 0; y < 89; ++y) {
+        for (int x = 0; x < widths[i]; ++x) {
+          // The left eighth of every figure is its transparent colour 1.
+          totemSprites[i][y * widths[i] + x] = x < widths[i] / 8 ? 1 : static_cast<uint8_t>(100 + i);
+        }
+      }
+    }
+    spriteWidth[3] = 67;
+    spriteHeight[3] = 181;
+    // The window's transparent colour 36 in the canvas's top rows.
+    std::memset(animationFrame, 36, 30 * 320);
+  }
+  static uint8_t At(int column, int row) { return workA[row * 320 + column]; }
+};
+
+TEST_F(SCN_TotemFrame, DrawsTheStagedItemsBackToFront) {
+  PlaceRing(0);
+  const struct {
+    int32_t stage;
+    uint8_t figure0, figure1, figure2, window, windowTop, figure0Edge;
+  } cases[] = {
+      // Figure 0 is nearest and drawn last, over the window; its transparent
+      // left edge shows the window where both overlap.
+      {0, kBackground, kBackground, kBackground, kBackground, kBackground, kBackground},
+      {1, 100, kBackground, kBackground, kBackground, kBackground, kBackground},
+      {2, 100, 101, kBackground, kBackground, kBackground, kBackground},
+      {3, 100, 101, 102, kBackground, kBackground, kBackground},
+      {4, 100, 101, 102, kCanvas, kBackground, kCanvas},
+  };
+  for (const auto& c : cases) {
+    SCN_ComposeTotemFrame(c.stage);
+    SCOPED_TRACE(testing::Message() << "stage " << c.stage);
+    EXPECT_EQ(At(160, 109), c.figure0);
+    EXPECT_EQ(At(229, 94), c.figure1);
+    EXPECT_EQ(At(92, 95), c.figure2);
+    EXPECT_EQ(At(161, 180), c.window);
+    EXPECT_EQ(At(161, 20), c.windowTop);  // canvas colour 36 lets the background through
+    EXPECT_EQ(At(129, 109), c.figure0Edge);
+    EXPECT_EQ(At(5, 5), kBackground);
+  }
+}
+
+TEST_F(SCN_TotemFrame, KeepsFiguresAndWindowInsideTheFrame) {
+  PlaceRing(0);
+  totemPoints[0].screenX = -20;
+  totemPoints[0].screenY = 190;
+  totemPoints[3].screenX = 310;
+  totemPoints[3].screenY = 5;
+  uint8_t* const blockStart = workA - kFrameBytes;
+  std::memset(blockStart, 0xA5, 3 * kFrameBytes);
+  SCN_ComposeTotemFrame(4);
+  int marginWrites = 0;
+  for (int i = 0; i < kFrameBytes; ++i) marginWrites += (blockStart[i] != 0xA5) + (workA[kFrameBytes + i] != 0xA5);
+  EXPECT_EQ(marginWrites, 0);
+  EXPECT_EQ(At(0, 199), 100);
+  EXPECT_EQ(At(319, 50), kCanvas);
+}
