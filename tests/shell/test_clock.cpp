@@ -4,6 +4,7 @@
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "platform/vga.h"
 #include "shell/clock.h"
 
 TEST(MUS_Reached, ComparesPositionAndRowSeparately) {
@@ -42,6 +43,7 @@ class HeadlessClock : public ::testing::Test {
     ASSERT_EQ(SND_MeasureRefresh(&period), 0);
     ASSERT_EQ(SND_Init(), 0);
     ASSERT_EQ(SND_SyncToRefresh(period, CLK_OnRefresh, nullptr, nullptr), 0);
+    VGA_SetMode(kModeGraphics);  // the key buffer of the graphics mode
   }
 };
 

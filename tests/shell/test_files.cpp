@@ -10,9 +10,9 @@ TEST(FIL_Resolve, FindsStoredNames) {
   test::ScratchDir dir;
   test::WriteFile(dir.file("data/twirl/stjerne.pcx"), "a");
   test::WriteFile(dir.file("data/bl\xC3\xA5.pcx"), "b");
-  test::WriteFile(dir.file("DATA/CAPS/BL\xC3\x85.PCX"), "c");
-  test::WriteFile(dir.file("DATA/CAPS/STJERNE.PCX"), "d");
-  test::WriteFile(dir.file("DATA/CAPS/OLD\x86.PCX"), "e");
+  test::WriteFile(dir.file("CAPS/DIR/BL\xC3\x85.PCX"), "c");
+  test::WriteFile(dir.file("CAPS/DIR/STJERNE.PCX"), "d");
+  test::WriteFile(dir.file("CAPS/DIR/OLD\x86.PCX"), "e");
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
@@ -22,9 +22,9 @@ TEST(FIL_Resolve, FindsStoredNames) {
   } cases[] = {
       {"data\\twirl\\stjerne.pcx ", "a"},     // trailing blank dropped
       {"data\\bl\x86.pcx     ", "b"},         // code-page-437 a-ring
-      {"data\\caps\\bl\x86.pcx", "c"},        // capitals, A-ring as the capital of a-ring
-      {"data\\caps\\stjerne.pcx", "d"},
-      {"data\\caps\\old\x86.pcx", "e"},       // a raw 0x86 byte in the host's name
+      {"caps\\dir\\bl\x86.pcx", "c"},        // capitals, A-ring as the capital of a-ring
+      {"caps\\dir\\stjerne.pcx", "d"},
+      {"caps\\dir\\old\x86.pcx", "e"},       // a raw 0x86 byte in the host's name
       {"data\\twirl\\missing.pcx", nullptr},
       {"data\\twirl", nullptr},               // a directory is not a file
   };
