@@ -147,6 +147,7 @@ const SndDeviceInfo& SND_DeviceInfo() {
 }
 
 static bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
+  bytes->clear();
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
   bool ok = true;
@@ -167,7 +168,9 @@ int32_t SND_LoadModule(const char* fileName, int, void*, SndModule** module) {
   if (!fileName || !module) return kSndCannotOpenFile;
   *module = nullptr;
   std::vector<uint8_t> bytes;
-  if (!ReadWhole(FIL_Resolve(fileName), &bytes)) return kSndCannotOpenFile;
+  // The name as given first; failing that, the stored-name lookup that
+  // forgives case (a data set copied from a DOS disk).
+  if (!ReadWhole(fileName, &bytes) && !ReadWhole(FIL_Resolve(fileName), &bytes)) return kSndCannotOpenFile;
   if (bytes.size() < kXmSignatureBytes || std::memcmp(bytes.data(), kXmSignature, kXmSignatureBytes) != 0) {
     return kSndInvalidModule;
   }
@@ -285,6 +288,7 @@ int32_t SND_Close() {
   if (snd.playing) SND_StopModule(snd.playing);
   StopAudio();
   WAV_Close();
+  snd.last = {0, 0, 0};
   return kSndOk;
 }
 
