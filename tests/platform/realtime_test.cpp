@@ -1,0 +1,97 @@
+// The real-time backends: the tick thread behind PLT_WaitTick and the window
+// (run only where a display is available).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "platform/sound.h"
+#include "platform/vga.h"
+
+namespace {
+
+std::atomic<int> routineCalls{0};
+void CountRoutine() { routineCalls.fetch_add(1); }
+
+PlatformOptions RealOptions() {
+  PlatformOptions options;
+  options.noSetup = true;
+  return options;
+}
+
+TEST(PLT_WaitTick, ReturnsOnlyAfterTheTickRoutinesRan) {
+  PLT_Init(RealOptions());
+  routineCalls = 0;
+  ASSERT_EQ(SND_SyncToRefresh(14285, CountRoutine, nullptr, CountRoutine), kSndOk);
+  for (int wait = 1; wait <= 3; ++wait) {
+    int before = routineCalls.load();
+    PLT_WaitTick();
+    // Both registered slots run once per tick, before the waiters wake.
+    EXPECT_GE(routineCalls.load(), before + 2) << "wait " << wait;
+    EXPECT_EQ(routineCalls.load() % 2, 0) << "wait " << wait;
+  }
+  SND_Close();
+  int stopped = routineCalls.load();
+  PLT_WaitTick();  // no tick any more: a refresh's worth of sleep
+  EXPECT_EQ(routineCalls.load(), stopped);
+}
+
+void ReportQuit(int code) {
+  std::fprintf(stderr, "quit %d\n", code);
+  std::fflush(stderr);
+  std::_Exit(3);
+}
+
+// Opens the window, uploads a palette, presents frames, then asks for a quit
+// that the next present hands to the quit handler.
+void PresentThenQuit() {
+  PLT_Init(RealOptions());
+  PLT_SetQuitHandler(ReportQuit);
+  SND_SyncToRefresh(14285, CountRoutine, nullptr, nullptr);
+  VGA_SetMode(kModeGraphics);
+  if (!VGA_InGraphicsMode()) std::_Exit(8);
+  static uint8_t frame[kFrameBytes];
+  static uint8_t palette[kPaletteBytes];
+  for (int i = 0; i < kPaletteBytes; ++i) palette[i] = static_cast<uint8_t>(i % 64);
+  VGA_SetPalette(palette);
+  for (int n = 0; n < 10; ++n) {
+    for (int i = 0; i < kFrameBytes; ++i) frame[i] = static_cast<uint8_t>(i + n);
+    VGA_Present(frame);
+  }
+  VGA_Fill(3);
+  KEY_Waiting();
+  PLT_RequestQuit(0);
+  VGA_Present(frame);
+  std::_Exit(9);
+}
+
+void SwitchModes() {
+  PLT_Init(RealOptions());
+  VGA_SetMode(kModeGraphics);
+  VGA_Fill(1);
+  VGA_SetMode(kModeText);
+  std::fprintf(stderr, "graphics %d\n", VGA_InGraphicsMode() ? 1 : 0);
+  VGA_SetMode(kModeGraphics);  // and opens again
+  std::fprintf(stderr, "graphics %d\n", VGA_InGraphicsMode() ? 1 : 0);
+  PLT_Shutdown();
+  std::exit(0);
+}
+
+TEST(WIN_WindowDeathTest, OpensPresentsAndQuitsAtTheNextPresent) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(PresentThenQuit(), ::testing::ExitedWithCode(3), "^quit 0\n$");
+}
+
+TEST(WIN_WindowDeathTest, ReturnsToTextModeAndOpensAgain) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(SwitchModes(), ::testing::ExitedWithCode(0), "graphics 0\ngraphics 1\n");
+}
+
+}  // namespace
