@@ -1,0 +1,304 @@
+// The three triangle fillers (coverage, spans, clipping, pixel rules) and
+// the two draw loops over the current slot.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "engine3d/raster.h"
+#include "engine3d/sort.h"
+#include "engine3d/transform.h"
+#include "slot_fixture.h"
+
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+using Frame = std::vector<uint8_t>;
+
+struct Tables {
+  std::vector<uint8_t> lightMap = std::vector<uint8_t>(65536);
+  std::vector<uint8_t> shade = std::vector<uint8_t>(65536);
+  std::vector<TexturePage> pages = std::vector<TexturePage>(2);
+  std::vector<uint8_t> mask = std::vector<uint8_t>(76800);
+  std::vector<int32_t> rowOffset = std::vector<int32_t>(200);
+  Tables() {
+    for (int i = 0; i < 65536; ++i) {
+      lightMap[i] = static_cast<uint8_t>((i * 7 + (i >> 8) * 3) % 64);
+      shade[i] = static_cast<uint8_t>(1 + (i * 13 + (i >> 8)) % 250);
+      pages[0].pixels[i] = static_cast<uint8_t>((i ^ (i >> 8)) * 5);
+      pages[1].pixels[i] = static_cast<uint8_t>(i >> 9);
+    }
+    for (int i = 0; i < 76800; ++i) mask[i] = static_cast<uint8_t>((i / 7) % 3 != 0);
+    for (int y = 0; y < 200; ++y) rowOffset[y] = 320 * y;
+  }
+  void Bind() {
+    R3D_BindSources({lightMap.data(), shade.data(), pages.data(), mask.data(), rowOffset.data()});
+  }
+};
+
+Tables& Sources() {
+  static Tables tables;
+  tables.Bind();
+  return tables;
+}
+
+struct Tri {
+  int32_t x[3], y[3];
+  int32_t u[3] = {0, 30000, 9000}, v[3] = {0, 12000, 40000};
+};
+
+enum class Filler { Lit, Mask, Shadow };
+const Filler kFillers[] = {Filler::Lit, Filler::Mask, Filler::Shadow};
+
+void Fill(Filler filler, const Tri& t, int p0, int p1, int p2, uint8_t* frame) {
+  Tables& s = Sources();
+  const int p[3] = {p0, p1, p2};
+  auto c = [&](int i) { return p[i]; };
+  switch (filler) {
+    case Filler::Lit:
+      R3D_FillLitTriangle(t.x[c(0)], t.y[c(0)], t.u[c(0)], t.v[c(0)], t.v[c(0)], t.u[c(0)],
+                          t.x[c(1)], t.y[c(1)], t.u[c(1)], t.v[c(1)], t.v[c(1)], t.u[c(1)],
+                          t.x[c(2)], t.y[c(2)], t.u[c(2)], t.v[c(2)], t.v[c(2)], t.u[c(2)],
+                          s.lightMap.data(), s.pages[0].pixels, frame);
+      break;
+    case Filler::Mask: {
+      std::vector<uint8_t> solid(76800, 1);
+      R3D_FillMaskTriangle(t.x[c(0)], t.y[c(0)], t.u[c(0)], t.v[c(0)], t.x[c(1)], t.y[c(1)], t.u[c(1)], t.v[c(1)],
+                           t.x[c(2)], t.y[c(2)], t.u[c(2)], t.v[c(2)], solid.data(), frame, 320, 240, 9);
+      break;
+    }
+    case Filler::Shadow:
+      R3D_FillShadowTriangle(t.x[c(0)], t.y[c(0)], t.x[c(1)], t.y[c(1)], t.x[c(2)], t.y[c(2)], 253, frame);
+      break;
+  }
+}
+
+Pixels Covered(const Frame& frame) {
+  Pixels pixels;
+  for (int i = 0; i < 64000; ++i) {
+    if (frame[i] != 0) pixels.insert({i % 320, i / 320});
+  }
+  return pixels;
+}
+
+Pixels Cover(Filler filler, const Tri& t, int p0 = 0, int p1 = 1, int p2 = 2) {
+  Frame frame(64000, 0);
+  Fill(filler, t, p0, p1, p2, frame.data());
+  return Covered(frame);
+}
+
+TEST(R3D_Fillers, FlatTriangleDrawsNothing) {
+  for (Filler filler : kFillers) {
+    EXPECT_TRUE(Cover(filler, Tri{{5, 50, 90}, {40, 40, 40}}).empty());
+    EXPECT_TRUE(Cover(filler, Tri{{5, 5, 5}, {10, 10, 10}}).empty());
+  }
+}
+
+TEST(R3D_Fillers, RightTriangleRowsAndLastRow) {
+  // (0, 0), (10, 0), (0, 10): row y spans 0 .. 10 - y; the shadow filler
+  // also draws row 10, one pixel whose ends are equal.
+  Tri t{{0, 10, 0}, {0, 0, 10}};
+  Pixels rows;
+  for (int y = 0; y <= 9; ++y) {
+    for (int x = 0; x <= 10 - y; ++x) rows.insert({x, y});
+  }
+  EXPECT_EQ(Cover(Filler::Lit, t), rows);
+  EXPECT_EQ(Cover(Filler::Mask, t), rows);
+  rows.insert({0, 10});
+  EXPECT_EQ(Cover(Filler::Shadow, t), rows);
+}
+
+TEST(R3D_Fillers, SpanWithEqualEndsIsOnlyDrawnByTheShadowFiller) {
+  // A sliver one pixel wide: every span's ends fall on the same pixel.
+  Tri t{{40, 40, 40}, {10, 20, 30}};
+  EXPECT_TRUE(Cover(Filler::Lit, t).empty());
+  EXPECT_TRUE(Cover(Filler::Mask, t).empty());
+  Pixels column;
+  for (int y = 10; y <= 30; ++y) column.insert({40, y});
+  EXPECT_EQ(Cover(Filler::Shadow, t), column);
+}
+
+TEST(R3D_Fillers, CornerOrderDoesNotChangeCoverage) {
+  const Tri triangles[] = {
+      {{12, 200, 90}, {7, 60, 150}},
+      {{100, 30, 250}, {20, 20, 190}},  // flat top
+      {{10, 300, 150}, {180, 180, 5}},  // flat bottom
+      {{60, 61, 250}, {0, 120, 119}},
+  };
+  const int perms[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  for (Filler filler : kFillers) {
+    for (const Tri& t : triangles) {
+      Pixels first = Cover(filler, t);
+      EXPECT_FALSE(first.empty());
+      for (const auto& p : perms) EXPECT_EQ(Cover(filler, t, p[0], p[1], p[2]), first);
+    }
+  }
+}
+
+TEST(R3D_Fillers, ClippedTriangleShowsTheSameTexels) {
+  Sources();
+  const Tri inside{{100, 210, 130}, {40, 90, 170}, {1000, 52000, 21000}, {-3000, 9000, 60000}};
+  Frame whole(64000, 0);
+  const std::pair<int, int> shifts[] = {{-150, 0}, {0, -120}, {160, 0}, {0, 100}, {-170, -100}, {150, 90}};
+  for (Filler filler : kFillers) {
+    std::fill(whole.begin(), whole.end(), 0);
+    Fill(filler, inside, 0, 1, 2, whole.data());
+    for (auto [sx, sy] : shifts) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(filler) << " shift " << sx << "," << sy);
+      Tri moved = inside;
+      for (int i = 0; i < 3; ++i) moved.x[i] += sx, moved.y[i] += sy;
+      Frame clipped(64000, 0);
+      Fill(filler, moved, 0, 1, 2, clipped.data());
+      int compared = 0;
+      for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+          int ox = x - sx, oy = y - sy;
+          uint8_t expected = (ox >= 0 && ox < 320 && oy >= 0 && oy < 200) ? whole[oy * 320 + ox] : 0;
+          ASSERT_EQ(clipped[y * 320 + x], expected) << x << "," << y;
+          compared += expected != 0;
+        }
+      }
+      EXPECT_GT(compared, 100);
+    }
+  }
+}
+
+TEST(R3D_Fillers, HugeTrianglesStayInsideTheFrame) {
+  const Tri huge[] = {
+      {{-2000000000, 2000000000, 0}, {-2000000000, -1900000000, 2000000000}},
+      {{-40000, 40000, 160}, {-30000, 100, 30000}},
+  };
+  for (Filler filler : kFillers) {
+    for (const Tri& t : huge) {
+      std::vector<uint8_t> guarded(64000 + 2 * 4096, 0);
+      Fill(filler, t, 0, 1, 2, guarded.data() + 4096);
+      for (int i = 0; i < 4096; ++i) {
+        ASSERT_EQ(guarded[i], 0);
+        ASSERT_EQ(guarded[4096 + 64000 + i], 0);
+      }
+    }
+  }
+}
+
+TEST(R3D_FillShadowTriangle, LimitsTheDifferenceTo160Through175) {
+  struct Case {
+    uint8_t before;
+    int32_t k;
+    uint8_t after;
+  } cases[] = {{0, 253, 160}, {255, 253, 160}, {170, 0, 170}, {100, 0, 160}, {200, 0, 175}, {180, 10, 170}};
+  for (const Case& c : cases) {
+    Frame frame(64000, c.before);
+    R3D_FillShadowTriangle(10, 10, 20, 10, 10, 20, c.k, frame.data());
+    EXPECT_EQ(frame[12 * 320 + 12], c.after);
+    EXPECT_EQ(frame[30 * 320 + 30], c.before);
+  }
+}
+
+TEST(R3D_FillLitTriangle, LooksUpTexelAndLevelInTheShadeTable) {
+  Tables& s = Sources();
+  struct Case {
+    int32_t u, v, sCoord, tCoord;
+    uint8_t level;
+  } cases[] = {{0x0300, 0x0500, 0x8000, 0x8000, 17}, {0x10FF00, -0x100, 0x0100, 0xFF00, 63}, {0x4000, 0x4000, 0, 0, 200}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> lightMap = s.lightMap;
+    lightMap[((c.tCoord >> 8) & 255) * 256 + ((c.sCoord >> 8) & 255)] = c.level;
+    uint8_t texel = s.pages[0].pixels[((c.v >> 8) & 255) * 256 + ((c.u >> 8) & 255)];
+    Frame frame(64000, 0);
+    R3D_FillLitTriangle(10, 10, c.u, c.v, c.sCoord, c.tCoord, 30, 10, c.u, c.v, c.sCoord, c.tCoord, 10, 30, c.u, c.v,
+                        c.sCoord, c.tCoord, lightMap.data(), s.pages[0].pixels, frame.data());
+    // Levels above 63 run on into the following rows of the table.
+    EXPECT_EQ(frame[15 * 320 + 15], s.shade[(texel * 256 + c.level * 4) & 0xFFFF]);
+  }
+}
+
+TEST(R3D_FillMaskTriangle, WritesWherePictureIsSet) {
+  Frame frame(64000, 0);
+  std::vector<uint8_t> picture(76800, 0);
+  // u = 0x8000 and v = 0x4000 everywhere select column 160 and row 60.
+  picture[60 * 320 + 160] = 1;
+  R3D_FillMaskTriangle(10, 10, 0x8000, 0x4000, 30, 10, 0x8000, 0x4000, 10, 30, 0x8000, 0x4000, picture.data(),
+                       frame.data(), 320, 240, 0x104);
+  EXPECT_EQ(frame[15 * 320 + 15], 4);  // the value's low byte
+  picture[60 * 320 + 160] = 0;
+  picture[0] = 0;
+  std::fill(frame.begin(), frame.end(), 0);
+  R3D_FillMaskTriangle(10, 10, 0x8000, 0x4000, 30, 10, 0x8000, 0x4000, 10, 30, 0x8000, 0x4000, picture.data(),
+                       frame.data(), 320, 240, 7);
+  EXPECT_TRUE(Covered(frame).empty());
+}
+
+TEST(R3D_FillMaskTriangle, RowsBeyondTheFrameReadByteZero) {
+  std::vector<uint8_t> picture(76800, 1);
+  for (uint8_t first : {0, 1}) {
+    picture[0] = first;
+    Frame frame(64000, 0);
+    R3D_FillMaskTriangle(0, 0, 0, 54784, 100, 0, 65535, 54784, 0, 100, 30000, 54784, picture.data(), frame.data(), 320,
+                         240, 3);
+    EXPECT_EQ(Covered(frame).empty(), first == 0);
+  }
+}
+
+// A small octahedron in slot 6, posed and projected as the object scenes do.
+class DrawLoops : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Sources();
+    test3d::InstallMesh(6, {{40, 0, 0}, {-40, 0, 0}, {0, 40, 0}, {0, -40, 0}, {0, 0, 40}, {0, 0, -40}},
+                        {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4}, {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}});
+    currentSlot = 6;
+    R3D_SphereMap();
+    R3D_ComputeNormals();
+    MeshSlot& s = meshSlots[6];
+    s.angle[0] = 20, s.angle[1] = 35, s.angle[2] = 10;
+    objectOffset[0] = 10, objectOffset[1] = -5, objectOffset[2] = 50;
+    lightPosition[0] = 200, lightPosition[1] = 300, lightPosition[2] = -1200;
+    lightAngle[0] = lightAngle[1] = lightAngle[2] = 0;
+    textureIndex = 0;
+    R3D_ResetPlane();
+    R3D_UpdateLight();
+    R3D_BuildMatrix();
+    R3D_TransformObject();
+    R3D_SortFaces();
+    R3D_ProjectShadow();
+    R3D_Project();
+  }
+  void TearDown() override {
+    test3d::ClearSlot(6);
+    currentSlot = 0;
+    objectOffset[0] = objectOffset[1] = objectOffset[2] = 0;
+    maskValue = 0;
+  }
+};
+
+TEST_F(DrawLoops, DrawObjectFrameMatchesTheStoredHash) {
+  Frame frame(64000);
+  for (int i = 0; i < 64000; ++i) frame[i] = static_cast<uint8_t>(i % 97);
+  R3D_DrawObject(frame.data());
+  EXPECT_EQ(test3d::Hash(frame.data(), frame.size()), 1484906054u);
+}
+
+TEST_F(DrawLoops, DrawShadowMaskFrameMatchesTheStoredHash) {
+  Frame frame(64000, 0);
+  maskValue = 5;
+  R3D_DrawShadowMask(frame.data());
+  EXPECT_FALSE(Covered(frame).empty());
+  EXPECT_EQ(test3d::Hash(frame.data(), frame.size()), 2185188679u);
+}
+
+TEST_F(DrawLoops, DrawObjectSkipsFacesNotTurnedToTheViewer) {
+  MeshSlot& s = meshSlots[6];
+  Frame lit(64000, 0), none(64000, 0);
+  R3D_DrawObject(lit.data());
+  for (int f = 0; f < s.faceCount; ++f) s.faces[f].rnz = 0;
+  R3D_DrawObject(none.data());
+  // Only the flat shadow (value 160) is left.
+  EXPECT_NE(lit, none);
+  for (uint8_t p : none) ASSERT_TRUE(p == 0 || p == 160);
+  EXPECT_FALSE(Covered(none).empty());
+}
+
+}  // namespace
