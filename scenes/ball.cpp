@@ -29,7 +29,7 @@ static struct {
   int32_t ballPhase;  // degrees; carries through the three phases
 } ball;
 
-int32_t SCN_BallMaskValue(int32_t ballPhase) { return std::min(ballPhase / 100, 8); }
+int32_t SCN_ComputeMaskValue(int32_t ballPhase) { return std::min(ballPhase / 100, 8); }
 
 void SCN_ComputeFadePalette(uint32_t sinceFadeStart) {
   float f = static_cast<float>(static_cast<double>(sinceFadeStart) / 3.1);
@@ -80,12 +80,12 @@ void SCN_ComposeBallFrame(int phase, int32_t ballPhase) {
   PIX_OverlayShifted(introPicture, workB);
 }
 
-int SCN_FlipBookPicture(uint32_t sinceStart) {
+int SCN_SelectFlipBookPicture(uint32_t sinceStart) {
   return static_cast<int>(std::min<uint32_t>(sinceStart / 2, kBookLastPicture));
 }
 
 void SCN_ComposeFlipBookFrame(uint32_t sinceStart) {
-  std::memcpy(workA, pictures[SCN_FlipBookPicture(sinceStart)], kFrameBytes);
+  std::memcpy(workA, pictures[SCN_SelectFlipBookPicture(sinceStart)], kFrameBytes);
 }
 
 static void presentAndPoll() {
@@ -99,7 +99,7 @@ static void runFlatField() {
   overlayOffset = 0;
   while (!MUS_Reached(3, 32)) {
     ball.ballPhase += 10;
-    maskValue = SCN_BallMaskValue(ball.ballPhase);
+    maskValue = SCN_ComputeMaskValue(ball.ballPhase);
     SCN_ComposeBallFrame(1, ball.ballPhase);
     presentAndPoll();
   }

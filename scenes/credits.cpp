@@ -20,7 +20,7 @@ constexpr int kFirstWireSlot = 3;
 constexpr int kWireSlots = 3;
 constexpr uint8_t kLineBackground = 255;  // background of the line frames and key of the final copy
 
-int32_t SCN_CreditsAngle(uint32_t frames) { return SCN_Truncate(frames * 1.5); }
+int32_t SCN_ComputeCreditsAngle(uint32_t frames) { return SCN_Truncate(frames * 1.5); }
 
 void SCN_SetCreditsPose(int32_t a) {
   const int32_t angles[kWireSlots][3] = {
@@ -40,7 +40,7 @@ void SCN_SetCreditsPose(int32_t a) {
 
 void SCN_ComposeCreditsFrame(uint32_t frames) {
   currentSlot = kFirstWireSlot;
-  SCN_SetCreditsPose(SCN_CreditsAngle(frames));
+  SCN_SetCreditsPose(SCN_ComputeCreditsAngle(frames));
   std::memset(workA, kLineBackground, kFrameBytes);
   for (int k = 0; k < kWireSlots; ++k) {
     currentSlot = kFirstWireSlot + k;

@@ -12,7 +12,7 @@
 constexpr uint32_t kIntroRefreshes = 200;
 constexpr uint8_t kIntroField = 192;
 
-int32_t SCN_IntroOffset(uint32_t sinceStart) {
+int32_t SCN_ComputeIntroOffset(uint32_t sinceStart) {
   // The reading may already lie past the end: such a frame is drawn at rest.
   if (sinceStart >= kIntroRefreshes) return 0;
   return static_cast<int32_t>(sinceStart) - static_cast<int32_t>(kIntroRefreshes);
@@ -31,7 +31,7 @@ void SCN_IntroScroll() {
   overlayOffset = -200;
   const uint32_t introStart = frameCount;
   while (frameCount - introStart < kIntroRefreshes) {
-    SCN_ComposeIntroFrame(SCN_IntroOffset(frameCount - introStart));
+    SCN_ComposeIntroFrame(SCN_ComputeIntroOffset(frameCount - introStart));
     VGA_Present(workA);
   }
   overlayOffset = 0;

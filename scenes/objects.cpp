@@ -56,7 +56,7 @@ static struct {
   ObjectCounters counters;
 } objects;
 
-const ObjectCounters& SCN_ObjectCounters() { return objects.counters; }
+const ObjectCounters& SCN_GetObjectCounters() { return objects.counters; }
 void SCN_SetObjectCounters(const ObjectCounters& counters) { objects.counters = counters; }
 
 void SCN_ComputeObjectOffset(int32_t swayPhase, int32_t offset[3]) {
@@ -71,7 +71,7 @@ void SCN_ComputeObjectOffset(int32_t swayPhase, int32_t offset[3]) {
   offset[2] = std::max(SCN_Truncate(300.0 * sb * sb * sign + 100.0), 0);
 }
 
-float SCN_ZoomFactor(uint32_t sinceStart) {
+float SCN_ComputeZoomFactor(uint32_t sinceStart) {
   const float v = static_cast<float>(2u * sinceStart);
   return static_cast<float>(1.0 + 0.25 * std::cos(v * kScenePi / 180.0));
 }
@@ -155,7 +155,7 @@ static void layPicture(const uint8_t* picture, int32_t width, int32_t height, in
 void SCN_ComposeZoomFrame(int alternation, uint32_t sinceStart) {
   const Variant& variant = kVariants[alternation - 1];
   const int n = alternation - 1;
-  const float m = SCN_ZoomFactor(sinceStart);
+  const float m = SCN_ComputeZoomFactor(sinceStart);
   if (alternation == 4) objects.counters.slideShift = std::min(objects.counters.slideShift + 1, kSlideLimit);
   if (variant.zoomDrawsObject) {
     prepareObject(alternation, true);

@@ -84,7 +84,7 @@ void TOT_ProjectAndSort() {
   }
 }
 
-int32_t SCN_TotemStage(uint32_t position, uint32_t row, int32_t stage) {
+int32_t SCN_AdvanceTotemStage(uint32_t position, uint32_t row, int32_t stage) {
   struct Event {
     uint32_t position, minRow;
     int32_t stage;
@@ -98,7 +98,7 @@ int32_t SCN_TotemStage(uint32_t position, uint32_t row, int32_t stage) {
   return stage;
 }
 
-int32_t SCN_TotemFigureZoom(int32_t depth) { return SCN_Truncate(((depth + 200) / 2.5) * 65536.0 / 100.0); }
+int32_t SCN_ComputeFigureZoom(int32_t depth) { return SCN_Truncate(((depth + 200) / 2.5) * 65536.0 / 100.0); }
 
 // Copies a packed picture into workA with its top-left pixel at (left,
 // top), skipping the key colour and every pixel outside the frame.
@@ -118,7 +118,7 @@ static void copySprite(const uint8_t* sprite, int32_t width, int32_t height, int
 
 static void drawFigure(int item) {
   const TotemPoint& p = totemPoints[item];
-  PIX_Zoom(spriteWidth[item], spriteHeight[item], SCN_TotemFigureZoom(p.depth), totemSprites[item], workB);
+  PIX_Zoom(spriteWidth[item], spriteHeight[item], SCN_ComputeFigureZoom(p.depth), totemSprites[item], workB);
   if (scaledWidth <= 0 || scaledHeight <= 0) return;
   copySprite(workB, scaledWidth, scaledHeight, p.screenX - (scaledWidth >> 1), p.screenY - (scaledHeight >> 1),
              kFigureKey);
@@ -175,7 +175,7 @@ void SCN_Totem() {
       t = 0.0f;
       animStart = frameCount;
     }
-    stage = SCN_TotemStage(playPosition.position, playPosition.row, stage);
+    stage = SCN_AdvanceTotemStage(playPosition.position, playPosition.row, stage);
     TOT_RotatePoints();
     TOT_ProjectAndSort();
     FLC_DecodeFrame(static_cast<int>(t), animationFrame, workPalette);

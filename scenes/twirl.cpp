@@ -20,12 +20,12 @@ static struct {
   uint8_t xa[256], ya[256], yb[256], xb[256];
 } twirl;
 
-int32_t SCN_TwirlSpin(uint32_t sinceStart, uint32_t position) {
+int32_t SCN_ComputeTwirlSpin(uint32_t sinceStart, uint32_t position) {
   if (position <= 23) return static_cast<int32_t>(sinceStart);
   return SCN_Truncate(sinceStart * 0.5);
 }
 
-int SCN_TwirlVariant(uint32_t position) { return position <= 22 ? 1 : 2; }
+int SCN_SelectTwirlVariant(uint32_t position) { return position <= 22 ? 1 : 2; }
 
 // S[i] for any integer i, the remainder taken in 0..255.
 static inline int32_t wrap(int32_t i) { return i & 255; }
@@ -77,7 +77,7 @@ void SCN_Twirl() {
   const uint32_t twirlStart = frameCount;
   while (!MUS_Reached(25, 50)) {
     const uint32_t position = playPosition.position;
-    SCN_ComposeTwirlFrame(SCN_TwirlVariant(position), SCN_TwirlSpin(frameCount - twirlStart, position));
+    SCN_ComposeTwirlFrame(SCN_SelectTwirlVariant(position), SCN_ComputeTwirlSpin(frameCount - twirlStart, position));
     VGA_Present(workA);
     MUS_PollPosition();
   }

@@ -15,19 +15,19 @@
 
 using scenes_test::SceneTest;
 
-TEST(SCN_BallMaskValue, RisesEveryTenFramesUpToEight) {
+TEST(SCN_ComputeMaskValue, RisesEveryTenFramesUpToEight) {
   const struct {
     int32_t ballPhase, mask;
   } cases[] = {{10, 0}, {90, 0}, {100, 1}, {190, 1}, {790, 7}, {800, 8}, {5000, 8}};
-  for (const auto& c : cases) EXPECT_EQ(SCN_BallMaskValue(c.ballPhase), c.mask) << "ballPhase " << c.ballPhase;
+  for (const auto& c : cases) EXPECT_EQ(SCN_ComputeMaskValue(c.ballPhase), c.mask) << "ballPhase " << c.ballPhase;
 }
 
-TEST(SCN_FlipBookPicture, ShowsEachPictureForTwoRefreshes) {
+TEST(SCN_SelectFlipBookPicture, ShowsEachPictureForTwoRefreshes) {
   const struct {
     uint32_t since;
     int picture;
   } cases[] = {{0, 0}, {1, 0}, {2, 1}, {47, 23}, {48, 24}, {49, 24}, {60, 24}};
-  for (const auto& c : cases) EXPECT_EQ(SCN_FlipBookPicture(c.since), c.picture) << "since " << c.since;
+  for (const auto& c : cases) EXPECT_EQ(SCN_SelectFlipBookPicture(c.since), c.picture) << "since " << c.since;
 }
 
 class SCN_BallFrame : public SceneTest {

@@ -12,12 +12,12 @@
 
 using scenes_test::SceneTest;
 
-TEST(SCN_CreditsAngle, TurnsOneAndAHalfDegreesPerRefresh) {
+TEST(SCN_ComputeCreditsAngle, TurnsOneAndAHalfDegreesPerRefresh) {
   const struct {
     uint32_t frames;
     int32_t angle;
   } cases[] = {{0, 0}, {1, 1}, {3, 4}, {60, 90}, {4000000000u, 2147483647}};
-  for (const auto& c : cases) EXPECT_EQ(SCN_CreditsAngle(c.frames), c.angle) << "frames " << c.frames;
+  for (const auto& c : cases) EXPECT_EQ(SCN_ComputeCreditsAngle(c.frames), c.angle) << "frames " << c.frames;
 }
 
 TEST(SCN_SetCreditsPose, SetsTheAnglesAndDepthsOfTheThreeSlots) {

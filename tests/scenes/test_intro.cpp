@@ -8,12 +8,12 @@
 
 using scenes_test::SceneTest;
 
-TEST(SCN_IntroOffset, FollowsTheRefreshCountAndRestsAtZero) {
+TEST(SCN_ComputeIntroOffset, FollowsTheRefreshCountAndRestsAtZero) {
   const struct {
     uint32_t since;
     int32_t offset;
   } cases[] = {{0, -200}, {1, -199}, {100, -100}, {199, -1}, {200, 0}, {5000, 0}};
-  for (const auto& c : cases) EXPECT_EQ(SCN_IntroOffset(c.since), c.offset) << "since " << c.since;
+  for (const auto& c : cases) EXPECT_EQ(SCN_ComputeIntroOffset(c.since), c.offset) << "since " << c.since;
 }
 
 class SCN_IntroFrame : public SceneTest {
@@ -29,7 +29,7 @@ class SCN_IntroFrame : public SceneTest {
 
 TEST_F(SCN_IntroFrame, ShowsTheSourceRowsThatHaveSlidIn) {
   for (uint32_t elapsed : {0u, 1u, 100u, 199u}) {
-    SCN_ComposeIntroFrame(SCN_IntroOffset(elapsed));
+    SCN_ComposeIntroFrame(SCN_ComputeIntroOffset(elapsed));
     int wrong = 0;
     for (int row = 0; row < 200; ++row) {
       for (int column = 0; column < 320; ++column) {

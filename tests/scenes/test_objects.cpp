@@ -51,11 +51,11 @@ TEST(SCN_ComputeObjectOffset, SwaysNearAndFarAlongItsPath) {
   EXPECT_EQ(start[1], 125);  // 75 + 50 + 0
 }
 
-TEST(SCN_ZoomFactor, SwingsFromOneAndAQuarterToThreeQuarters) {
-  EXPECT_EQ(SCN_ZoomFactor(0), 1.25f);
-  EXPECT_NEAR(SCN_ZoomFactor(45), 1.0f, 1e-6);
-  EXPECT_EQ(SCN_ZoomFactor(90), 0.75f);
-  EXPECT_NEAR(SCN_ZoomFactor(134), 1.0f, 0.01);
+TEST(SCN_ComputeZoomFactor, SwingsFromOneAndAQuarterToThreeQuarters) {
+  EXPECT_EQ(SCN_ComputeZoomFactor(0), 1.25f);
+  EXPECT_NEAR(SCN_ComputeZoomFactor(45), 1.0f, 1e-6);
+  EXPECT_EQ(SCN_ComputeZoomFactor(90), 0.75f);
+  EXPECT_NEAR(SCN_ComputeZoomFactor(134), 1.0f, 0.01);
 }
 
 // Pictures are one colour, the backdrop another, so the covered rectangle
@@ -143,14 +143,14 @@ TEST_F(SCN_ZoomAndObjectFrame, SlidesTheObjectInDuringSceneOneAndOutDuringZoomFo
   lightAngle[2] = 35;
   SCN_BeginObjectCounters(1);
   EXPECT_EQ(lightAngle[2], 0);
-  EXPECT_EQ(SCN_ObjectCounters().slideShift, -100);
+  EXPECT_EQ(SCN_GetObjectCounters().slideShift, -100);
   const struct {
     int frames;
     int32_t shift;
   } sceneOne[] = {{1, -99}, {97, -2}, {1, -1}, {1, 0}, {20, 0}};
   for (const auto& step : sceneOne) {
     for (int i = 0; i < step.frames; ++i) SCN_ComposeObjectFrame(1);
-    EXPECT_EQ(SCN_ObjectCounters().slideShift, step.shift);
+    EXPECT_EQ(SCN_GetObjectCounters().slideShift, step.shift);
   }
   EXPECT_EQ(lightAngle[2], 0);  // object scene 1 keeps its light angles at 0
 
@@ -161,8 +161,8 @@ TEST_F(SCN_ZoomAndObjectFrame, SlidesTheObjectInDuringSceneOneAndOutDuringZoomFo
   } zoomFour[] = {{1, 1}, {49, 50}, {10, 50}};
   for (const auto& step : zoomFour) {
     for (int i = 0; i < step.frames; ++i) SCN_ComposeZoomFrame(4, 0);
-    EXPECT_EQ(SCN_ObjectCounters().slideShift, step.shift);
+    EXPECT_EQ(SCN_GetObjectCounters().slideShift, step.shift);
   }
-  EXPECT_EQ(SCN_ObjectCounters().swayPhase, 560);
-  EXPECT_EQ(SCN_ObjectCounters().lightPhase, -30);
+  EXPECT_EQ(SCN_GetObjectCounters().swayPhase, 560);
+  EXPECT_EQ(SCN_GetObjectCounters().lightPhase, -30);
 }

@@ -33,7 +33,7 @@ TEST(TOT_ProjectAndSort, PlacesTheRingAtSpinZero) {
   const int32_t order[4] = {1, 2, 3, 0};
   for (int k = 0; k < 4; ++k) EXPECT_EQ(totemDrawOrder[k], order[k]) << "place " << k;
   const int32_t zoom[3] = {70254, 43515, 43778};
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(SCN_TotemFigureZoom(totemPoints[i].depth), zoom[i]) << "figure " << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(SCN_ComputeFigureZoom(totemPoints[i].depth), zoom[i]) << "figure " << i;
   EXPECT_EQ(totemPoints[2].z, -34);  // 70 x cos of the stored angle lies just above -35
 }
 
@@ -45,7 +45,7 @@ TEST(TOT_ProjectAndSort, OrdersEqualDepthsByTheExchangeProcedure) {
   for (int k = 0; k < 4; ++k) EXPECT_EQ(totemDrawOrder[k], order[k]) << "place " << k;
 }
 
-TEST(SCN_TotemStage, BringsItemsInAndOutAtTheirPositions) {
+TEST(SCN_AdvanceTotemStage, BringsItemsInAndOutAtTheirPositions) {
   const struct {
     uint32_t position, row;
     int32_t before, after;
@@ -54,7 +54,7 @@ TEST(SCN_TotemStage, BringsItemsInAndOutAtTheirPositions) {
       {19, 0, 4, 3},  {19, 31, 3, 2}, {20, 0, 2, 1},  {20, 31, 1, 0}, {20, 63, 0, 0}, {16, 40, 2, 2},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SCN_TotemStage(c.position, c.row, c.before), c.after) << "position " << c.position << " row " << c.row;
+    EXPECT_EQ(SCN_AdvanceTotemStage(c.position, c.row, c.before), c.after) << "position " << c.position << " row " << c.row;
   }
 }
 

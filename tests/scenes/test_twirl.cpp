@@ -10,15 +10,15 @@
 
 using scenes_test::SceneTest;
 
-TEST(SCN_TwirlSpin, HalvesFromPositionTwentyFour) {
+TEST(SCN_ComputeTwirlSpin, HalvesFromPositionTwentyFour) {
   const struct {
     uint32_t since, position;
     int32_t spin;
     int variant;
   } cases[] = {{700, 21, 700, 1}, {700, 22, 700, 1}, {700, 23, 700, 2}, {700, 24, 350, 2}, {701, 25, 350, 2}};
   for (const auto& c : cases) {
-    EXPECT_EQ(SCN_TwirlSpin(c.since, c.position), c.spin) << "position " << c.position;
-    EXPECT_EQ(SCN_TwirlVariant(c.position), c.variant) << "position " << c.position;
+    EXPECT_EQ(SCN_ComputeTwirlSpin(c.since, c.position), c.spin) << "position " << c.position;
+    EXPECT_EQ(SCN_SelectTwirlVariant(c.position), c.variant) << "position " << c.position;
   }
 }
 
