@@ -1,0 +1,192 @@
+// The pictures and tables of the zoom and object scenes: the two textures,
+// the backdrop, the four logo pictures, the light map and the shade table.
+// Owns their design; draws only in the object palette's ranges (palettes.h).
+#include <cmath>
+#include <string>
+
+#include "tools/datakit/art.h"
+#include "tools/datakit/font.h"
+#include "tools/datakit/palettes.h"
+
+static double Dither(int x, int y) {
+  static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  return (kBayer[y & 3][x & 3] + 0.5) / 16.0;
+}
+
+static int Texel(int hue, double shade) {
+  return kObjHueBase + hue * kObjShades + PNT_Clamp(static_cast<int>(shade), 0, kObjShades - 1);
+}
+
+// Both textures tile: every pattern repeats after 256 texels both ways, as
+// the texture coordinates wrap.
+Image ART_Texture(int which) {
+  Image image = PNT_NewImage(256, 256, 0);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      double n = PNT_Fractal(x / 32.0, y / 32.0, 8, 8, 4, which ? 61 : 71);
+      double colour;
+      int hue;
+      if (which == 1) {
+        // Blue marble with gold veins and a faint cyan tile grid.
+        double phase = 2 * kPi * (x + y) / 128.0 + 9 * n;
+        double m = PNT_Sin(phase);
+        hue = kHueBlue;
+        colour = 5 + 6 * (0.5 + 0.5 * m) + 3 * n;
+        if (std::fabs(m) < 0.09) hue = kHueGold, colour = 14 - std::fabs(m) * 60;
+        else if (m > 0.75) hue = kHueViolet, colour = 6 + (m - 0.75) * 20;
+        if ((x & 63) < 2 || (y & 63) < 2) hue = kHueCyan, colour = 12;
+      } else {
+        // Gold scales: overlapping discs per 32 x 32 cell, with red seams.
+        int cx = x & 31, cy = y & 31;
+        double dx = cx - 16 + 0.5, dy = cy - 4 + 0.5, d = std::sqrt(dx * dx + dy * dy);
+        hue = kHueGold;
+        colour = 13 - d / 3 + 3 * n;
+        if (d > 21 && d < 24) hue = kHueRed, colour = 9;
+        else if (d >= 24) hue = kHueOrange, colour = 7 + 4 * n;
+      }
+      image.At(x, y) = static_cast<uint8_t>(Texel(hue, colour + Dither(x, y) - 0.5));
+    }
+  return image;
+}
+
+// Dusk sky with a striped sun over a perspective grid floor; rows 0..19
+// and 180..199 are blacked by the show, so nothing of interest lies there.
+Image ART_Backdrop() {
+  Image image = PNT_NewImage(320, 200, 0);
+  const int horizon = 112;
+  const double sunX = 160, sunY = 96, sunR = 42;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      int colour;
+      if (y < horizon) {
+        double level = 31.0 * (y - 16) / (horizon - 16) + Dither(x, y);
+        colour = kObjSky + PNT_Clamp(static_cast<int>(level), 0, 31);
+        double dx = x + 0.5 - sunX, dy = y + 0.5 - sunY;
+        bool stripe = dy > 0 && (static_cast<int>(dy) % 7) < 1 + static_cast<int>(dy / 7);
+        if (dx * dx + dy * dy < sunR * sunR && !stripe)
+          colour = kObjGrid + PNT_Clamp(15 - static_cast<int>((dy + sunR) / (2 * sunR) * 10 + Dither(x, y)), 5, 15);
+      } else {
+        // Floor: a line wherever a grid line falls between this pixel and
+        // the next, drawn only where the cells are wide enough to read.
+        double rows = y - horizon + 1.0, depth = 800.0 / rows, nextDepth = 800.0 / (rows + 1);
+        double near = rows / (200.0 - horizon);
+        auto worldX = [&](int column) { return (column + 0.5 - 160) * depth / 400.0; };
+        bool across = std::floor(depth / 3) != std::floor(nextDepth / 3) && depth - nextDepth < 1.5;
+        bool along = std::floor(worldX(x)) != std::floor(worldX(x + 1)) && depth < 160;
+        int floorLevel = PNT_Clamp(static_cast<int>(3 + near * 18 + Dither(x, y) * 2), 0, 31);
+        int glow = PNT_Clamp(static_cast<int>(3 + near * 9 + Dither(x, y)), 0, 11);
+        colour = (across || along) ? kObjGrid + glow : kObjFloor + floorLevel;
+        if (rows < 3) colour = kObjGrid + 6;  // the horizon line
+      }
+      image.At(x, y) = static_cast<uint8_t>(colour);
+    }
+  return image;
+}
+
+// Gold lettering over a navy outline and shadow; the gradient runs through
+// each line of letters.
+static void LogoText(Image& image, const std::string& text, int top, int scale) {
+  int height = kGlyphHeight * scale;
+  LetterStyle style;
+  style.body = [top, height](int x, int y) {
+    double r = (y - top) / static_cast<double>(height);
+    return kObjLetter + PNT_Clamp(static_cast<int>(14 - r * 11 + Dither(x, y) - 0.5), 0, 14);
+  };
+  style.outline = PNT_Solid(kObjOutline + 6);
+  style.outlineRadius = 2;
+  style.shadow = PNT_Solid(kObjOutline + 1);
+  style.shadowOffset = 3;
+  FNT_Paint(image, text, FNT_CentredX(text, image.width / 2 - 1, scale, 1), top, scale, 1, style);
+}
+
+static void Bar(Image& image, int top, int bottom, int inset) {
+  PNT_FillRect(image, inset, top, image.width - inset, bottom, PNT_Solid(kObjOutline + 6));
+  PNT_FillRect(image, inset + 2, top + 2, image.width - inset - 2, bottom - 2,
+               [](int x, int) { return kObjAccent + (x / 3) % 8; });
+}
+
+Image ART_ZoomPicture(int n) {
+  Image image;
+  switch (n) {
+    case 0:  // s1: the title
+      image = PNT_NewImage(140, 100, 0);
+      LogoText(image, "LUMEN", 8, 4);
+      LogoText(image, "DRIFT", 50, 4);
+      Bar(image, 88, 95, 10);
+      break;
+    case 1: {  // s2: the group's emblem, a ringed planet
+      image = PNT_NewImage(140, 150, 0);
+      const double cx = 70, cy = 42, r = 30;
+      auto ring = [&](bool front) {
+        for (int y = 0; y < 84; ++y)
+          for (int x = 0; x < 140; ++x) {
+            double dx = (x + 0.5 - cx) / 64, dy = (y + 0.5 - cy) / 14, e = dx * dx + dy * dy;
+            if (e < 1 && e > 0.55 && ((y + 0.5 > cy) == front))
+              image.At(x, y) = static_cast<uint8_t>(kObjAccent + PNT_Clamp(static_cast<int>(8 * (1 - e) * 2.2), 0, 7));
+          }
+      };
+      ring(false);
+      PNT_FillDisc(image, cx, cy, r + 2, PNT_Solid(kObjOutline + 6));
+      PNT_FillDisc(image, cx, cy, r, [&](int x, int y) {
+        double dx = x + 0.5 - cx + 10, dy = y + 0.5 - cy + 10, d = std::sqrt(dx * dx + dy * dy);
+        return kObjLetter + PNT_Clamp(static_cast<int>(14 - d / 3.2 + Dither(x, y)), 0, 14);
+      });
+      ring(true);
+      LogoText(image, "QUILL", 86, 4);
+      LogoText(image, "MOTH", 118, 4);
+      break;
+    }
+    case 2:  // s5
+      image = PNT_NewImage(140, 120, 0);
+      LogoText(image, "REAL", 6, 5);
+      LogoText(image, "TIME", 58, 5);
+      Bar(image, 104, 112, 20);
+      break;
+    default: {  // s9: with a row of level bars
+      image = PNT_NewImage(150, 160, 0);
+      LogoText(image, "FEEL", 6, 4);
+      LogoText(image, "THE", 44, 4);
+      LogoText(image, "BEAT", 82, 4);
+      Rng rng = PNT_Seed(909);
+      for (int i = 0; i < 12; ++i) {
+        int h = PNT_Range(rng, 8, 38), left = 9 + i * 11;
+        PNT_FillRect(image, left, 156 - h, left + 9, 156, PNT_Solid(kObjOutline + 6));
+        PNT_FillRect(image, left + 1, 157 - h, left + 8, 155,
+                     [](int, int y) { return kObjAccent + PNT_Clamp((156 - y) / 5, 0, 7); });
+      }
+      break;
+    }
+  }
+  return image;
+}
+
+// A soft highlight facing the viewer: ambient, diffuse and a tight
+// specular spot, 63 exactly at (128, 128) and lower everywhere else.
+std::vector<uint8_t> ART_LightMap() {
+  std::vector<uint8_t> map(65536);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      double dx = (x - 128) / 128.0, dy = (y - 128) / 128.0, n2 = dx * dx + dy * dy;
+      double diffuse = n2 < 1 ? std::sqrt(1 - n2) : 0, spec = diffuse;
+      for (int i = 0; i < 5; ++i) spec *= spec;  // diffuse^32
+      map[y * 256 + x] = static_cast<uint8_t>(PNT_Clamp(static_cast<int>(6 + 42 * diffuse + 15 * spec), 0, 63));
+    }
+  return map;
+}
+
+// Row t, byte j: the shade of t's hue for light level j / 4 (the show reads
+// every fourth byte).  A texel's own shade sets how bright it can get.
+std::vector<uint8_t> ART_ShadeTable() {
+  std::vector<uint8_t> table(65536);
+  for (int t = 0; t < 256; ++t)
+    for (int j = 0; j < 256; ++j) {
+      int level = j / 4, out = t;
+      if (t >= kObjHueBase && t < kObjHueBase + kObjHues * kObjShades) {
+        int base = t - (t - kObjHueBase) % kObjShades, own = (t - kObjHueBase) % kObjShades;
+        int shade = own * (level + 8) / 56 + (level > 44 ? (level - 44) / 3 : 0);
+        out = base + PNT_Clamp(shade, 0, kObjShades - 1);
+      }
+      table[t * 256 + j] = static_cast<uint8_t>(out);
+    }
+  return table;
+}
