@@ -211,6 +211,7 @@ constexpr int kBellEchoRows = 6, kBellEchoShare = 24;
 struct Score {
   std::vector<XmCell> cells = std::vector<XmCell>(static_cast<size_t>(kTotalRows) * kChannels);
   std::vector<std::array<int, 2>> keyOffs;  // (row, channel), applied where no note lands
+  bool padOnB = true;                        // the set the last chord went to
   XmCell& At(int row, int channel) { return cells[static_cast<size_t>(row) * kChannels + channel]; }
 };
 
@@ -257,12 +258,15 @@ static int HitVolume(char hit, int volume) {
   return volume;
 }
 
+// A kick pattern that comes in between its beats enters with an accent, so
+// that the groove starts on the cue rather than on the next beat.
 static void PlayDrums(Score* s, const Style& style, const Span& span) {
   static const int kChannelOf[] = {kChKick, kChSnare, kChHat};
   static const uint8_t kInstrumentOf[] = {kInsKick, kInsSnare, kInsHat};
   int part = static_cast<int>(style.part);
   for (int row = span.from; row < span.to; ++row) {
     char hit = style.bar[row % kBarRows];
+    if (hit == '.' && row == span.from && style.part == Part::kKick) hit = 'X';
     if (hit != '.') Play(s, row, kChannelOf[part], 49, kInstrumentOf[part], HitVolume(hit, style.volume));
   }
 }
@@ -283,13 +287,15 @@ static void PlayPitched(Score* s, const Style& style, const Span& span, int chan
 }
 
 // Each new chord goes to the other set of three channels; the old set is
-// released and rings out under the new one.
+// released and rings out under the new one. Spans are played in time order,
+// so the alternation also holds where one pad span hands over to the next.
 static void PlayPad(Score* s, const Style& style, const Span& span) {
   constexpr int kFloor = 44;  // G-3: voicings stay between G-3 and F#4
   for (int row = span.from; row < span.to; ++row) {
     if (row % kBarRows != 0 && row != span.from) continue;
-    int set = (row / kBarRows) % 2 ? kChPadB : kChPadA;
-    int other = set == kChPadA ? kChPadB : kChPadA;
+    s->padOnB = !s->padOnB;
+    int set = s->padOnB ? kChPadB : kChPadA;
+    int other = s->padOnB ? kChPadA : kChPadB;
     Chord chord = ChordAt(row);
     const int pitchClasses[3] = {chord.root, (chord.root + (chord.minor ? 3 : 4)) % 12, (chord.root + 7) % 12};
     for (int v = 0; v < 3; ++v) {
@@ -426,7 +432,7 @@ static Score Compose() {
 static bool BuildSong(XmSong* song) {
   Score score = Compose();
   if (score.cells.empty()) return false;
-  song->name = "sad";
+  song->name = "slow tide";
   song->channels = kChannels;
   song->speed = kSpeed;
   song->bpm = kBpm;
