@@ -9,24 +9,31 @@
 
 namespace fs = std::filesystem;
 
-// The stored name as a host-relative UTF-8 path: trailing blanks dropped,
+struct HostName {
+  bool absolute = false;           // the name began with a separator
+  std::vector<std::string> parts;  // its components, in UTF-8
+};
+
+// The stored name as host path components: trailing blanks dropped,
 // backslashes as separators, the code-page-437 byte 0x86 as a-ring.
-static std::vector<std::string> SplitStoredName(const char* storedName) {
+static HostName SplitStoredName(const char* storedName) {
   std::string_view name(storedName);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  std::vector<std::string> parts(1);
+  HostName host;
+  host.absolute = !name.empty() && (name.front() == '\\' || name.front() == '/');
+  std::string part;
   for (char ch : name) {
-    unsigned char byte = static_cast<unsigned char>(ch);
     if (ch == '\\' || ch == '/') {
-      if (!parts.back().empty()) parts.emplace_back();
-    } else if (byte == 0x86) {
-      parts.back() += "\xC3\xA5";  // U+00E5
+      if (!part.empty()) host.parts.push_back(part);
+      part.clear();
+    } else if (static_cast<unsigned char>(ch) == 0x86) {
+      part += "\xC3\xA5";  // U+00E5
     } else {
-      parts.back() += ch;
+      part += ch;
     }
   }
-  if (parts.back().empty() && parts.size() > 1) parts.pop_back();
-  return parts;
+  if (!part.empty()) host.parts.push_back(part);
+  return host;
 }
 
 // Folds a UTF-8 name for comparison: ASCII letters to lower case, A-ring
@@ -52,10 +59,10 @@ static std::string Fold(std::string_view name) {
 }
 
 std::string FIL_Resolve(const char* storedName) {
-  std::vector<std::string> parts = SplitStoredName(storedName);
-  fs::path resolved;
+  HostName host = SplitStoredName(storedName);
+  fs::path resolved = host.absolute ? fs::path("/") : fs::path();
   bool found = true;
-  for (const std::string& part : parts) {
+  for (const std::string& part : host.parts) {
     fs::path exact = resolved / part;
     std::error_code error;
     if (found && !fs::exists(exact, error)) {

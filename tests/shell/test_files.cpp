@@ -27,6 +27,7 @@ TEST(FIL_Resolve, FindsStoredNames) {
       {"caps\\dir\\old\x86.pcx", "e"},       // a raw 0x86 byte in the host's name
       {"data\\twirl\\missing.pcx", nullptr},
       {"data\\twirl", nullptr},               // a directory is not a file
+      {"/nonexistent/x.pcx", nullptr},
   };
   for (const Case& c : cases) {
     std::FILE* file = FIL_Open(c.stored);
@@ -39,4 +40,6 @@ TEST(FIL_Resolve, FindsStoredNames) {
     if (file) std::fclose(file);
   }
   ASSERT_EQ(chdir(previous), 0);
+  // Absolute names keep their root.
+  EXPECT_EQ(FIL_Resolve((dir.path() + "/data/twirl/stjerne.pcx").c_str()), dir.path() + "/data/twirl/stjerne.pcx");
 }
