@@ -38,7 +38,8 @@ extern FlcFrameEntry flcFrames[kFlcMaxFrames];   // written by FLC_Load, emptied
 // the canvas the frames will be decoded into.  Chunks are bound-checked when
 // decoded: none reads outside its data or writes outside the width x height
 // canvas or the 768-byte palette; a chunk stops at the first packet (or
-// palette entry) that would, keeping what it applied before.  A frame number outside 0..3999 changes nothing.
+// palette entry) that would, keeping what it applied before.  A frame
+// number outside 0..3999 changes nothing.
 bool FLC_Load(const char* name, size_t canvasCapacity, const char** problem);
 void FLC_DecodeFrame(int frame, uint8_t* canvas, uint8_t* palette);
 void FLC_FreeFrames();
