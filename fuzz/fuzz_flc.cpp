@@ -1,0 +1,48 @@
+// Fuzz target for the FLIC reader and decoder: any file must load or fail
+// cleanly, and decoding every loaded frame must stay inside a canvas of the
+// header's size and the 768-byte palette.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gfx/flc.h"
+#include "platform/types.h"
+
+namespace {
+
+constexpr size_t kCapacity = 76800;  // the show's animation canvas
+
+// Names are relative to the working directory, which the fuzzer's corpus
+// paths need unchanged: a private directory, named relatively.
+const char* InputName() {
+  static const std::string name = [] {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("fuzz-flc-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir);
+    return std::filesystem::relative(dir / "input.flc").string();
+  }();
+  return name.c_str();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const char* name = InputName();
+  {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  const char* problem = nullptr;
+  if (FLC_Load(name, kCapacity, &problem)) {
+    // The canvas is exactly width x height, so a write past it is caught.
+    std::vector<uint8_t> canvas(static_cast<size_t>(FLC_Width()) * static_cast<size_t>(FLC_Height()));
+    std::vector<uint8_t> palette(kPaletteBytes);
+    for (int frame = 0; frame < FLC_FrameCount(); ++frame) FLC_DecodeFrame(frame, canvas.data(), palette.data());
+  }
+  FLC_FreeFrames();
+  return 0;
+}
