@@ -453,7 +453,7 @@ bool KIT_WriteMusic(const std::string& dir) {
   XmSong song;
   std::vector<uint8_t> bytes;
   if (!BuildSong(&song) || !XMW_Encode(song, &bytes)) {
-    std::fprintf(stderr, "datakit: the music does not fit the module format\n");
+    std::fprintf(stderr, "datakit: the music score is malformed or does not fit the module format\n");
     return false;
   }
   std::error_code error;

@@ -68,7 +68,7 @@ static std::vector<int16_t> Quantise(const std::vector<double>& signal) {
 
 // Relative note and finetune that make a sample recorded at `rate`, whose
 // tone is `nominalHz`, sound at kC4 on note 49 (linear frequency table).
-// Rounded to whole finetune steps, so the last bit of log2 cannot matter.
+// Rounded to whole finetune steps of 1/128 semitone.
 static void Tune(XmSample* s, double nominalHz, double rate) {
   long steps = std::lround(1536.0 * std::log2(kC4 * rate / (8363.0 * nominalHz)));
   long note = std::lround(steps / 128.0);
