@@ -170,8 +170,10 @@ TEST(FLC_DecodeFrame, AppliesColourPackets) {
     std::vector<std::pair<int, Bytes>> entries;  // entry, its (r, g, b); others unchanged
   };
   const Case cases[] = {
-      {"COLOR_256 divides by 4", {4, twoPackets}, {{2, {10, 20, 30}}, {7, {1, 2, 3}}, {8, {4, 5, 6}}, {9, {7, 8, 9}}}},
-      {"COLOR_64 stores as read", {11, twoPackets}, {{2, {40, 80, 120}}, {7, {5, 9, 13}}, {8, {17, 21, 25}}, {9, {29, 33, 37}}}},
+      {"COLOR_256 divides by 4", {4, twoPackets},
+       {{2, {10, 20, 30}}, {7, {1, 2, 3}}, {8, {4, 5, 6}}, {9, {7, 8, 9}}}},
+      {"COLOR_64 stores as read", {11, twoPackets},
+       {{2, {40, 80, 120}}, {7, {5, 9, 13}}, {8, {17, 21, 25}}, {9, {29, 33, 37}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
