@@ -163,11 +163,11 @@ static XmInstrument MakePluck(Rng* rng) {
   const int length = static_cast<int>(kLowRate * 1.4);
   std::vector<double> out(static_cast<size_t>(length), 0.0);
   double smooth = 0;
-  for (int i = 0; i < kPeriod; ++i) {
+  for (int i = 0; i <= kPeriod; ++i) {
     smooth += 0.5 * (rng->Bipolar() - smooth);
     out[i] = smooth;
   }
-  for (int i = kPeriod; i < length; ++i) out[i] = 0.996 * 0.5 * (out[i - kPeriod] + out[i - kPeriod - 1]);
+  for (int i = kPeriod + 1; i < length; ++i) out[i] = 0.996 * 0.5 * (out[i - kPeriod] + out[i - kPeriod - 1]);
   XmInstrument ins = Named("pluck");
   ins.sample.data = Quantise(out);
   Tune(&ins.sample, kLowRate / (kPeriod + 0.5), kLowRate);
