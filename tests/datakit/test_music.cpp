@@ -6,6 +6,7 @@
 #include <xmp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -14,6 +15,7 @@
 
 #include "support/test_support.h"
 #include "tools/datakit/kit.h"
+#include "tools/datakit/synth.h"
 #include "tools/datakit/xm_writer.h"
 
 namespace {
@@ -209,6 +211,58 @@ TEST(XMW_Encode, ReadsBackThroughLibxmp) {
   EXPECT_EQ(mod.xxt[mod.xxp[0]->index[1]]->event[1].note, XMP_KEY_OFF);
   xmp_release_module(ctx);
   xmp_free_context(ctx);
+}
+
+// Note A-4 on every pitched instrument must sound at 440 Hz: the strongest
+// self-similarity of the rendered tone between 80 and 125 samples (at
+// 44100 Hz) lies at one period.
+TEST(SYN_MakeInstruments, PitchedSoundsPlayInTune) {
+  const SynthInstrument pitched[] = {kInsBass, kInsPad, kInsLead, kInsPluck, kInsBell};
+  XmSong song;
+  song.channels = 2;
+  song.instruments = SYN_MakeInstruments();
+  for (SynthInstrument ins : pitched) {
+    XmPattern pattern;
+    pattern.cells.resize(128);
+    pattern.cells[0] = {58, ins, 0x50, 0, 0};
+    song.order.push_back(static_cast<uint8_t>(song.patterns.size()));
+    song.patterns.push_back(pattern);
+  }
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(XMW_Encode(song, &bytes));
+  xmp_context ctx = xmp_create_context();
+  ASSERT_EQ(xmp_load_module_from_memory(ctx, bytes.data(), static_cast<long>(bytes.size())), 0);
+  xmp_start_player(ctx, 44100, XMP_FORMAT_MONO);
+  std::vector<std::vector<double>> tones(std::size(pitched));
+  xmp_frame_info fi;
+  while (xmp_play_frame(ctx) == 0) {
+    xmp_get_frame_info(ctx, &fi);
+    if (fi.loop_count > 0) break;
+    const int16_t* samples = static_cast<const int16_t*>(fi.buffer);
+    tones[fi.pos].insert(tones[fi.pos].end(), samples, samples + fi.buffer_size / 2);
+  }
+  xmp_end_player(ctx);
+  xmp_release_module(ctx);
+  xmp_free_context(ctx);
+  for (size_t i = 0; i < std::size(pitched); ++i) {
+    const std::vector<double>& x = tones[i];
+    constexpr int kFrom = 2205, kWindow = 4096;  // from 50 ms on
+    ASSERT_GT(x.size(), static_cast<size_t>(kFrom + kWindow + 125)) << "instrument " << int(pitched[i]);
+    double best = -1;
+    int bestLag = 0;
+    for (int lag = 80; lag <= 125; ++lag) {
+      double xy = 0, xx = 0, yy = 0;
+      for (int n = kFrom; n < kFrom + kWindow; ++n) {
+        xy += x[n] * x[n + lag];
+        xx += x[n] * x[n];
+        yy += x[n + lag] * x[n + lag];
+      }
+      double c = xy / std::sqrt(xx * yy + 1e-9);
+      if (c > best) best = c, bestLag = lag;
+    }
+    EXPECT_GT(best, 0.8) << "instrument " << int(pitched[i]);
+    EXPECT_NEAR(44100.0 / bestLag, 440.0, 440.0 * 0.01) << "instrument " << int(pitched[i]);
+  }
 }
 
 TEST(KIT_WriteMusic, HasTheShapeTheShowNeeds) {
