@@ -75,10 +75,10 @@ static void Face(Image& image, int left, int top, int width, int height, int pai
 static void Wings(Image& image, int left, int right, int top, int cx) {
   for (int side = -1; side <= 1; side += 2) {
     double edge = side < 0 ? left : right, root = cx + side * 8.0;
-    std::vector<double> outline = {root, top + 30.0, edge, top + 2.0, edge, top + 16.0, root, top + 44.0};
+    std::vector<double> outline = {root, top + 20.0, edge, top + 8.0, edge, top + 34.0, root, top + 46.0};
     PNT_FillPolygon(image, outline, PNT_Solid(kTotemDark + 2));
-    std::vector<double> inner = {root, top + 32.0, edge - side * 1.5, top + 5.0, edge - side * 1.5, top + 14.0,
-                                 root, top + 41.0};
+    std::vector<double> inner = {root, top + 22.0, edge - side * 1.5, top + 11.0, edge - side * 1.5, top + 31.0,
+                                 root, top + 43.0};
     PNT_FillPolygon(image, inner, [cx](int x, int y) {
       int feather = (x > cx ? x - cx : cx - x) / 5;
       int paint = (feather & 1) ? kTotemTurquoise : kTotemRed;
