@@ -184,7 +184,7 @@ Mesh Loudspeaker() {
 }
 
 // A spray can: a body with a rolled foot, a shoulder, a valve cup and a
-// nozzle, 720 units tall.
+// nozzle, 720 builder units tall.
 Mesh SprayCan() {
   Mesh mesh;
   mesh.Lathe({{0, -360}, {120, -360}, {135, -345}, {135, 170}, {110, 230}, {60, 260}, {62, 285},
@@ -194,7 +194,7 @@ Mesh SprayCan() {
   return mesh;
 }
 
-// A keyboard: a slab with four rows of twelve raised keys.
+// A keyboard: a slab with four rows of twelve raised keys, 800 builder units wide.
 Mesh Keyboard() {
   Mesh mesh;
   mesh.Box({-400, -30, -150}, {400, 0, 150});
@@ -207,7 +207,8 @@ Mesh Keyboard() {
   return mesh;
 }
 
-bool WriteAsc(const std::string& path, const char* objectName, Mesh mesh, bool mapped) {
+// `scale` sizes the builder's units for the file.
+bool WriteAsc(const std::string& path, const char* objectName, Mesh mesh, bool mapped, double scale = 1.0) {
   mesh.FlagOutlineEdges();
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
@@ -221,7 +222,7 @@ bool WriteAsc(const std::string& path, const char* objectName, Mesh mesh, bool m
     // Turned half a circle about x: the builders' up (+y) becomes the
     // screen's up (negative y) and their front (+z) faces the viewer.
     const Vec& p = mesh.positions[i];
-    double x = p[0] + 0.0, y = -p[1] + 0.0, z = -p[2] + 0.0;
+    double x = p[0] * scale + 0.0, y = -p[1] * scale + 0.0, z = -p[2] * scale + 0.0;
     if (mapped) {
       std::fprintf(file, "Vertex %zu:  X:%.6f  Y:%.6f  Z:%.6f  U:%.6f  V:%.6f\n", i, x, y, z, mesh.mapping[i][0],
                    mesh.mapping[i][1]);
@@ -241,6 +242,12 @@ bool WriteAsc(const std::string& path, const char* objectName, Mesh mesh, bool m
   return ok;
 }
 
+// The credits draw the wireframes with the projection centre only 256 units
+// plus a depth of 20 to 40 (the keyboard -10 to 10) away, so each is kept
+// within about 220 units of its centre (the keyboard 200): no corner comes
+// nearer than about 50 units to the viewer at any turn.
+constexpr double kWireScale[3] = {0.52, 0.56, 0.46};
+
 }  // namespace
 
 bool KIT_WriteMeshes(const std::string& dir) {
@@ -250,7 +257,7 @@ bool KIT_WriteMeshes(const std::string& dir) {
   return WriteAsc(data + "kugle.asc", "Ball", Ball(), false) &&
          WriteAsc(data + "indiobj1.asc", "Column", Column(), true) &&
          WriteAsc(data + "indiobj2.asc", "Ring", Ring(), false) &&
-         WriteAsc(data + "loud.asc", "Loudspeaker", Loudspeaker(), false) &&
-         WriteAsc(data + "spray.asc", "SprayCan", SprayCan(), false) &&
-         WriteAsc(data + "keyb.asc", "Keyboard", Keyboard(), false);
+         WriteAsc(data + "loud.asc", "Loudspeaker", Loudspeaker(), false, kWireScale[0]) &&
+         WriteAsc(data + "spray.asc", "SprayCan", SprayCan(), false, kWireScale[1]) &&
+         WriteAsc(data + "keyb.asc", "Keyboard", Keyboard(), false, kWireScale[2]);
 }

@@ -1,0 +1,170 @@
+// The kit's six meshes: the same bytes on every run, and each loads into
+// its slot, prepares as at start-up, faces outward, fits its slot's limits
+// and its scene's size, and flags outline edges only.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "engine3d/mesh.h"
+#include "support/test_support.h"
+#include "tools/datakit/kit.h"
+
+namespace {
+
+struct KitMesh {
+  int slot;
+  const char* name;
+  double minRadius, maxRadius;  // units, after preparation
+};
+
+const KitMesh kMeshes[] = {
+    {0, "kugle.asc", 40, 60},   {1, "indiobj1.asc", 60, 100}, {2, "indiobj2.asc", 60, 100},
+    {3, "loud.asc", 150, 225},  {4, "spray.asc", 150, 225},  {5, "keyb.asc", 150, 205},
+};
+
+void Prepare(int slot) {
+  if (slot <= 2) {
+    R3D_CentreOnMean();
+    if (slot > 0) R3D_SphereMap();
+    R3D_ComputeNormals();
+    if (slot == 1) R3D_ScaleObject(0.5f, 0.5f, 0.5f);
+    if (slot == 2) R3D_ScaleObject(3.0f, 3.0f, 3.0f);
+  } else {
+    R3D_CentreOnBounds();
+    R3D_ComputeNormals();
+  }
+}
+
+class KitMeshes : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::ScratchDir();
+    ASSERT_TRUE(KIT_WriteMeshes(dir_->path()));
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    saved_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_->path());
+  }
+  void TearDown() override {
+    for (const KitMesh& m : kMeshes) {
+      currentSlot = m.slot;
+      R3D_FreeMesh();
+      meshSlots[m.slot] = MeshSlot{};
+    }
+    currentSlot = 0;
+    std::filesystem::current_path(saved_);
+  }
+  static const MeshSlot& Load(const KitMesh& m) {
+    currentSlot = m.slot;
+    std::string stored = std::string("data\\") + m.name;
+    EXPECT_TRUE(R3D_LoadAsc(stored.c_str(), m.slot <= 2)) << m.name;
+    Prepare(m.slot);
+    return meshSlots[m.slot];
+  }
+  static test::ScratchDir* dir_;
+  std::filesystem::path saved_;
+};
+
+test::ScratchDir* KitMeshes::dir_ = nullptr;
+
+TEST_F(KitMeshes, SameBytesOnEveryRun) {
+  test::ScratchDir again;
+  ASSERT_TRUE(KIT_WriteMeshes(again.path()));
+  for (const KitMesh& m : kMeshes) {
+    std::vector<uint8_t> first = test::ReadFile(dir_->file(std::string("data/") + m.name));
+    EXPECT_FALSE(first.empty()) << m.name;
+    EXPECT_EQ(first, test::ReadFile(again.file(std::string("data/") + m.name))) << m.name;
+  }
+  std::string column = test::ReadText(dir_->file("data/indiobj1.asc"));
+  EXPECT_NE(column.find("Mapped Vertex list:"), std::string::npos);
+}
+
+TEST_F(KitMeshes, LoadFaceOutwardAndFitTheirScenes) {
+  for (const KitMesh& m : kMeshes) {
+    SCOPED_TRACE(m.name);
+    const MeshSlot& s = Load(m);
+    ASSERT_GT(s.faceCount, 50);
+    if (m.slot <= 2) {
+      EXPECT_LE(s.vertexCount, kMaxProjected);
+      EXPECT_LE(s.faceCount, kMaxProjected);
+    }
+    double radius = 0;
+    for (int i = 0; i < s.vertexCount; ++i) {
+      const Vertex& v = s.vertices[i];
+      radius = std::max(radius, std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z) / 65536.0);
+    }
+    EXPECT_GE(radius, m.minRadius);
+    EXPECT_LE(radius, m.maxRadius);
+
+    // Consistent winding: no directed edge twice.  Then a positive signed
+    // volume means the whole surface faces out.
+    std::map<std::pair<int, int>, int> directed;
+    double volume = 0;
+    int outwardFaces = 0;
+    for (int f = 0; f < s.faceCount; ++f) {
+      const Face& face = s.faces[f];
+      const int corners[3] = {face.a, face.b, face.c};
+      for (int e = 0; e < 3; ++e) {
+        std::pair<int, int> edge{corners[e], corners[(e + 1) % 3]};
+        EXPECT_EQ(++directed[edge], 1) << f;
+      }
+      const Vertex& a = s.vertices[face.a];
+      const Vertex& b = s.vertices[face.b];
+      const Vertex& c = s.vertices[face.c];
+      double centroid[3] = {(double(a.x) + b.x + c.x) / 3, (double(a.y) + b.y + c.y) / 3, (double(a.z) + b.z + c.z) / 3};
+      double dot = face.nx * centroid[0] + face.ny * centroid[1] + face.nz * centroid[2];
+      outwardFaces += dot > 0;
+      double bx = b.x - double(a.x), by = b.y - double(a.y), bz = b.z - double(a.z);
+      double cx = c.x - double(a.x), cy = c.y - double(a.y), cz = c.z - double(a.z);
+      volume += a.x * (by * cz - bz * cy) + a.y * (bz * cx - bx * cz) + a.z * (bx * cy - by * cx);
+    }
+    EXPECT_GT(volume, 0);
+    EXPECT_GT(outwardFaces, s.faceCount / 2);
+    if (m.slot == 0) {
+      EXPECT_EQ(outwardFaces, s.faceCount);  // a sphere: every face
+    }
+  }
+}
+
+TEST_F(KitMeshes, WireframesFlagOutlinesButNotDiagonals) {
+  for (const KitMesh& m : kMeshes) {
+    if (m.slot < 3) continue;
+    SCOPED_TRACE(m.name);
+    const MeshSlot& s = Load(m);
+    std::map<std::pair<int, int>, std::vector<std::pair<int, bool>>> edges;
+    int flagged = 0;
+    for (int f = 0; f < s.faceCount; ++f) {
+      const Face& face = s.faces[f];
+      const int corners[3] = {face.a, face.b, face.c};
+      const uint8_t flags[3] = {face.edgeAB, face.edgeBC, face.edgeCA};
+      for (int e = 0; e < 3; ++e) {
+        int p = corners[e], q = corners[(e + 1) % 3];
+        edges[{std::min(p, q), std::max(p, q)}].push_back({f, flags[e] != 0});
+        flagged += flags[e] != 0;
+      }
+    }
+    int diagonals = 0;
+    for (const auto& [key, users] : edges) {
+      if (users.size() != 2) continue;
+      const Face& f0 = s.faces[users[0].first];
+      const Face& f1 = s.faces[users[1].first];
+      bool coplanar = std::abs(f0.nx - f1.nx) < 64 && std::abs(f0.ny - f1.ny) < 64 && std::abs(f0.nz - f1.nz) < 64;
+      if (!coplanar) continue;
+      ++diagonals;
+      EXPECT_FALSE(users[0].second || users[1].second) << key.first << "-" << key.second;
+    }
+    EXPECT_GT(diagonals, 10);
+    EXPECT_GT(flagged, s.faceCount);
+  }
+}
+
+}  // namespace
