@@ -9,11 +9,6 @@
 #include "tools/datakit/font.h"
 #include "tools/datakit/palettes.h"
 
-static double Dither(int x, int y) {
-  static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-  return (kBayer[y & 3][x & 3] + 0.5) / 16.0;
-}
-
 // An eight-point star whose every point is split along its spine into a
 // lit and a shaded facet, light coming from the upper left.
 static void FacetedStar(Image& image, double inner, double outer, double phase, int rampA, int rampB) {
@@ -27,7 +22,7 @@ static void FacetedStar(Image& image, double inner, double outer, double phase, 
     double shade = 0.5 + 0.42 * PNT_Cos(facing - light);
     int ramp = (static_cast<int>(point) & 1) ? rampB : rampA;
     double dx = x + 0.5 - cx, dy = y + 0.5 - cy, r = std::sqrt(dx * dx + dy * dy);
-    double level = 12 + shade * 44 + (1 - r / outer) * 6 + Dither(x, y);
+    double level = 12 + shade * 44 + (1 - r / outer) * 6 + PNT_Dither(x, y);
     if (std::fabs(local) * r < 0.9) level = 62;  // the spine catches the light
     return ramp + PNT_Clamp(static_cast<int>(level), 0, 63);
   });
@@ -40,7 +35,7 @@ Image ART_TwirlStar() {
   PNT_FillDisc(image, 160, 100, 22, PNT_Solid(kTwirlRed + 8));
   PNT_FillDisc(image, 160, 100, 20, [](int x, int y) {
     double dx = x + 0.5 - 153, dy = y + 0.5 - 93, d = std::sqrt(dx * dx + dy * dy);
-    return kTwirlRed + PNT_Clamp(static_cast<int>(62 - d * 1.9 + Dither(x, y)), 6, 63);
+    return kTwirlRed + PNT_Clamp(static_cast<int>(62 - d * 1.9 + PNT_Dither(x, y)), 6, 63);
   });
   PNT_FillDisc(image, 153, 92, 4, PNT_Solid(kTwirlRed + 63));
   return image;
@@ -52,7 +47,7 @@ Image ART_TwirlBackground() {
     for (int x = 0; x < 320; ++x) {
       double n = PNT_Fractal(x / 40.0, y / 40.0, 8, 5, 5, 303);
       double band = 1 - std::fabs((y - 100) - (x - 160) * 0.35) / 110;  // a diagonal milky band
-      double level = 46 * n * n * (0.45 + 0.8 * (band > 0 ? band : 0)) + Dither(x, y);
+      double level = 46 * n * n * (0.45 + 0.8 * (band > 0 ? band : 0)) + PNT_Dither(x, y);
       image.At(x, y) = static_cast<uint8_t>(kTwirlNebula + PNT_Clamp(static_cast<int>(level), 0, 46));
     }
   Rng rng = PNT_Seed(77);
@@ -80,7 +75,7 @@ static void Credit(Image& image, const std::string& role, const std::string& nam
   LetterStyle nameStyle;
   int nameTop = top + 18;
   nameStyle.body = [nameTop](int xx, int y) {
-    return kCredOrange + PNT_Clamp(static_cast<int>(58 - (y - nameTop) * 1.6 + Dither(xx, y)), 10, 63);
+    return kCredOrange + PNT_Clamp(static_cast<int>(58 - (y - nameTop) * 1.6 + PNT_Dither(xx, y)), 10, 63);
   };
   nameStyle.outline = PNT_Solid(kCredOrange + 4);
   nameStyle.outlineRadius = 1;
@@ -96,7 +91,7 @@ Image ART_Credits() {
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
       double n = PNT_Fractal(x / 50.0, y / 50.0, 7, 4, 3, 808);
-      double level = 4 + 14 * (1 - std::fabs(y - 100) / 100.0) + 8 * n + Dither(x, y);
+      double level = 4 + 14 * (1 - std::fabs(y - 100) / 100.0) + 8 * n + PNT_Dither(x, y);
       int colour = kCredBack + PNT_Clamp(static_cast<int>(level), 0, 30);
       if (x % 20 == 10 || y % 20 == 10) colour = kCredDeco + PNT_Clamp(static_cast<int>(level * 0.4), 0, 31);
       image.At(x, y) = static_cast<uint8_t>(colour);

@@ -9,19 +9,13 @@
 #include "tools/datakit/font.h"
 #include "tools/datakit/palettes.h"
 
-// 4 x 4 ordered dither threshold in 0..1, so gradients band less.
-static double Dither(int x, int y) {
-  static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-  return (kBayer[y & 3][x & 3] + 0.5) / 16.0;
-}
-
 // Chrome: bright at the top of the letters, darkest just below the middle,
 // picking up again towards the bottom.
 static Brush Chrome(int top, int height) {
   return [top, height](int x, int y) {
     double r = (y - top) / static_cast<double>(height);
     double level = r < 0.55 ? 30.0 - r / 0.55 * 24.0 : 6.0 + (r - 0.55) / 0.45 * 18.0;
-    return kIntroTitle + PNT_Clamp(static_cast<int>(level + Dither(x, y) - 0.5), 0, 30);
+    return kIntroTitle + PNT_Clamp(static_cast<int>(level + PNT_Dither(x, y) - 0.5), 0, 30);
   };
 }
 
@@ -82,7 +76,7 @@ Image ART_Landscape() {
   const double sunX = 228, sunY = 96, sunR = 24;
   const int horizon = 150;
   auto sky = [&](int x, int y) {
-    double level = 6 + 23.0 * y / horizon + Dither(x, y);
+    double level = 6 + 23.0 * y / horizon + PNT_Dither(x, y);
     double dx = x + 0.5 - sunX, dy = y + 0.5 - sunY, d = std::sqrt(dx * dx + dy * dy);
     if (d < sunR) {
       bool cut = dy > 4 && (static_cast<int>(dy) % 6) < static_cast<int>(1 + dy / 8);
@@ -110,7 +104,7 @@ Image ART_Landscape() {
       double grain = PNT_Fractal(x / 9.0, y / 5.0, 36, 40, 3, 31);
       int colour = depth < 1 + 5 * grain * grain && ridge < 100
                        ? InRamp(kIntroMoon, 16, 13 - depth)
-                       : InRamp(kIntroMountain, 32, 28 - depth * 0.5 - grain * 8 + Dither(x, y));
+                       : InRamp(kIntroMountain, 32, 28 - depth * 0.5 - grain * 8 + PNT_Dither(x, y));
       image.At(x, y) = static_cast<uint8_t>(colour);
     }
     for (int y = static_cast<int>(hill); y < horizon + 8; ++y) {
@@ -157,7 +151,7 @@ Image ART_FlipBookFrame(int frame) {
         if (level < 30) base = kBookGold, level += 20;
       }
       if (r < 30 * (1 - t)) base = kBookWhite, level = 63;
-      level = level * fade + Dither(x, y) - 0.5;
+      level = level * fade + PNT_Dither(x, y) - 0.5;
       image.At(x, y) = static_cast<uint8_t>(base + PNT_Clamp(static_cast<int>(level), 0, 63));
     }
   return image;

@@ -8,11 +8,6 @@
 #include "tools/datakit/font.h"
 #include "tools/datakit/palettes.h"
 
-static double Dither(int x, int y) {
-  static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-  return (kBayer[y & 3][x & 3] + 0.5) / 16.0;
-}
-
 static int Texel(int hue, double shade) {
   return kObjHueBase + hue * kObjShades + PNT_Clamp(static_cast<int>(shade), 0, kObjShades - 1);
 }
@@ -44,7 +39,7 @@ Image ART_Texture(int which) {
         if (d > 21 && d < 24) hue = kHueRed, colour = 9;
         else if (d >= 24) hue = kHueOrange, colour = 7 + 4 * n;
       }
-      image.At(x, y) = static_cast<uint8_t>(Texel(hue, colour + Dither(x, y) - 0.5));
+      image.At(x, y) = static_cast<uint8_t>(Texel(hue, colour + PNT_Dither(x, y) - 0.5));
     }
   return image;
 }
@@ -59,12 +54,12 @@ Image ART_Backdrop() {
     for (int x = 0; x < 320; ++x) {
       int colour;
       if (y < horizon) {
-        double level = 31.0 * (y - 16) / (horizon - 16) + Dither(x, y);
+        double level = 31.0 * (y - 16) / (horizon - 16) + PNT_Dither(x, y);
         colour = kObjSky + PNT_Clamp(static_cast<int>(level), 0, 31);
         double dx = x + 0.5 - sunX, dy = y + 0.5 - sunY;
         bool stripe = dy > 0 && (static_cast<int>(dy) % 7) < 1 + static_cast<int>(dy / 7);
         if (dx * dx + dy * dy < sunR * sunR && !stripe)
-          colour = kObjGrid + PNT_Clamp(15 - static_cast<int>((dy + sunR) / (2 * sunR) * 10 + Dither(x, y)), 5, 15);
+          colour = kObjGrid + PNT_Clamp(15 - static_cast<int>((dy + sunR) / (2 * sunR) * 10 + PNT_Dither(x, y)), 5, 15);
       } else {
         // Floor: a line wherever a grid line falls between this pixel and
         // the next, drawn only where the cells are wide enough to read.
@@ -73,8 +68,8 @@ Image ART_Backdrop() {
         auto worldX = [&](int column) { return (column + 0.5 - 160) * depth / 400.0; };
         bool across = std::floor(depth / 3) != std::floor(nextDepth / 3) && depth - nextDepth < 1.5;
         bool along = std::floor(worldX(x)) != std::floor(worldX(x + 1)) && depth < 160;
-        int floorLevel = PNT_Clamp(static_cast<int>(3 + near * 18 + Dither(x, y) * 2), 0, 31);
-        int glow = PNT_Clamp(static_cast<int>(3 + near * 9 + Dither(x, y)), 0, 11);
+        int floorLevel = PNT_Clamp(static_cast<int>(3 + near * 18 + PNT_Dither(x, y) * 2), 0, 31);
+        int glow = PNT_Clamp(static_cast<int>(3 + near * 9 + PNT_Dither(x, y)), 0, 11);
         colour = (across || along) ? kObjGrid + glow : kObjFloor + floorLevel;
         if (rows < 3) colour = kObjGrid + 6;  // the horizon line
       }
@@ -90,7 +85,7 @@ static void LogoText(Image& image, const std::string& text, int top, int scale) 
   LetterStyle style;
   style.body = [top, height](int x, int y) {
     double r = (y - top) / static_cast<double>(height);
-    return kObjLetter + PNT_Clamp(static_cast<int>(14 - r * 11 + Dither(x, y) - 0.5), 0, 14);
+    return kObjLetter + PNT_Clamp(static_cast<int>(14 - r * 11 + PNT_Dither(x, y) - 0.5), 0, 14);
   };
   style.outline = PNT_Solid(kObjOutline + 6);
   style.outlineRadius = 2;
@@ -129,7 +124,7 @@ Image ART_ZoomPicture(int n) {
       PNT_FillDisc(image, cx, cy, r + 2, PNT_Solid(kObjOutline + 6));
       PNT_FillDisc(image, cx, cy, r, [&](int x, int y) {
         double dx = x + 0.5 - cx + 10, dy = y + 0.5 - cy + 10, d = std::sqrt(dx * dx + dy * dy);
-        return kObjLetter + PNT_Clamp(static_cast<int>(14 - d / 3.2 + Dither(x, y)), 0, 14);
+        return kObjLetter + PNT_Clamp(static_cast<int>(14 - d / 3.2 + PNT_Dither(x, y)), 0, 14);
       });
       ring(true);
       LogoText(image, "QUILL", 86, 4);

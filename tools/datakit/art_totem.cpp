@@ -9,11 +9,6 @@
 #include "tools/datakit/flc_writer.h"
 #include "tools/datakit/palettes.h"
 
-static double Dither(int x, int y) {
-  static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-  return (kBayer[y & 3][x & 3] + 0.5) / 16.0;
-}
-
 Image ART_TotemBackground() {
   Image image = PNT_NewImage(320, 200, 0);
   const int horizon = 138;
@@ -21,12 +16,12 @@ Image ART_TotemBackground() {
     for (int x = 0; x < 320; ++x) {
       int colour;
       if (y < horizon) {
-        colour = kTotemSky + PNT_Clamp(static_cast<int>(31.0 * y / horizon + Dither(x, y)), 0, 31);
+        colour = kTotemSky + PNT_Clamp(static_cast<int>(31.0 * y / horizon + PNT_Dither(x, y)), 0, 31);
       } else {
         // Ground lit by the fire: brighter towards the centre bottom.
         double dx = (x + 0.5 - 160) / 150, dy = (y + 0.5 - 196) / 60, glow = 1 - std::sqrt(dx * dx + dy * dy);
         double grain = PNT_Fractal(x / 8.0, y / 3.0, 40, 67, 3, 5);
-        colour = kTotemGround + PNT_Clamp(static_cast<int>(2 + 4 * grain + (glow > 0 ? glow * 11 : 0) + Dither(x, y)), 0, 15);
+        colour = kTotemGround + PNT_Clamp(static_cast<int>(2 + 4 * grain + (glow > 0 ? glow * 11 : 0) + PNT_Dither(x, y)), 0, 15);
       }
       image.At(x, y) = static_cast<uint8_t>(colour);
     }
@@ -136,7 +131,7 @@ Image ART_FireFrame(int frame) {
       double n = PNT_Fractal(x / 9.0, y / 12.0 + loop * 32, 36, 16, 3, 101);
       double heat = (1 - across * across) * (1.15 - s) * (0.55 + 0.9 * n) - s * 0.25;
       if (heat < 0.16) continue;
-      image.At(x, y) = static_cast<uint8_t>(kTotemFire + PNT_Clamp(static_cast<int>(heat * 70 + Dither(x, y)), 4, 63));
+      image.At(x, y) = static_cast<uint8_t>(kTotemFire + PNT_Clamp(static_cast<int>(heat * 70 + PNT_Dither(x, y)), 4, 63));
     }
   Rng rng = PNT_Seed(4242);
   for (int i = 0; i < 24; ++i) {

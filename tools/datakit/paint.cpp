@@ -26,6 +26,11 @@ Brush PNT_Solid(int colour) {
 
 int PNT_Clamp(int value, int lo, int hi) { return value < lo ? lo : (value > hi ? hi : value); }
 
+double PNT_Dither(int x, int y) {
+  static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  return (kBayer[y & 3][x & 3] + 0.5) / 16.0;
+}
+
 // Taylor series on [-pi/2, pi/2] after reduction: only +, -, *, / and floor,
 // which round the same way everywhere.
 double PNT_Sin(double radians) {

@@ -71,6 +71,9 @@ double PNT_Noise(double x, double y, int periodX, int periodY, uint32_t seed);
 double PNT_Fractal(double x, double y, int periodX, int periodY, int octaves, uint32_t seed);
 
 int PNT_Clamp(int value, int lo, int hi);
+// 4 x 4 ordered dither threshold in 0..1, added to a level before
+// truncation so gradients band less.
+double PNT_Dither(int x, int y);
 
 // Angle of (x, y) in -pi .. pi from basic arithmetic only.
 double PNT_Atan2(double y, double x);
