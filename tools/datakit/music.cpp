@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -103,14 +104,6 @@ const PositionPlan kPlan[kPositions] = {
 
 enum class Part { kKick, kSnare, kHat, kBass, kPad, kLead, kArp, kBell };
 
-// A style is one bar of a part: for drums X (accent), x and g (ghost) hits;
-// for pitched parts chord degrees 1, 3, 5 and 8 (the root an octave up).
-struct Style {
-  Part part;
-  const char* bar;
-  int volume;  // 0..64 for an x or a degree
-};
-
 enum StyleName {
   kKickIntro, kKickGroove, kKickFour, kKickHalf, kKickTwirl,
   kSnareSoft, kSnareGroove, kSnareHalf,
@@ -120,23 +113,54 @@ enum StyleName {
   kLeadMain,
   kArpSlow, kArpFast,
   kBellSparse, kBellChime,
+  kStyleCount,
 };
 
-const Style kStyles[] = {
-    {Part::kKick, "x.......x.......", 44},  {Part::kKick, "X.......x.x.....", 52},
-    {Part::kKick, "X...x...x...x...", 48},  {Part::kKick, "X.........x.....", 52},
-    {Part::kKick, "X.....x...x.....", 52},  {Part::kSnare, "............g...", 40},
-    {Part::kSnare, "....x.......x..g", 50}, {Part::kSnare, "........X.......", 48},
-    {Part::kHat, "X.x.X.x.X.x.X.x.", 22},   {Part::kHat, "XgxgXgxgXgxgXgxg", 20},
-    {Part::kHat, "x...x...x...x...", 24},   {Part::kHat, "..x...x...x...X.", 24},
-    {Part::kBass, "1...............", 36},  {Part::kBass, "1.......1.......", 36},
-    {Part::kBass, "1.1.1.8.1.1.1.5.", 32},  {Part::kBass, "1.....1.1..8..5.", 36},
-    {Part::kBass, "1.........5.....", 36},  {Part::kBass, "1...............", 32},
-    {Part::kPad, "1...............", 14},   {Part::kPad, "1...............", 20},
-    {Part::kLead, "", 46},
-    {Part::kArp, "1.3.5.8.5.3.5.8.", 20},   {Part::kArp, "1358531358531353", 16},
-    {Part::kBell, "8.......5.......", 20},  {Part::kBell, "5.....3.....8...", 18},
+// A style is one bar of a part: for drums X (accent), x and g (ghost) hits;
+// for pitched parts chord degrees 1, 3, 5 and 8 (the root an octave up).
+struct Style {
+  StyleName name;
+  Part part;
+  const char* bar;
+  int volume;  // 0..64 for an x or a degree
 };
+
+constexpr Style kStyles[] = {
+    {kKickIntro, Part::kKick, "x.......x.......", 44},
+    {kKickGroove, Part::kKick, "X.......x.x.....", 52},
+    {kKickFour, Part::kKick, "X...x...x...x...", 48},
+    {kKickHalf, Part::kKick, "X.........x.....", 52},
+    {kKickTwirl, Part::kKick, "X.....x...x.....", 52},
+    {kSnareSoft, Part::kSnare, "............g...", 40},
+    {kSnareGroove, Part::kSnare, "....x.......x..g", 50},
+    {kSnareHalf, Part::kSnare, "........X.......", 48},
+    {kHatEighth, Part::kHat, "X.x.X.x.X.x.X.x.", 22},
+    {kHatSixteenth, Part::kHat, "XgxgXgxgXgxgXgxg", 20},
+    {kHatQuarter, Part::kHat, "x...x...x...x...", 24},
+    {kHatOffbeat, Part::kHat, "..x...x...x...X.", 24},
+    {kBassWhole, Part::kBass, "1...............", 36},
+    {kBassHalf, Part::kBass, "1.......1.......", 36},
+    {kBassPulse, Part::kBass, "1.1.1.8.1.1.1.5.", 32},
+    {kBassGroove, Part::kBass, "1.....1.1..8..5.", 36},
+    {kBassHalfTime, Part::kBass, "1.........5.....", 36},
+    {kBassHold, Part::kBass, "1...............", 32},
+    {kPadSoft, Part::kPad, "1...............", 14},
+    {kPadFull, Part::kPad, "1...............", 20},
+    {kLeadMain, Part::kLead, "", 46},
+    {kArpSlow, Part::kArp, "1.3.5.8.5.3.5.8.", 20},
+    {kArpFast, Part::kArp, "1358531358531353", 16},
+    {kBellSparse, Part::kBell, "8.......5.......", 20},
+    {kBellChime, Part::kBell, "5.....3.....8...", 18},
+};
+
+// The table is indexed by style name: it must list every style, in order.
+constexpr bool StylesInOrder() {
+  if (std::size(kStyles) != kStyleCount) return false;
+  for (int i = 0; i < kStyleCount; ++i)
+    if (kStyles[i].name != i) return false;
+  return true;
+}
+static_assert(StylesInOrder());
 
 // A part playing one style over global rows [from, to).
 struct Span {
