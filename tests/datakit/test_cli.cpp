@@ -402,6 +402,40 @@ TEST(KIT_View, DrawsAMeshAsAWhiteWireframeOfTheFittedSize) {
   EXPECT_FALSE(centreLit);
 }
 
+TEST(KIT_View, ReadsTheKitsOwnFiles) {
+  const std::string data = test::KitData() + "/data/";
+  // The picture's and the animation's sizes as their headers give them; a mesh is drawn on a screen.
+  std::vector<uint8_t> pcx = test::ReadFile(data + "credz.pcx"), flc = test::ReadFile(data + "totemdel/pic.flc");
+  ASSERT_GE(pcx.size(), 128u);
+  ASSERT_GE(flc.size(), 128u);
+  auto u16 = [](const std::vector<uint8_t>& bytes, size_t at) { return bytes[at] | (bytes[at + 1] << 8); };
+  struct Case {
+    std::vector<std::string> args;
+    int width, height;
+  };
+  const Case cases[] = {
+      {{data + "credz.pcx"}, u16(pcx, 8) - u16(pcx, 4) + 1, u16(pcx, 10) - u16(pcx, 6) + 1},
+      {{data + "totemdel/pic.flc", "--frame", "100"}, u16(flc, 8), u16(flc, 10)},
+      {{data + "keyb.asc"}, 320, 200},
+  };
+  test::ScratchDir scratch;
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"view"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"-o", scratch.file("out.png")});
+    test::RunResult result = Kit(args);
+    ASSERT_EQ(result.exitCode, 0) << c.args[0] << "\n" << result.err;
+    Picture picture = ReadPng(scratch.file("out.png"));
+    EXPECT_EQ(picture.width, c.width) << c.args[0];
+    EXPECT_EQ(picture.height, c.height) << c.args[0];
+    // None of them is a single flat colour.
+    ASSERT_FALSE(picture.pixels.empty()) << c.args[0];
+    EXPECT_NE(std::count(picture.pixels.begin(), picture.pixels.end(), picture.pixels[0]),
+              static_cast<std::ptrdiff_t>(picture.pixels.size()))
+        << c.args[0];
+  }
+}
+
 TEST(KIT_View, FailsCleanly) {
   test::ScratchDir scratch;
   test::WriteFile(scratch.file("notes.txt"), std::string("just words\n"));
