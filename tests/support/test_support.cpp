@@ -46,6 +46,8 @@ std::string ReadText(const std::string& path) {
 RunResult Run(const std::vector<std::string>& argv, const std::string& cwd) {
   ScratchDir capture;
   std::string outPath = capture.file("out"), errPath = capture.file("err");
+  std::fflush(stdout);
+  std::fflush(stderr);
   pid_t pid = fork();
   if (pid == 0) {
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
