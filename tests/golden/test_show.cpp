@@ -83,7 +83,9 @@ TEST(Show, RunsItsWholeCourseAndMatchesTheGoldenLog) {
     EXPECT_GT(ticksOfStep[step], 0) << "step " << step;
   }
   EXPECT_EQ(ticksOfStep[1], 200);
-  EXPECT_EQ(ticksOfStep[5], 50);
+  // The flip-book's first present waits for the tick after the slide-out's last frame.
+  EXPECT_GE(ticksOfStep[5], 50);
+  EXPECT_LE(ticksOfStep[5], 51);
   EXPECT_NEAR(ticksOfStep[9], 135, 1);
   // The credits end at the music's point (30, 61): the last poll before the end
   // stands just before it.

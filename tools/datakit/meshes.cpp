@@ -133,6 +133,13 @@ Mesh Ball() {
     profile.push_back({k == 0 || k == 12 ? 0.0 : 50.0 * std::sin(phi), -50.0 * std::cos(phi)});
   }
   mesh.Lathe(profile, 16, false);
+  // The ball's shadow is filled only where the intro picture, its texture, is
+  // not transparent: a planar mapping seen from the front spreads the picture's
+  // visible rows (0..199 of 240) over the shadow's disk, top at the top.
+  for (size_t i = 0; i < mesh.positions.size(); ++i) {
+    const Vec& p = mesh.positions[i];
+    mesh.mapping[i] = {0.5 + 0.49 * p[0] / 50.0, (0.5 - 0.49 * p[1] / 50.0) * (199.0 / 240.0)};
+  }
   return mesh;
 }
 
@@ -254,7 +261,7 @@ bool KIT_WriteMeshes(const std::string& dir) {
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(dir) / "data", error);
   const std::string data = dir + "/data/";
-  return WriteAsc(data + "kugle.asc", "Ball", Ball(), false) &&
+  return WriteAsc(data + "kugle.asc", "Ball", Ball(), true) &&
          WriteAsc(data + "indiobj1.asc", "Column", Column(), true) &&
          WriteAsc(data + "indiobj2.asc", "Ring", Ring(), false) &&
          WriteAsc(data + "loud.asc", "Loudspeaker", Loudspeaker(), false, kWireScale[0]) &&
