@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -155,6 +156,17 @@ static bool CreateView(std::string* error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM stay the platform's
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       *error = SDL_GetError();
+      return false;
+    }
+    // Without a display SDL falls back to drivers that show nothing; a user
+    // who asks for one by name through SDL_VIDEODRIVER still gets it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!asked || !*asked) &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+         std::strcmp(driver, "evdev") == 0)) {
+      *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
   }

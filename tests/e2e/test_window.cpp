@@ -63,12 +63,14 @@ TEST(Window, ShowsFramesPlaysMusicAndEndsOnAKey) {
   EXPECT_GT(loud, audio.size() / 10) << "the audio file holds the music, not silence";
 }
 
+// Without a display the start-up goes on to the switch to the graphics mode,
+// which then ends the program with a clear message.
 TEST(SetupScreen, ShowsItsTitleAndEscapeGoesOn) {
-  if (!Have("tmux") || !Have("xvfb-run")) GTEST_SKIP() << "needs tmux and xvfb-run";
+  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
   test::ScratchDir out;
   std::string socket = "demo-test-" + std::to_string(getpid());
-  std::string command = "SDL_AUDIODRIVER=dummy xvfb-run -a '" + std::string(DEMO_BINARY) + "' -C '" +
-                        test::KitData() + "'; echo $? >" + out.file("rc") + "; sleep 30";
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) +
+                        "' -C '" + test::KitData() + "'; echo $? >" + out.file("rc") + "; sleep 30";
   ASSERT_EQ(test::Run({"/usr/bin/tmux", "-L", socket, "new-session", "-d", "-x", "100", "-y", "30", command})
                 .exitCode,
             0);
@@ -84,8 +86,8 @@ TEST(SetupScreen, ShowsItsTitleAndEscapeGoesOn) {
   test::Run({"/usr/bin/tmux", "-L", socket, "send-keys", "Escape"});
   EXPECT_TRUE(screenHas("Loading music"));
   EXPECT_TRUE(screenHas("Allocated 14642240 bytes of memory,.."));
-  test::Run({"/usr/bin/tmux", "-L", socket, "send-keys", "C-c"});
+  EXPECT_TRUE(screenHas("demo: cannot open a window"));
   for (int i = 0; i < 100 && !fs::exists(out.file("rc")); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   test::Run({"/usr/bin/tmux", "-L", socket, "kill-server"});
-  EXPECT_EQ(test::ReadText(out.file("rc")), "130\n");
+  EXPECT_EQ(test::ReadText(out.file("rc")), "1\n");
 }
