@@ -70,14 +70,14 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& cwd) {
 }
 
 const std::string& KitData() {
-  static ScratchDir* dir = nullptr;
-  static std::string path;
-  if (!dir) {
-    dir = new ScratchDir();  // kept for the whole test program
+  // Made once per test program, also when several threads ask at once; the
+  // directory is kept until the program ends.
+  static const std::string path = [] {
+    ScratchDir* dir = new ScratchDir();
     RunResult made = Run({DATAKIT_BINARY, "make", dir->path()});
     if (made.exitCode != 0) throw std::runtime_error("datakit make failed: " + made.err);
-    path = dir->path();
-  }
+    return dir->path();
+  }();
   return path;
 }
 
