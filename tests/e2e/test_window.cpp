@@ -38,8 +38,10 @@ std::string FastData(const test::ScratchDir& dir) {
 TEST(Window, ShowsFramesPlaysMusicAndEndsOnAKey) {
   if (!Have("xvfb-run") || !Have("xdotool") || !Have("xwd")) GTEST_SKIP() << "needs xvfb-run, xdotool and xwd";
   test::ScratchDir data, out;
+  // The display libraries keep allocations of their own until exit (some in
+  // modules they unload), so the leak check is left to the headless runs.
   std::string script =
-      "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + out.file("audio.raw") + " '" + DEMO_BINARY + "' -C '" +
+      "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + out.file("audio.raw") + " '" + DEMO_BINARY + "' -C '" +
       FastData(data) + "' --no-setup >" + out.file("stdout") + " 2>" + out.file("stderr") +
       " & pid=$!\n"
       "sleep 3\n"

@@ -1,6 +1,7 @@
 // The radix sort's drawing order: farthest first, equal depths in face order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine3d/sort.h"
@@ -15,10 +16,12 @@ std::vector<int32_t> SortDepths(const std::vector<int32_t>& depths) {
   currentSlot = 6;
   for (int32_t& entry : faceOrder) entry = -7;
   R3D_SortFaces();
-  std::vector<int32_t> order(faceOrder, faceOrder + depths.size() + 1);
+  // One entry past the faces, which must stay untouched, where there is one.
+  size_t count = std::min(depths.size() + 1, static_cast<size_t>(kMaxProjected));
+  std::vector<int32_t> order(faceOrder, faceOrder + count);
   test3d::ClearSlot(6);
   currentSlot = 0;
-  return order;  // one entry past the faces, which must stay untouched
+  return order;
 }
 
 TEST(R3D_SortFaces, OrdersFarthestFirstAndEqualDepthsByIndex) {
@@ -41,7 +44,6 @@ TEST(R3D_SortFaces, FullCapacityIsAPermutationInDepthOrder) {
   uint32_t seed = 7;
   for (int32_t& d : depths) d = static_cast<int32_t>((seed = seed * 1664525u + 1013904223u) >> 16) % 2000 - 1000;
   std::vector<int32_t> order = SortDepths(depths);
-  order.pop_back();
   std::vector<bool> seen(depths.size(), false);
   for (size_t i = 0; i < order.size(); ++i) {
     ASSERT_FALSE(seen[order[i]]);

@@ -69,14 +69,24 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& cwd) {
   return result;
 }
 
+static ScratchDir* kitDirectory = nullptr;
+static pid_t kitOwner = 0;
+
+// Only the process that made the data removes it: a forked child that exits
+// (a death test) must leave it to its parent.
+static void RemoveKitData() {
+  if (getpid() == kitOwner) delete kitDirectory;
+}
+
 const std::string& KitData() {
-  // Made once per test program, also when several threads ask at once; the
-  // directory is kept until the program ends.
+  // Made once per test program, also when several threads ask at once.
   static const std::string path = [] {
-    ScratchDir* dir = new ScratchDir();
-    RunResult made = Run({DATAKIT_BINARY, "make", dir->path()});
+    kitDirectory = new ScratchDir();
+    kitOwner = getpid();
+    std::atexit(RemoveKitData);
+    RunResult made = Run({DATAKIT_BINARY, "make", kitDirectory->path()});
     if (made.exitCode != 0) throw std::runtime_error("datakit make failed: " + made.err);
-    return dir->path();
+    return kitDirectory->path();
   }();
   return path;
 }

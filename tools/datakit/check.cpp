@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/types.h"
 #include "shell/memory.h"
+#include "tools/datakit/directory.h"
 #include "tools/datakit/kit.h"
 
 namespace fs = std::filesystem;
@@ -123,28 +124,6 @@ struct CheckState {
 
 CheckState findings;
 
-// The data set's directory is the current directory while checking, because
-// the readers resolve the stored names relative to it.
-class DirectoryVisit {
- public:
-  explicit DirectoryVisit(const fs::path& dir) {
-    std::error_code error;
-    previous_ = fs::current_path(error);
-    fs::current_path(dir, error);
-    entered_ = !error;
-  }
-  ~DirectoryVisit() {
-    std::error_code error;
-    fs::current_path(previous_, error);
-  }
-  DirectoryVisit(const DirectoryVisit&) = delete;
-  DirectoryVisit& operator=(const DirectoryVisit&) = delete;
-  bool entered() const { return entered_; }
-
- private:
-  fs::path previous_;
-  bool entered_ = false;
-};
 
 }  // namespace
 

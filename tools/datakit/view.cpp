@@ -18,6 +18,7 @@
 #include "gfx/pcx.h"
 #include "gfx/png.h"
 #include "platform/types.h"
+#include "tools/datakit/directory.h"
 #include "tools/datakit/kit.h"
 
 namespace fs = std::filesystem;
@@ -29,29 +30,6 @@ constexpr int kPoseAngle[3] = {20, 30, 0};
 constexpr int32_t kViewDepth = 768;     // whole units between the object's centre and the projection's 256
 constexpr double kFitPixels = 80.0;     // bounding radius on screen at the object's centre
 constexpr size_t kMaxCanvas = 16u << 20;  // largest FLIC canvas the viewer decodes
-
-// The readers resolve names relative to the current directory, so the
-// viewer works from the file's own directory and comes back afterwards.
-class DirectoryVisit {
- public:
-  explicit DirectoryVisit(const fs::path& dir) {
-    std::error_code error;
-    previous_ = fs::current_path(error);
-    if (!dir.empty()) fs::current_path(dir, error);
-    entered_ = !error;
-  }
-  ~DirectoryVisit() {
-    std::error_code error;
-    fs::current_path(previous_, error);
-  }
-  DirectoryVisit(const DirectoryVisit&) = delete;
-  DirectoryVisit& operator=(const DirectoryVisit&) = delete;
-  bool entered() const { return entered_; }
-
- private:
-  fs::path previous_;
-  bool entered_ = false;
-};
 
 }  // namespace
 
@@ -216,6 +194,7 @@ int KIT_View(const std::string& file, int frame, const std::string& out) {
   if (error) return Fail(out, "cannot write the picture");
   fs::path path(file);
   std::string name = path.filename().string();
+  // The readers resolve names from the current directory: work from the file's own.
   DirectoryVisit visit(path.parent_path());
   if (!visit.entered()) return Fail(file, "cannot enter its directory");
 
