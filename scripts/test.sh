@@ -32,15 +32,16 @@ for source in fuzz/*.cpp; do fuzzers+=("$(basename "$source" .cpp)"); done
 cmake --build build-fuzz -j"$jobs" --target "${fuzzers[@]}"
 pids=()
 for name in "${fuzzers[@]}"; do
-  mkdir -p "build-fuzz/corpus-$name"
-  build-fuzz/"$name" -max_total_time=30 -rss_limit_mb=2048 "build-fuzz/corpus-$name" \
+  corpus="$PWD/build-fuzz/corpus-$name"
+  mkdir -p "$corpus"
+  build-fuzz/"$name" -max_total_time=30 -rss_limit_mb=2048 "$corpus" \
     >"build-fuzz/$name.log" 2>&1 &
   pids+=($!)
 done
 failed=0
 for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then
-    echo "fuzzer ${fuzzers[$i]} found a crash:"; tail -n 40 "build-fuzz/${fuzzers[$i]}.log"; failed=1
+    echo "fuzzer ${fuzzers[$i]} failed (a crash, or it could not run):"; tail -n 40 "build-fuzz/${fuzzers[$i]}.log"; failed=1
   fi
 done
 [ "$failed" -eq 0 ] || exit 1
