@@ -111,8 +111,8 @@ static bool OpenDevice(const char* name) {
 
 static std::string DefaultOutputName() {
   char* name = nullptr;
-  SDL_AudioSpec spec;
-  if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name) {
+  SDL_AudioSpec format;
+  if (SDL_GetDefaultAudioInfo(&name, &format, 0) == 0 && name) {
     std::string copy = name;
     SDL_free(name);
     return copy;

@@ -162,9 +162,9 @@ std::vector<uint8_t> ART_LightMap() {
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 256; ++x) {
       double dx = (x - 128) / 128.0, dy = (y - 128) / 128.0, n2 = dx * dx + dy * dy;
-      double diffuse = n2 < 1 ? std::sqrt(1 - n2) : 0, spec = diffuse;
-      for (int i = 0; i < 5; ++i) spec *= spec;  // diffuse^32
-      map[y * 256 + x] = static_cast<uint8_t>(PNT_Clamp(static_cast<int>(6 + 42 * diffuse + 15 * spec), 0, 63));
+      double diffuse = n2 < 1 ? std::sqrt(1 - n2) : 0, shine = diffuse;
+      for (int i = 0; i < 5; ++i) shine *= shine;  // diffuse^32
+      map[y * 256 + x] = static_cast<uint8_t>(PNT_Clamp(static_cast<int>(6 + 42 * diffuse + 15 * shine), 0, 63));
     }
   return map;
 }
