@@ -23,7 +23,7 @@ TEST(Options, HelpVersionAndMistakes) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     test::RunResult run = test::Run(argv);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0];
-    if (!c.inOut.empty()) EXPECT_NE(run.out.find(c.inOut), std::string::npos) << c.args[0] << ": " << run.out;
-    if (!c.inErr.empty()) EXPECT_NE(run.err.find(c.inErr), std::string::npos) << c.args[0] << ": " << run.err;
+    EXPECT_NE(run.out.find(c.inOut), std::string::npos) << c.args[0] << ": " << run.out;
+    EXPECT_NE(run.err.find(c.inErr), std::string::npos) << c.args[0] << ": " << run.err;
   }
 }
