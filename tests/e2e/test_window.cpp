@@ -65,31 +65,80 @@ TEST(Window, ShowsFramesPlaysMusicAndEndsOnAKey) {
   EXPECT_GT(loud, audio.size() / 10) << "the audio file holds the music, not silence";
 }
 
+// A command running in a terminal of its own (a tmux session), whose screen
+// the test reads and into which it types; the exit code lands in a file.
+class Terminal {
+ public:
+  explicit Terminal(const std::string& command)
+      : socket_("demo-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_)) {
+    std::string wrapped = command + "; echo $? >" + out_.file("rc") + "; sleep 30";
+    started_ = test::Run({"/usr/bin/tmux", "-L", socket_, "new-session", "-d", "-x", "100", "-y", "30", wrapped})
+                   .exitCode == 0;
+  }
+  ~Terminal() { test::Run({"/usr/bin/tmux", "-L", socket_, "kill-server"}); }
+  bool started() const { return started_; }
+  bool ScreenHas(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (test::Run({"/usr/bin/tmux", "-L", socket_, "capture-pane", "-p"}).out.find(text) != std::string::npos) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  void Type(const std::string& key) { test::Run({"/usr/bin/tmux", "-L", socket_, "send-keys", key}); }
+  bool Ended() const { return fs::exists(out_.file("rc")); }
+  // The exit code, after waiting up to `seconds` for the command to end.
+  std::string ExitCode(int seconds = 10) {
+    for (int i = 0; i < seconds * 10 && !Ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return test::ReadText(out_.file("rc"));
+  }
+
+ private:
+  static inline int sessions_ = 0;
+  test::ScratchDir out_;
+  std::string socket_;
+  bool started_ = false;
+};
+
 // Without a display the start-up goes on to the switch to the graphics mode,
 // which then ends the program with a clear message.
 TEST(SetupScreen, ShowsItsTitleAndEscapeGoesOn) {
   if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
-  test::ScratchDir out;
-  std::string socket = "demo-test-" + std::to_string(getpid());
-  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) +
-                        "' -C '" + test::KitData() + "'; echo $? >" + out.file("rc") + "; sleep 30";
-  ASSERT_EQ(test::Run({"/usr/bin/tmux", "-L", socket, "new-session", "-d", "-x", "100", "-y", "30", command})
-                .exitCode,
-            0);
-  auto screenHas = [&](const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
-      std::string pane = test::Run({"/usr/bin/tmux", "-L", socket, "capture-pane", "-p"}).out;
-      if (pane.find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+  Terminal terminal("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) +
+                    "' -C '" + test::KitData() + "'");
+  ASSERT_TRUE(terminal.started());
+  EXPECT_TRUE(terminal.ScreenHas("MIDAS Sound System v0.50a configuration"));
+  terminal.Type("Escape");
+  EXPECT_TRUE(terminal.ScreenHas("Loading music"));
+  EXPECT_TRUE(terminal.ScreenHas("Allocated 14642240 bytes of memory,.."));
+  EXPECT_TRUE(terminal.ScreenHas("demo: cannot open a window"));
+  EXPECT_EQ(terminal.ExitCode(), "1\n");
+}
+
+// Picture errors 1 to 3 wait for a key in the terminal; error 4 does not.
+TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
+  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  struct Case {
+    const char* removed;
+    const char* message;
+    bool waits;
+  } cases[] = {
+      {"data/s5.pcx", "Error: File not found.", true},
+      {"data/pic00003.pcx", ".pcx file not found (3)", false},
   };
-  EXPECT_TRUE(screenHas("MIDAS Sound System v0.50a configuration"));
-  test::Run({"/usr/bin/tmux", "-L", socket, "send-keys", "Escape"});
-  EXPECT_TRUE(screenHas("Loading music"));
-  EXPECT_TRUE(screenHas("Allocated 14642240 bytes of memory,.."));
-  EXPECT_TRUE(screenHas("demo: cannot open a window"));
-  for (int i = 0; i < 100 && !fs::exists(out.file("rc")); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  test::Run({"/usr/bin/tmux", "-L", socket, "kill-server"});
-  EXPECT_EQ(test::ReadText(out.file("rc")), "1\n");
+  for (const Case& c : cases) {
+    test::ScratchDir data;
+    fs::copy(test::KitData(), data.path(), fs::copy_options::recursive);
+    fs::remove(data.file(c.removed));
+    Terminal terminal("'" + std::string(DEMO_BINARY) + "' --headless -C '" + data.path() + "'");
+    ASSERT_TRUE(terminal.started());
+    EXPECT_TRUE(terminal.ScreenHas(c.message)) << c.removed;
+    if (c.waits) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      EXPECT_FALSE(terminal.Ended()) << c.removed << ": the program must wait for a key";
+      terminal.Type("x");
+    }
+    EXPECT_EQ(terminal.ExitCode(), "0\n") << c.removed;
+  }
 }
