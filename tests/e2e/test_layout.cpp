@@ -4,10 +4,29 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <string_view>
+
+// The header an #include line names, or an empty view.
+static std::string_view IncludedHeader(std::string_view line) {
+  size_t hash = line.find_first_not_of(" \t");
+  if (hash == std::string_view::npos || line[hash] != '#') return {};
+  size_t word = line.find_first_not_of(" \t", hash + 1);
+  if (word == std::string_view::npos || line.substr(word, 7) != "include") return {};
+  size_t open = line.find_first_of("<\"", word + 7);
+  size_t close = open == std::string_view::npos ? open : line.find_first_of(">\"", open + 1);
+  if (close == std::string_view::npos) return {};
+  return line.substr(open + 1, close - open - 1);
+}
+
+static bool Forbidden(std::string_view header) {
+  return header.substr(0, 3) == "SDL" || header == "xmp.h" || header == "curses.h" || header == "ncurses.h" ||
+         header == "termios.h" || header == "sys/ioctl.h";
+}
 
 TEST(Layout, OnlyThePlatformIncludesSystemLibraries) {
-  const std::regex forbidden(R"(^\s*#\s*include\s*[<"](SDL[^>"]*|xmp\.h|n?curses\.h|termios\.h|sys/ioctl\.h)[>"])");
+  ASSERT_TRUE(Forbidden(IncludedHeader("#include <SDL.h>")));
+  ASSERT_TRUE(Forbidden(IncludedHeader("  #  include \"termios.h\"")));
+  ASSERT_FALSE(Forbidden(IncludedHeader("#include <cstdio>")));
   int files = 0;
   for (const char* room : {"shell", "gfx", "engine3d", "scenes"}) {
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(SOURCE_DIR) / room)) {
@@ -16,7 +35,7 @@ TEST(Layout, OnlyThePlatformIncludesSystemLibraries) {
       int number = 0;
       while (std::getline(in, line)) {
         ++number;
-        EXPECT_FALSE(std::regex_search(line, forbidden)) << entry.path().string() << ":" << number << ": " << line;
+        EXPECT_FALSE(Forbidden(IncludedHeader(line))) << entry.path().string() << ":" << number << ": " << line;
       }
       ++files;
     }
