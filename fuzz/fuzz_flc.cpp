@@ -3,12 +3,9 @@
 // header's size and the 768-byte palette.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <string>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
 #include "gfx/flc.h"
 #include "platform/types.h"
 
@@ -16,26 +13,10 @@ namespace {
 
 constexpr size_t kCapacity = 76800;  // the show's animation canvas
 
-// Names are relative to the working directory, which the fuzzer's corpus
-// paths need unchanged: a private directory, named relatively.
-const char* InputName() {
-  static const std::string name = [] {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("fuzz-flc-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir);
-    return std::filesystem::relative(dir / "input.flc").string();
-  }();
-  return name.c_str();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const char* name = InputName();
-  {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  const char* name = FUZ_WriteInput("flc", data, size);
   const char* problem = nullptr;
   if (FLC_Load(name, kCapacity, &problem)) {
     // The canvas is exactly width x height, so a write past it is caught.
