@@ -3,6 +3,7 @@
 // switch to the graphics mode and the six meshes with their preparation.
 #include "shell/assets.h"
 
+#include <cstdio>
 #include <string>
 
 #include "engine3d/mesh.h"
