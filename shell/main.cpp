@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "shell/capture.h"
+#include "capture/capture.h"
 #include "shell/exit.h"
 #include "shell/options.h"
 #include "shell/startup.h"

@@ -28,7 +28,7 @@ TEST(Layout, OnlyThePlatformIncludesSystemLibraries) {
   ASSERT_TRUE(Forbidden(IncludedHeader("  #  include \"termios.h\"")));
   ASSERT_FALSE(Forbidden(IncludedHeader("#include <cstdio>")));
   int files = 0;
-  for (const char* room : {"shell", "gfx", "engine3d", "scenes"}) {
+  for (const char* room : {"shell", "gfx", "engine3d", "scenes", "capture"}) {
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(SOURCE_DIR) / room)) {
       std::ifstream in(entry.path());
       std::string line;

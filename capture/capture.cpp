@@ -1,7 +1,7 @@
 // What a headless run records, tick by tick, from the switch to the graphics
 // mode to the end: the frame log and the displayed pictures.  Reads the
 // display and the show's state; writes only its own files.
-#include "shell/capture.h"
+#include "capture/capture.h"
 
 #include <cstdio>
 #include <cstdlib>

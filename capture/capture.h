@@ -1,0 +1,9 @@
+// Capture: what a headless run records from the display, fed by the tick
+// observer: the frame log (one line per refresh tick from the switch to
+// graphics mode) and the displayed pictures as PNG.  No scene calls it.
+#pragma once
+
+#include "shell/options.h"
+
+// Opens the requested outputs and registers the tick observer.
+void DEMO_StartCapture(const ShowOptions& options);
