@@ -23,6 +23,7 @@ static struct {
   std::atomic<bool> handlingQuit{false};
   std::atomic<QuitHandler> quitHandler{nullptr};
   TickObserver tickObserver = nullptr;  // show's thread only
+  AudioObserver audioObserver = nullptr;  // show's thread only
   bool lastCallWasPoll = false;         // show's thread only
   int wakePipe[2] = {-1, -1};
   bool atexitRegistered = false;
@@ -69,6 +70,7 @@ void PLT_Init(const PlatformOptions& options) {
   plt.handlingQuit = false;
   plt.quitHandler = nullptr;
   plt.tickObserver = nullptr;
+  plt.audioObserver = nullptr;
   plt.lastCallWasPoll = false;
   if (plt.wakePipe[0] < 0 && pipe2(plt.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     plt.wakePipe[0] = plt.wakePipe[1] = -1;
@@ -100,6 +102,13 @@ void PLT_SetTickObserver(TickObserver observer) { plt.tickObserver = observer; }
 
 void PLT_NotifyTick(uint32_t tick) {
   if (plt.tickObserver) plt.tickObserver(tick);
+}
+
+void PLT_SetAudioObserver(AudioObserver observer) { plt.audioObserver = observer; }
+
+void PLT_NotifyAudio(const uint8_t* bytes, uint32_t length, uint64_t musicSample) {
+  if (!plt.audioObserver || !plt.options.headless) return;
+  plt.audioObserver(reinterpret_cast<const int16_t*>(bytes), length / 4, HLS_MusicOrigin() + musicSample);
 }
 
 void PLT_RequestQuit(int exitCode) {
