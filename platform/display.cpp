@@ -100,7 +100,6 @@ static void Changed() {
 }
 
 void VGA_SetMode(int mode) {
-  PLT_NoteCall();
   if (mode == kModeGraphics) {
     {
       std::lock_guard<std::mutex> guard(dsp.lock);
@@ -126,7 +125,6 @@ void VGA_SetMode(int mode) {
 }
 
 void VGA_SetPalette(const uint8_t* palette) {
-  PLT_NoteCall();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
     // The DAC keeps six bits of each component, as the adapter's does.
@@ -155,7 +153,6 @@ static void PaceBeforePresent() {
 
 void VGA_Present(const uint8_t* frame) {
   PLT_TakeQuit();
-  PLT_NoteCall();
   PaceBeforePresent();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
@@ -168,7 +165,6 @@ void VGA_Present(const uint8_t* frame) {
 }
 
 void VGA_Fill(uint8_t colour) {
-  PLT_NoteCall();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
     std::memset(dsp.memory, colour, sizeof dsp.memory);
