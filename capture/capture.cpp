@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "capture/video.h"
 #include "gfx/crc.h"
 #include "gfx/png.h"
 #include "platform/vga.h"
@@ -24,8 +25,9 @@ static void CloseCapture() {
   capture.frameLog = nullptr;
 }
 
-static void RecordTick(uint32_t) {
+static void RecordTick(uint32_t number) {
   if (!VGA_InGraphicsMode()) return;
+  MOV_RecordTick(number);
   const uint32_t tick = frameCount.load();
   if (capture.frameLog) {
     std::fprintf(capture.frameLog, "%u\t%u\t%u\t%d\t%08x\t%08x\n", tick, playPosition.position, playPosition.row,
@@ -58,6 +60,7 @@ void DEMO_StartCapture(const ShowOptions& options) {
     capture.framesDir = options.framesDir;
     capture.frameEvery = options.frameEvery;
   }
+  if (!options.videoOut.empty()) MOV_Start(options);
   std::atexit(CloseCapture);
   PLT_SetTickObserver(RecordTick);
 }

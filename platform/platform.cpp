@@ -171,6 +171,8 @@ void PLT_WaitTick() {
 
 uint64_t PLT_VirtualSample() { return HLS_Now(); }
 
+int PLT_AudioRate() { return SND_Settings().rate; }
+
 void PLT_Shutdown() {
   if (!plt.initialised) return;
   SND_Close();

@@ -66,3 +66,5 @@ void PLT_RequestQuit(int exitCode);
 // Headless only: the virtual clock, in samples at the mixing rate since
 // PLT_Init.  It moves only while the show waits.
 uint64_t PLT_VirtualSample();
+// The music's mixing rate in samples per second.
+int PLT_AudioRate();

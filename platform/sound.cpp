@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <xmp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,7 @@ static struct {
   SndDeviceInfo info = {kNoSound, 1, nullptr, 0, 0, 0};
   SndModule* playing = nullptr;
   SndPlayInfo last = {0, 0, 0};
+  uint32_t lengthMs = 0;  // the playing module's length, as the player estimates it
 } snd;
 
 SndSettings& SND_Settings() { return snd.settings; }
@@ -212,6 +214,9 @@ int32_t SND_PlayModule(SndModule* module, int) {
   MIX_Start(module->context, format, headless && WAV_IsOpen(), !headless && snd.wallClock);
   snd.playing = module;
   snd.last = {0, 0, 0};
+  struct xmp_frame_info info;
+  xmp_get_frame_info(module->context, &info);
+  snd.lengthMs = static_cast<uint32_t>(std::max(0, info.total_time));
   if (headless) HLS_StartMusic();
   if (snd.device) SDL_PauseAudioDevice(snd.device, 0);
   return kSndOk;
@@ -270,6 +275,7 @@ int32_t SND_StopModule(SndModule* module) {
   }
   xmp_end_player(module->context);
   snd.playing = nullptr;
+  snd.lengthMs = 0;
   return kSndOk;
 }
 
@@ -290,6 +296,8 @@ int32_t SND_Close() {
   snd.last = {0, 0, 0};
   return kSndOk;
 }
+
+uint32_t SND_ModuleLengthMs() { return snd.lengthMs; }
 
 const char* SND_ErrorText(int32_t code) {
   switch (code) {

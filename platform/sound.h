@@ -54,5 +54,8 @@ int32_t SND_StopModule(SndModule* module);
 int32_t SND_FreeModule(SndModule* module);
 int32_t SND_Close();
 const char* SND_ErrorText(int32_t code);
+// Not one of the kit's: the playing module's length as the player estimates
+// it from its patterns, in milliseconds; 0 when nothing plays.
+uint32_t SND_ModuleLengthMs();
 [[noreturn]] void SND_ReportError(int32_t code);
 [[noreturn]] void SND_DefaultErrorHandler(const char* text);

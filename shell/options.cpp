@@ -28,6 +28,12 @@ static const char kUsage[] =
     "  --audio-out FILE    the rendered music as a WAV file\n"
     "  --keys TICK:KEY,... key presses at given ticks (KEY: a character,\n"
     "                      esc, enter or space)\n"
+    "  --video-out FILE    the show with its music as one video file: .mkv\n"
+    "                      (lossless FFV1 and FLAC), .mp4 (H.264 and AAC) or\n"
+    "                      .webm (VP9 and Opus)\n"
+    "  --video-size WxH    its picture size (default 1440x1080, sharp 4:3)\n"
+    "  --video-fps 70|60   one frame per tick (70, the default), or at 60 the\n"
+    "                      latest tick at each frame's time\n"
     "\n"
     "Keys during the show: any key ends it at four points between scenes,\n"
     "Esc at two more; Alt+Enter or F11 toggles fullscreen.\n";
@@ -65,6 +71,21 @@ static bool ParseKeys(std::string_view list, std::vector<ScheduledKey>* keys) {
   return true;
 }
 
+// "WIDTHxHEIGHT": even sides (the video codecs halve the colour planes),
+// from the show's own size up to 8K.
+static bool ParseSize(const char* text, int* width, int* height) {
+  char* end = nullptr;
+  long w = std::strtol(text, &end, 10);
+  if (end == text || *end != 'x') return false;
+  const char* second = end + 1;
+  long h = std::strtol(second, &end, 10);
+  if (end == second || *end != '\0') return false;
+  if (w < 320 || h < 200 || w > 7680 || h > 4320 || w % 2 || h % 2) return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
+}
+
 static std::string Absolute(const char* path) { return std::filesystem::absolute(path).string(); }
 
 bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCode) {
@@ -85,7 +106,8 @@ bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCod
     } else if (arg == "--headless") {
       options->platform.headless = true;
     } else if (!hasValue && (arg == "-C" || arg == "--pace" || arg == "--frame-log" || arg == "--frames" ||
-                             arg == "--frame-every" || arg == "--audio-out" || arg == "--keys")) {
+                             arg == "--frame-every" || arg == "--audio-out" || arg == "--keys" ||
+                             arg == "--video-out" || arg == "--video-size" || arg == "--video-fps")) {
       return Fail("missing value for ", arg, exitCode);
     } else if (arg == "-C") {
       options->directory = value();
@@ -118,12 +140,28 @@ bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCod
       const char* list = value();
       if (!ParseKeys(list, &options->platform.keys)) return Fail("bad --keys list ", list, exitCode);
       headlessOnly = true;
+    } else if (arg == "--video-out") {
+      options->videoOut = Absolute(value());
+      headlessOnly = true;
+    } else if (arg == "--video-size") {
+      const char* size = value();
+      if (!ParseSize(size, &options->videoWidth, &options->videoHeight)) {
+        return Fail("--video-size takes WIDTHxHEIGHT, even numbers from 320x200 to 7680x4320, not ", size,
+                    exitCode);
+      }
+      headlessOnly = true;
+    } else if (arg == "--video-fps") {
+      std::string_view fps = value();
+      if (fps != "70" && fps != "60") return Fail("--video-fps takes 70 or 60, not ", fps, exitCode);
+      options->videoFps = fps == "70" ? 70 : 60;
+      headlessOnly = true;
     } else {
       return Fail("unknown option ", arg, exitCode);
     }
   }
   if (headlessOnly && !options->platform.headless) {
-    return Fail("--frame-log, --frames, --frame-every, --audio-out and --keys need --headless", "", exitCode);
+    return Fail("--frame-log, --frames, --frame-every, --audio-out, --keys and the --video options need --headless",
+                "", exitCode);
   }
   return true;
 }

@@ -11,6 +11,10 @@ struct ShowOptions {
   std::string frameLog;   // --frame-log FILE
   std::string framesDir;  // --frames DIR
   int frameEvery = 1;     // --frame-every N
+  std::string videoOut;   // --video-out FILE
+  int videoWidth = 1440;  // --video-size WxH
+  int videoHeight = 1080;
+  int videoFps = 70;      // --video-fps 70|60
 };
 
 // Parses argv.  Returns true to go on; false with exitCode set when the
