@@ -81,8 +81,12 @@ static void FailWith(const std::string& error) {
   mov.failed = true;
 }
 
-// Sound up to video-time sample `end`, with silence where no music was rendered.
-static bool EncodeSoundTo(uint64_t end, std::string* error) {
+// Sound up to video-time sample `end`, as far as the music has been placed;
+// at the end (`pad`) silence fills what no music reached.  The music of a
+// tick is rendered after the tick's picture, so the sound trails a little.
+static bool EncodeSoundTo(uint64_t end, bool pad, std::string* error) {
+  const uint64_t placed = mov.soundStart + (mov.sound.size() - mov.soundUsed) / 2;
+  if (!pad) end = std::min(end, placed);
   if (end <= mov.soundStart) return true;
   const uint64_t wanted = end - mov.soundStart;
   const size_t from = mov.soundUsed, needed = from + static_cast<size_t>(wanted) * 2;
@@ -166,7 +170,7 @@ static bool Process(const Item& item, std::string* error) {
     if (!VID_SendFrame(error)) return false;
     ++mov.framesWritten;
   }
-  return EncodeSoundTo(SoundEndOfFrames(mov.framesWritten), error);
+  return EncodeSoundTo(SoundEndOfFrames(mov.framesWritten), false, error);
 }
 
 static void Work() {
@@ -189,7 +193,7 @@ static void Work() {
   }
   hold.unlock();
   std::string error;
-  if (!mov.failed && !(EncodeSoundTo(SoundEndOfFrames(mov.framesWritten), &error) && VID_Close(&error))) {
+  if (!mov.failed && !(EncodeSoundTo(SoundEndOfFrames(mov.framesWritten), true, &error) && VID_Close(&error))) {
     FailWith(error);
   }
   if (mov.failed) VID_Abort();
