@@ -84,6 +84,12 @@ bool DSP_TakeChanged(uint8_t* pixels, uint8_t* dac) {
   return true;
 }
 
+void DSP_Snapshot(uint8_t* pixels, uint8_t* dac) {
+  std::lock_guard<std::mutex> guard(dsp.lock);
+  std::memcpy(pixels, dsp.memory, sizeof dsp.memory);
+  std::memcpy(dac, dsp.dac, sizeof dsp.dac);
+}
+
 void DSP_MarkChanged() {
   std::lock_guard<std::mutex> guard(dsp.lock);
   dsp.changed = true;

@@ -84,7 +84,7 @@ int KEY_Read() {
     if (TakeKey(&code)) return code;
     {
       std::unique_lock<std::mutex> hold(kbf.lock);
-      auto ready = [] { return kbf.count > 0 || PLT_QuitPending(); };
+      auto ready = [] { return kbf.count > 0 || PLT_QuitPending() || PLT_ScreenshotPending(); };
       // The tick relays a signal's request; without a tick the wait looks itself.
       if (TCK_Started()) {
         kbf.arrived.wait(hold, ready);

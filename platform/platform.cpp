@@ -22,6 +22,8 @@ static struct {
   std::atomic<int> quitCode{-1};  // -1: no quit requested
   std::atomic<bool> handlingQuit{false};
   std::atomic<QuitHandler> quitHandler{nullptr};
+  std::atomic<bool> screenshotPending{false};
+  ScreenshotHandler screenshotHandler = nullptr;  // show's thread only
   TickObserver tickObserver = nullptr;  // show's thread only
   int wakePipe[2] = {-1, -1};
   bool atexitRegistered = false;
@@ -67,6 +69,8 @@ void PLT_Init(const PlatformOptions& options) {
   plt.quitCode = -1;
   plt.handlingQuit = false;
   plt.quitHandler = nullptr;
+  plt.screenshotPending = false;
+  plt.screenshotHandler = nullptr;
   plt.tickObserver = nullptr;
   if (plt.wakePipe[0] < 0 && pipe2(plt.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     plt.wakePipe[0] = plt.wakePipe[1] = -1;
@@ -94,6 +98,25 @@ const PlatformOptions& PLT_Options() { return plt.options; }
 
 void PLT_SetQuitHandler(QuitHandler handler) { plt.quitHandler = handler; }
 
+void PLT_SetScreenshotHandler(ScreenshotHandler handler) { plt.screenshotHandler = handler; }
+
+void PLT_RequestScreenshot() {
+  plt.screenshotPending = true;
+  KBF_WakeReaders();
+}
+
+bool PLT_ScreenshotPending() { return plt.screenshotPending.load(); }
+
+// The picture on screen is display memory and the DAC as the show's thread
+// last left them: between its calls nothing else changes them.
+static void TakeScreenshot() {
+  if (!plt.screenshotPending.exchange(false) || !plt.screenshotHandler) return;
+  static uint8_t pixels[kFrameBytes];
+  static uint8_t dac[kPaletteBytes];
+  DSP_Snapshot(pixels, dac);
+  plt.screenshotHandler(pixels, dac);
+}
+
 void PLT_SetTickObserver(TickObserver observer) { plt.tickObserver = observer; }
 
 void PLT_NotifyTick(uint32_t tick) {
@@ -111,6 +134,7 @@ void PLT_RequestQuit(int exitCode) {
 bool PLT_QuitPending() { return plt.quitCode.load() >= 0; }
 
 void PLT_TakeQuit() {
+  TakeScreenshot();
   int code = plt.quitCode.load();
   if (code < 0) return;
   // The handler's own platform calls (stopping the music, closing the kit)
