@@ -11,7 +11,7 @@
 
 #include "platform/sound.h"
 
-// --- platform.cpp: quit requests and the poll-run bookkeeping ---
+// --- platform.cpp: quit requests ---
 bool PLT_QuitPending();
 // On the show's thread: hands a pending screenshot request to its handler,
 // then a pending quit to the quit handler (or ends the process); returns
@@ -20,10 +20,6 @@ void PLT_TakeQuit();
 // The viewer asked for a screenshot; safe from any thread.
 void PLT_RequestScreenshot();
 bool PLT_ScreenshotPending();
-// Any platform call other than a poll ends a run of polls.
-void PLT_NoteCall();
-// True when the previous platform call was also a poll; records this one.
-bool PLT_NotePollRepeats();
 // The descriptor a signal writes to so that a blocked terminal read wakes.
 int PLT_WakeDescriptor();
 // Headless: hands a fired tick to the registered tick observer.

@@ -131,7 +131,6 @@ static void Changed() {
 }
 
 void VGA_SetMode(int mode) {
-  PLT_NoteCall();
   if (mode == kModeGraphics) {
     {
       std::lock_guard<std::mutex> guard(dsp.lock);
@@ -164,7 +163,6 @@ void VGA_SetMode(int mode) {
 }
 
 void VGA_SetPalette(const uint8_t* palette) {
-  PLT_NoteCall();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
     BeginChange();
@@ -194,7 +192,6 @@ static void PaceBeforePresent() {
 
 void VGA_Present(const uint8_t* frame) {
   PLT_TakeQuit();
-  PLT_NoteCall();
   PaceBeforePresent();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
@@ -208,7 +205,6 @@ void VGA_Present(const uint8_t* frame) {
 }
 
 void VGA_Fill(uint8_t colour) {
-  PLT_NoteCall();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
     BeginChange();

@@ -54,7 +54,6 @@ static bool TakeKey(int* code) {
 }
 
 bool KEY_Waiting() {
-  PLT_NoteCall();
   if (!VGA_InGraphicsMode()) return TRM_KeyWaiting();
   std::lock_guard<std::mutex> guard(kbf.lock);
   return kbf.count > 0;
@@ -74,7 +73,6 @@ static int ReadHeadless() {
 
 int KEY_Read() {
   PLT_TakeQuit();
-  PLT_NoteCall();
   if (!VGA_InGraphicsMode()) {
     int code = TRM_ReadKey();
     PLT_TakeQuit();

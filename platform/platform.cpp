@@ -1,6 +1,6 @@
 // The platform's front door: the options, the quit request and its hand-over
 // to the show's thread, the signal handlers and the orderly restore at exit.
-// Owns the quit state and the poll-run flag; draws nothing, plays nothing.
+// Owns the quit state; draws nothing, plays nothing.
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -25,7 +25,6 @@ static struct {
   std::atomic<bool> screenshotPending{false};
   ScreenshotHandler screenshotHandler = nullptr;  // show's thread only
   TickObserver tickObserver = nullptr;  // show's thread only
-  bool lastCallWasPoll = false;         // show's thread only
   int wakePipe[2] = {-1, -1};
   bool atexitRegistered = false;
   bool initialised = false;
@@ -73,7 +72,6 @@ void PLT_Init(const PlatformOptions& options) {
   plt.screenshotPending = false;
   plt.screenshotHandler = nullptr;
   plt.tickObserver = nullptr;
-  plt.lastCallWasPoll = false;
   if (plt.wakePipe[0] < 0 && pipe2(plt.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     plt.wakePipe[0] = plt.wakePipe[1] = -1;
   }
@@ -148,21 +146,12 @@ void PLT_TakeQuit() {
   std::exit(code);
 }
 
-void PLT_NoteCall() { plt.lastCallWasPoll = false; }
-
-bool PLT_NotePollRepeats() {
-  bool repeats = plt.lastCallWasPoll;
-  plt.lastCallWasPoll = true;
-  return repeats;
-}
-
 int PLT_WakeDescriptor() { return plt.wakePipe[0]; }
 
 std::mutex& PLT_SdlLock() { return plt.sdlLock; }
 
 void PLT_WaitTick() {
   PLT_TakeQuit();
-  PLT_NoteCall();
   if (plt.options.headless) {
     HLS_WaitTick();
   } else {
