@@ -54,16 +54,19 @@ uint64_t HLS_MusicSample();       // samples since the music started
 bool HLS_KeysAhead();
 
 // --- display.cpp: what the window shows ---
-// Copies display memory and DAC when they changed since the last take.
-bool DSP_TakeChanged(uint8_t* pixels, uint8_t* dac);
-void DSP_MarkChanged();  // the window needs a redraw (exposed, resized)
+// Copies display memory and DAC as the latest completed refresh tick left
+// them, when that differs from the last take.  Pending: changes were made
+// during the current tick only; look again after it.
+enum class DspTake { Nothing, Taken, Pending };
+DspTake DSP_TakeComplete(uint8_t* pixels, uint8_t* dac);
 // Show's thread: copies display memory and DAC as they stand.
 void DSP_Snapshot(uint8_t* pixels, uint8_t* dac);
 void DSP_Reset();
 
 // --- window.cpp: the window thread ---
-// Opens the window and starts its thread; on failure fills `error`.
-bool WIN_Open(std::string* error);
+// Opens the window and starts its thread; on failure fills `error`, and
+// `noDisplay` when there is no display to open it on.
+bool WIN_Open(std::string* error, bool* noDisplay);
 void WIN_Close();
 void WIN_Notify();  // display state changed: wake the window thread
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scale.h"
+
 enum class Pace { Refresh, Free };
 
 struct ScheduledKey {
@@ -22,6 +24,9 @@ struct PlatformOptions {
   Pace pace = Pace::Refresh;
   std::string audioOut;            // headless: the rendered music as a WAV file
   std::vector<ScheduledKey> keys;  // headless: key presses put into the buffer at given ticks
+  ScaleMode scale = ScaleMode::Sharp;  // the window's picture
+  bool fullscreen = false;             // the window starts fullscreen
+  std::string windowTitle;             // empty: the program's name
 };
 
 // Called once, before any other platform operation.

@@ -46,7 +46,7 @@ TEST(Window, ShowsFramesPlaysMusicAndEndsOnAKey) {
       " & pid=$!\n"
       "sleep 3\n"
       "xwd -root -silent >" + out.file("screen.xwd") + "\n"
-      "xdotool search --name '^demo$' windowfocus --sync key space\n"
+      "xdotool search --name '^demo ' windowfocus --sync key space\n"
       "for i in $(seq 120); do kill -0 $pid 2>/dev/null || break; sleep 0.5; done\n"
       "kill $pid 2>/dev/null\n"
       "wait $pid; echo $? >" + out.file("rc") + "\n";
