@@ -24,6 +24,9 @@ bool PLT_ScreenshotPending();
 int PLT_WakeDescriptor();
 // Headless: hands a fired tick to the registered tick observer.
 void PLT_NotifyTick(uint32_t tick);
+// Headless: hands a rendered block of music (16-bit stereo; `musicSample`
+// counted from the music's start) to the registered audio observer.
+void PLT_NotifyAudio(const uint8_t* bytes, uint32_t length, uint64_t musicSample);
 // Serialises SDL subsystem start and stop between the show's thread and the
 // window thread.
 std::mutex& PLT_SdlLock();
@@ -50,6 +53,7 @@ void HLS_ChargeFreePresent();     // a quarter of a tick
 void HLS_WaitRowStart();          // jump to the next row start of the music
 uint64_t HLS_Now();               // samples since PLT_Init
 uint64_t HLS_MusicSample();       // samples since the music started
+uint64_t HLS_MusicOrigin();       // the music's start, in samples since PLT_Init
 // Scheduled keys remain after the current tick.
 bool HLS_KeysAhead();
 

@@ -49,6 +49,13 @@ void PLT_SetScreenshotHandler(ScreenshotHandler handler);
 using TickObserver = void (*)(uint32_t tick);
 void PLT_SetTickObserver(TickObserver observer);
 
+// Headless only: called on the show's thread with each block of music as it
+// is rendered (the samples the audio file gets: interleaved 16-bit stereo),
+// `at` being the virtual clock's sample at which the block starts to sound.
+// The music is rendered ahead of the ticks.
+using AudioObserver = void (*)(const int16_t* samples, uint32_t frames, uint64_t at);
+void PLT_SetAudioObserver(AudioObserver observer);
+
 // Blocks until the next refresh tick; headless, advances the virtual clock
 // to it (firing the tick).  Returns at once when a quit is pending, after
 // handing it to the quit handler.
