@@ -11,15 +11,15 @@
 
 #include "platform/sound.h"
 
-// --- platform.cpp: quit requests and the poll-run bookkeeping ---
+// --- platform.cpp: quit requests ---
 bool PLT_QuitPending();
-// On the show's thread: hands a pending quit to the quit handler (or ends
-// the process); returns only when no quit is pending.
+// On the show's thread: hands a pending screenshot request to its handler,
+// then a pending quit to the quit handler (or ends the process); returns
+// only when no quit is pending.
 void PLT_TakeQuit();
-// Any platform call other than a poll ends a run of polls.
-void PLT_NoteCall();
-// True when the previous platform call was also a poll; records this one.
-bool PLT_NotePollRepeats();
+// The viewer asked for a screenshot; safe from any thread.
+void PLT_RequestScreenshot();
+bool PLT_ScreenshotPending();
 // The descriptor a signal writes to so that a blocked terminal read wakes.
 int PLT_WakeDescriptor();
 // Headless: hands a fired tick to the registered tick observer.
@@ -57,6 +57,8 @@ bool HLS_KeysAhead();
 // Copies display memory and DAC when they changed since the last take.
 bool DSP_TakeChanged(uint8_t* pixels, uint8_t* dac);
 void DSP_MarkChanged();  // the window needs a redraw (exposed, resized)
+// Show's thread: copies display memory and DAC as they stand.
+void DSP_Snapshot(uint8_t* pixels, uint8_t* dac);
 void DSP_Reset();
 
 // --- window.cpp: the window thread ---

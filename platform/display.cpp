@@ -84,6 +84,12 @@ bool DSP_TakeChanged(uint8_t* pixels, uint8_t* dac) {
   return true;
 }
 
+void DSP_Snapshot(uint8_t* pixels, uint8_t* dac) {
+  std::lock_guard<std::mutex> guard(dsp.lock);
+  std::memcpy(pixels, dsp.memory, sizeof dsp.memory);
+  std::memcpy(dac, dsp.dac, sizeof dsp.dac);
+}
+
 void DSP_MarkChanged() {
   std::lock_guard<std::mutex> guard(dsp.lock);
   dsp.changed = true;
@@ -94,7 +100,6 @@ static void Changed() {
 }
 
 void VGA_SetMode(int mode) {
-  PLT_NoteCall();
   if (mode == kModeGraphics) {
     {
       std::lock_guard<std::mutex> guard(dsp.lock);
@@ -120,7 +125,6 @@ void VGA_SetMode(int mode) {
 }
 
 void VGA_SetPalette(const uint8_t* palette) {
-  PLT_NoteCall();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
     // The DAC keeps six bits of each component, as the adapter's does.
@@ -149,7 +153,6 @@ static void PaceBeforePresent() {
 
 void VGA_Present(const uint8_t* frame) {
   PLT_TakeQuit();
-  PLT_NoteCall();
   PaceBeforePresent();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
@@ -162,7 +165,6 @@ void VGA_Present(const uint8_t* frame) {
 }
 
 void VGA_Fill(uint8_t colour) {
-  PLT_NoteCall();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
     std::memset(dsp.memory, colour, sizeof dsp.memory);

@@ -34,6 +34,11 @@ const PlatformOptions& PLT_Options();
 using QuitHandler = void (*)(int exitCode);
 void PLT_SetQuitHandler(QuitHandler handler);
 
+// Called when the viewer asks for a screenshot (F12 or PrintScreen in the window), on the show's
+// thread at its next present, poll or wait, with the 320x200 indices and the 6-bit DAC then on screen.
+using ScreenshotHandler = void (*)(const uint8_t* pixels, const uint8_t* dac);
+void PLT_SetScreenshotHandler(ScreenshotHandler handler);
+
 // Headless only: called on the show's thread after every refresh tick, with
 // the tick's frameCount value, once the tick's routines have run.
 using TickObserver = void (*)(uint32_t tick);

@@ -229,31 +229,30 @@ static uint64_t HeardNow() {
   return sample;
 }
 
-// A poll straight after a poll is a wait for a sync point: it sleeps until
-// the next tick or the next row start, whichever comes first.
-static void WaitForChange() {
+// The wait for a sync point between two polls: it sleeps until the next
+// tick or the next row start, whichever comes first, so a waiting scene
+// sees every row and every tick as a spinning poll would, without spinning.
+void SND_WaitForChange() {
+  PLT_TakeQuit();
   if (PLT_Options().headless) {
     if (snd.playing) {
       HLS_WaitRowStart();
     } else {
       HLS_WaitTick();
     }
-    return;
+  } else {
+    int64_t deadline = 0;
+    uint64_t rowStart = 0;
+    if (snd.playing && MIX_NextRowStart(HeardNow(), snd.wallClock, &rowStart)) {
+      deadline = MIX_DeviceTimeOf(rowStart);
+    }
+    TCK_WaitNext(deadline);
   }
-  int64_t deadline = 0;
-  uint64_t rowStart = 0;
-  if (snd.playing && MIX_NextRowStart(HeardNow(), snd.wallClock, &rowStart)) {
-    deadline = MIX_DeviceTimeOf(rowStart);
-  }
-  TCK_WaitNext(deadline);
+  PLT_TakeQuit();
 }
 
 int32_t SND_GetPlayInfo(SndPlayInfo* info) {
   PLT_TakeQuit();
-  if (PLT_NotePollRepeats()) {
-    WaitForChange();
-    PLT_TakeQuit();
-  }
   if (snd.playing) MIX_PositionAt(HeardNow(), &snd.last);
   if (info) *info = snd.last;
   return kSndOk;

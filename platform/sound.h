@@ -46,6 +46,10 @@ int32_t SND_SyncToRefresh(int32_t refreshPeriod, SndRoutine beforeRetrace, SndRo
                           SndRoutine afterPlayer);
 int32_t SND_PlayModule(SndModule* module, int extraChannels);
 int32_t SND_GetPlayInfo(SndPlayInfo* info);
+// Sleeps until the play position may have moved on: the next row start of the
+// playing music or the next refresh tick, whichever comes first.  A wait for a
+// sync point calls it between two polls.
+void SND_WaitForChange();
 int32_t SND_StopModule(SndModule* module);
 int32_t SND_FreeModule(SndModule* module);
 int32_t SND_Close();

@@ -94,6 +94,8 @@ static void HandleEvent(const SDL_Event& event) {
       bool altEnter = (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT);
       if (altEnter || key.sym == SDLK_F11) {
         if (!event.key.repeat) ToggleFullscreen();
+      } else if (key.sym == SDLK_F12 || key.sym == SDLK_PRINTSCREEN) {
+        if (!event.key.repeat) PLT_RequestScreenshot();
       } else if (!IsModifier(key.sym)) {
         KBF_Push(CharacterOf(key));
       }

@@ -116,6 +116,22 @@ TEST(SetupScreen, ShowsItsTitleAndEscapeGoesOn) {
   EXPECT_EQ(terminal.ExitCode(), "1\n");
 }
 
+// Enter confirms the settings on screen: Left on the first field wraps to
+// "No Sound", and the start-up then names that device.
+TEST(SetupScreen, EnterConfirmsTheChosenDevice) {
+  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  Terminal terminal("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) +
+                    "' -C '" + test::KitData() + "'");
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.ScreenHas("MIDAS Sound System v0.50a configuration"));
+  terminal.Type("Left");
+  ASSERT_TRUE(terminal.ScreenHas("< No Sound >"));
+  terminal.Type("Enter");
+  EXPECT_TRUE(terminal.ScreenHas("Using No Sound"));
+  EXPECT_TRUE(terminal.ScreenHas("demo: cannot open a window"));
+  EXPECT_EQ(terminal.ExitCode(), "1\n");
+}
+
 // Picture errors 1 to 3 wait for a key in the terminal; error 4 does not.
 TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
   if (!Have("tmux")) GTEST_SKIP() << "needs tmux";

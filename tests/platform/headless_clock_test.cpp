@@ -1,5 +1,5 @@
 // The headless virtual clock: where ticks fall, how presents are paced, what
-// a free-running present costs, and how a repeated poll waits for the music.
+// a free-running present costs, and how the sync wait waits for the music.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -115,7 +115,7 @@ TEST_F(HeadlessClock, FreePacedPresentCostsAQuarterTick) {
   }
 }
 
-TEST_F(HeadlessClock, RepeatedPollJumpsToTheNextRowStart) {
+TEST_F(HeadlessClock, SyncWaitJumpsToTheNextRowStart) {
   Start();
   Sync();
   const fixture::XmShape shape;  // 8 rows, 2 orders
@@ -124,12 +124,16 @@ TEST_F(HeadlessClock, RepeatedPollJumpsToTheNextRowStart) {
   const uint64_t row = fixture::RowSamples(shape, kRate);
 
   SndPlayInfo info{};
-  ASSERT_EQ(SND_GetPlayInfo(&info), kSndOk);  // a single poll costs nothing
-  EXPECT_EQ(PLT_VirtualSample(), musicStart);
-  EXPECT_EQ(info.position, 0u);
-  EXPECT_EQ(info.row, 0u);
+  // A poll costs nothing, also straight after another poll.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(SND_GetPlayInfo(&info), kSndOk);
+    EXPECT_EQ(PLT_VirtualSample(), musicStart);
+    EXPECT_EQ(info.position, 0u);
+    EXPECT_EQ(info.row, 0u);
+  }
 
   for (uint32_t step = 1; step <= 10; ++step) {
+    SND_WaitForChange();
     ASSERT_EQ(SND_GetPlayInfo(&info), kSndOk);
     EXPECT_EQ(PLT_VirtualSample(), musicStart + step * row) << "step " << step;
     EXPECT_EQ(info.position, step / 8) << "step " << step;
@@ -138,12 +142,6 @@ TEST_F(HeadlessClock, RepeatedPollJumpsToTheNextRowStart) {
     EXPECT_EQ(LastTick(), (musicStart + step * row) / (kRate / 70)) << "step " << step;
     EXPECT_EQ(ticksSeen.size(), LastTick());
   }
-
-  // Another platform call between two polls ends the run: no jump.
-  const uint64_t before = PLT_VirtualSample();
-  VGA_Fill(0);
-  SND_GetPlayInfo(&info);
-  EXPECT_EQ(PLT_VirtualSample(), before);
 }
 
 TEST_F(HeadlessClock, PollBeforeThePlayReportsTheStart) {
@@ -154,8 +152,8 @@ TEST_F(HeadlessClock, PollBeforeThePlayReportsTheStart) {
   EXPECT_EQ(info.position, 0u);
   EXPECT_EQ(info.pattern, 0u);
   EXPECT_EQ(info.row, 0u);
-  // With no music, a repeated poll still lets one tick pass, so a wait ends.
-  SND_GetPlayInfo(&info);
+  // With no music, the sync wait still lets one tick pass, so a wait ends.
+  SND_WaitForChange();
   EXPECT_EQ(LastTick(), 1u);
 }
 
