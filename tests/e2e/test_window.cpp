@@ -21,7 +21,7 @@ bool Have(const char* program) {
 
 // The kit's data with the music's tempo raised, so that the first keyboard
 // check comes within seconds: speed 1 at 255 beats per minute (the kit's
-// patterns carry no speed or tempo commands of their own).
+// patterns carry no speed or tempo commands before the first check).
 std::string FastData(const test::ScratchDir& dir) {
   fs::copy(test::KitData(), dir.path(), fs::copy_options::recursive);
   std::vector<uint8_t> xm = test::ReadFile(dir.file("SAD.XM"));
