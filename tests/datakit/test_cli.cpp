@@ -246,6 +246,9 @@ TEST(KIT_Check, NamesEachDamage) {
          ShortenXmPattern(dir + "/SAD.XM", 31, 40);
        },
        "error: SAD.XM: ", "sync point (30, 61) is never reached", 1},
+      {"a 16-colour zoom picture 100 pixels wide",
+       [](const std::string& dir) { test::WriteFile(dir + "/data/s1.pcx", Pcx16(100, 80, [](int, int) { return 5; })); },
+       "warning: data/s1.pcx: ", "stored 104 bytes apart but zoomed and laid 100 apart", 0},
       {"a bytes-per-line mismatch", [&](const std::string& dir) { patch(dir + "/data/fade1.pcx", 66, {0x42, 0x01}); },
        "warning: data/fade1.pcx: ", "bytes per line is 322 but 320 pixels need 320", 0},
       {"vertex labels joined to their values",
