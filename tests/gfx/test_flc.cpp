@@ -305,8 +305,8 @@ TEST(FLC_Load, RejectsDamagedFilesAndEmptiesTheTable) {
       {"4001 frames", MakeFlic({}, kWidth, kHeight, 4001), kCanvas, "more than 4000 frames"},
       {"21 chunks", MakeFlic({Frame(21, Chunk{13, {}})}), kCanvas, "more than 20 chunks in a frame"},
       {"canvas above the capacity", MakeFlic({oneChunk}), kCanvas - 1, "canvas too large"},
-      {"width 0", MakeFlic({oneChunk}, 0, kHeight), kCanvas, "canvas too large"},
-      {"height 0", MakeFlic({oneChunk}, kWidth, 0), kCanvas, "canvas too large"},
+      {"width 0", MakeFlic({oneChunk}, 0, kHeight), kCanvas, "empty canvas"},
+      {"height 0", MakeFlic({oneChunk}, kWidth, 0), kCanvas, "empty canvas"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
