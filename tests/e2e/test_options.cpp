@@ -4,6 +4,9 @@
 #include "support/test_support.h"
 
 TEST(Options, HelpVersionAndMistakes) {
+  // A directory that surely does not exist: a name inside one made here.
+  test::ScratchDir scratch;
+  const std::string missing = scratch.file("missing");
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -16,7 +19,7 @@ TEST(Options, HelpVersionAndMistakes) {
       {{"--frame-log", "x.tsv"}, 2, "", "need --headless"},
       {{"--headless", "--keys", "12"}, 2, "", "bad --keys list"},
       {{"-C"}, 2, "", "missing value for -C"},
-      {{"-C", "/nonexistent/dir"}, 1, "", "cannot change to /nonexistent/dir"},
+      {{"-C", missing}, 1, "", "cannot change to " + missing},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {DEMO_BINARY};
