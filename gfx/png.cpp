@@ -5,7 +5,11 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/types.h"
 
@@ -16,11 +20,24 @@ static png_byte WidenComponent(uint8_t c) {
   return static_cast<png_byte>((c << 2) | (c >> 4));
 }
 
-bool PNG_WriteIndexed(const char* path, const uint8_t* pixels, int width, int height, const uint8_t* palette) {
-  if (!path || !pixels || !palette || width <= 0 || height <= 0) return false;
+// Why the last write failed: the system's error when it left one, else libpng's text.
+static std::string Reason(int error, const char* fallback) {
+  return error != 0 ? std::strerror(error) : fallback;
+}
+
+bool PNG_WriteIndexed(const char* path, const uint8_t* pixels, int width, int height, const uint8_t* palette,
+                      std::string* reason) {
+  const auto fail = [reason](const std::string& why) {
+    if (reason) *reason = why;
+    return false;
+  };
+  if (!path || !pixels || !palette || width <= 0 || height <= 0) return fail("no picture to write");
   png_byte colours[kPaletteBytes];
   for (int i = 0; i < kPaletteBytes; ++i) colours[i] = WidenComponent(palette[i]);
 
+  errno = 0;
+  std::FILE* file = std::fopen(path, "wb");
+  if (!file) return fail(Reason(errno, "cannot be opened"));
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -28,7 +45,19 @@ bool PNG_WriteIndexed(const char* path, const uint8_t* pixels, int width, int he
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = 256;
-  int ok = png_image_write_to_file(&image, path, 0, pixels, width, colours);
+  bool ok = png_image_write_to_stdio(&image, file, 0, pixels, width, colours) != 0;
+  std::string why = ok ? "" : Reason(errno, image.message);
   png_image_free(&image);
-  return ok != 0;
+  if (ok && std::fflush(file) != 0) {
+    ok = false;
+    why = Reason(errno, "cannot be flushed");
+  }
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    why = Reason(errno, "cannot be closed");
+  }
+  if (ok) return true;
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
+  return fail(why);
 }

@@ -17,6 +17,7 @@
 #include "gfx/flc.h"
 #include "gfx/pcx.h"
 #include "gfx/png.h"
+#include "platform/files.h"
 #include "platform/types.h"
 #include "tools/datakit/directory.h"
 #include "tools/datakit/kit.h"
@@ -63,11 +64,12 @@ static int ViewPicture(const std::string& file, const char* name, const uint8_t*
   if (!PCX_Load(name, decoded.data(), palette, &width, &height, decoded.size()))
     return Fail(file, "the picture reader rejected the file");
   std::vector<uint8_t> packed(static_cast<size_t>(width) * height);
+  std::string problem;
   for (int y = 0; y < height; ++y)
     std::copy_n(decoded.begin() + static_cast<std::ptrdiff_t>(y * rowBytes), width,
                 packed.begin() + static_cast<std::ptrdiff_t>(y) * width);
-  if (!PNG_WriteIndexed(out.c_str(), packed.data(), width, height, palette))
-    return Fail(out, "cannot write the picture");
+  if (!PNG_WriteIndexed(out.c_str(), packed.data(), width, height, palette, &problem))
+    return Fail(out, "cannot write the picture: " + problem);
   return 0;
 }
 
@@ -90,8 +92,10 @@ static int ViewAnimation(const std::string& file, const char* name, const uint8_
   uint8_t palette[kPaletteBytes] = {};
   for (int i = 0; i <= frame; ++i) FLC_DecodeFrame(i, canvas.data(), palette);
   FLC_FreeFrames();
-  if (!PNG_WriteIndexed(out.c_str(), canvas.data(), static_cast<int>(width), static_cast<int>(height), palette))
-    return Fail(out, "cannot write the picture");
+  std::string writeProblem;
+  if (!PNG_WriteIndexed(out.c_str(), canvas.data(), static_cast<int>(width), static_cast<int>(height), palette,
+                        &writeProblem))
+    return Fail(out, "cannot write the picture: " + writeProblem);
   return 0;
 }
 
@@ -172,19 +176,19 @@ static int ViewMesh(const std::string& file, const char* name, int frame, const 
     uint8_t grey = static_cast<uint8_t>(i >= kWireColour ? 63 : i * 63 / kWireColour);
     palette[3 * i] = palette[3 * i + 1] = palette[3 * i + 2] = grey;
   }
-  if (!PNG_WriteIndexed(out.c_str(), picture.data(), kScreenWidth, kScreenHeight, palette))
-    return Fail(out, "cannot write the picture");
+  std::string problem;
+  if (!PNG_WriteIndexed(out.c_str(), picture.data(), kScreenWidth, kScreenHeight, palette, &problem))
+    return Fail(out, "cannot write the picture: " + problem);
   return 0;
 }
 
 int KIT_View(const std::string& file, int frame, const std::string& out) {
   std::error_code error;
   if (frame < 0) return Fail(file, "the frame number must not be negative");
-  if (!fs::exists(file, error)) return Fail(file, "no such file");
-  if (fs::is_directory(file, error)) return Fail(file, "is a directory");
   uint8_t header[128] = {};
-  std::FILE* stream = std::fopen(file.c_str(), "rb");
-  if (!stream) return Fail(file, "cannot be read");
+  const char* openProblem = nullptr;
+  std::FILE* stream = FIL_OpenPath(file, &openProblem);
+  if (!stream) return Fail(file, openProblem);
   size_t headerBytes = std::fread(header, 1, sizeof header, stream);
   bool readError = std::ferror(stream) != 0;
   std::fclose(stream);
