@@ -25,6 +25,7 @@ static struct {
   std::atomic<bool> screenshotPending{false};
   ScreenshotHandler screenshotHandler = nullptr;  // show's thread only
   TickObserver tickObserver = nullptr;  // show's thread only
+  AudioObserver audioObserver = nullptr;  // show's thread only
   int wakePipe[2] = {-1, -1};
   bool atexitRegistered = false;
   bool initialised = false;
@@ -72,6 +73,7 @@ void PLT_Init(const PlatformOptions& options) {
   plt.screenshotPending = false;
   plt.screenshotHandler = nullptr;
   plt.tickObserver = nullptr;
+  plt.audioObserver = nullptr;
   if (plt.wakePipe[0] < 0 && pipe2(plt.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     plt.wakePipe[0] = plt.wakePipe[1] = -1;
   }
@@ -121,6 +123,13 @@ void PLT_SetTickObserver(TickObserver observer) { plt.tickObserver = observer; }
 
 void PLT_NotifyTick(uint32_t tick) {
   if (plt.tickObserver) plt.tickObserver(tick);
+}
+
+void PLT_SetAudioObserver(AudioObserver observer) { plt.audioObserver = observer; }
+
+void PLT_NotifyAudio(const uint8_t* bytes, uint32_t length, uint64_t musicSample) {
+  if (!plt.audioObserver || !plt.options.headless) return;
+  plt.audioObserver(reinterpret_cast<const int16_t*>(bytes), length / 4, HLS_MusicOrigin() + musicSample);
 }
 
 void PLT_RequestQuit(int exitCode) {

@@ -136,10 +136,8 @@ static void ReadTable(const char* name, uint8_t* table) {
 
 void DEMO_BuildTables() {
   DEMO_ComputeTables();
+  // Levels are kept as read: one above 63 makes the lit filler read a later
+  // colour's row of the shade table, which it indexes within its 64 KB.
   ReadTable("data\\light.raw", lightMap);
-  // A level above 63 would index past its row of the shade table.
-  for (int i = 0; i < kTableBytes; ++i) {
-    if (lightMap[i] > 63) lightMap[i] = 63;
-  }
   ReadTable("data\\use.fix", shadeTable);
 }

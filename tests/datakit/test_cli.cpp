@@ -274,11 +274,7 @@ TEST(KIT_Check, NamesEachDamage) {
        "error: data/loud.asc: ", "rejected by the mesh reader", 1},
       {"a module of 20 positions", [&](const std::string& dir) { patch(dir + "/SAD.XM", 64, {20, 0}); },
        "error: SAD.XM: ", "has 20 order positions", 1},
-      {"the last two patterns cut to 40 rows",
-       [](const std::string& dir) {
-         ShortenXmPattern(dir + "/SAD.XM", 30, 40);
-         ShortenXmPattern(dir + "/SAD.XM", 31, 40);
-       },
+      {"the last pattern cut to 40 rows", [](const std::string& dir) { ShortenXmPattern(dir + "/SAD.XM", 30, 40); },
        "error: SAD.XM: ", "sync point (30, 61) is never reached", 1},
       {"a bytes-per-line mismatch", [&](const std::string& dir) { patch(dir + "/data/fade1.pcx", 66, {0x42, 0x01}); },
        "warning: data/fade1.pcx: ", "bytes per line is 322 but 320 pixels need 320", 0},
@@ -506,5 +502,5 @@ TEST(KIT_View, FailsCleanly) {
     EXPECT_NE(result.err.find(c.fragment), std::string::npos) << result.err;
     EXPECT_FALSE(fs::exists(scratch.file("out.png"))) << c.fragment;
   }
-  EXPECT_TRUE(fs::is_symlink(scratch.file("full.png")));  // a failed write removes only a regular file
+  EXPECT_TRUE(fs::is_symlink(scratch.file("full.png")));  // a failed write removes nothing
 }

@@ -83,11 +83,11 @@ TEST(Startup, PipesAndDevicesAreRefusedWithoutWaiting) {
     std::string out, err;
   } cases[] = {
       {"SAD.XM", false, 255, "Loading music\n", "MIDAS Error: Unable to open file\n"},
-      {"data/light.raw", false, 0, "data\\light.raw: not a regular file\n", ""},
-      {"data/use.fix", true, 0, "data\\use.fix: not a regular file\n", ""},
+      {"data/light.raw", false, 1, "data\\light.raw: not a regular file\n", ""},
+      {"data/use.fix", true, 1, "data\\use.fix: not a regular file\n", ""},
       {"data/twirl/stjerne.pcx", false, 0, kStartupLines + ".pcx file not found\n", ""},
       {"data/pic00003.pcx", true, 0, kStartupLines + ".pcx file not found (3)\n", ""},
-      {"data/totemdel/pic.flc", false, 0, "data\\totemdel\\pic.flc: not a regular file\n", ""},
+      {"data/totemdel/pic.flc", false, 1, "data\\totemdel\\pic.flc: not a regular file\n", ""},
       {"data/kugle.asc", false, 0, "Error opening file. 1\n", ""},
   };
   for (const Case& c : cases) {
@@ -128,7 +128,7 @@ TEST(Startup, TableAndAnimationMessagesGiveTheRealReason) {
       fs::permissions(data.dir.file(c.file), fs::perms::none);
     }
     test::RunResult run = data.Start();
-    EXPECT_EQ(run.exitCode, 0) << c.file;
+    EXPECT_EQ(run.exitCode, 1) << c.file << ": a failed start of the show's own ends with 1";
     EXPECT_EQ(run.out, kStartupLines + c.message) << c.file;
   }
 }
@@ -162,17 +162,22 @@ TEST(Startup, PictureErrorsTakeTheirGroupsExit) {
   }
 }
 
+// The tables and the animation have no exit of their own in the show: a
+// failure there ends with 1, so that a script can tell it from a finished
+// show.  The mesh reader's own exits keep 0.
 TEST(Startup, DamagedTablesAnimationAndMeshesEndInAnOrderlyWay) {
   struct Case {
     std::string file;
     std::string content;  // empty: removed
     std::string message;
+    int exitCode;
   } cases[] = {
-      {"data/light.raw", "", "data\\light.raw: file not found\n"},
-      {"data/use.fix", std::string(100, '\0'), "data\\use.fix: shorter than 65536 bytes\n"},
-      {"data/totemdel/pic.flc", "", "data\\totemdel\\pic.flc: "},
-      {"data/kugle.asc", "", "Error opening file. 1\n"},
-      {"data/loud.asc", "no mesh here\n", "Not a .asc file! 2\n"},
+      {"data/light.raw", "", "data\\light.raw: file not found\n", 1},
+      {"data/use.fix", std::string(100, '\0'), "data\\use.fix: shorter than 65536 bytes\n", 1},
+      {"data/totemdel/pic.flc", "", "data\\totemdel\\pic.flc: ", 1},
+      {"data/totemdel/pic.flc", std::string(300, 'x'), "data\\totemdel\\pic.flc: ", 1},
+      {"data/kugle.asc", "", "Error opening file. 1\n", 0},
+      {"data/loud.asc", "no mesh here\n", "Not a .asc file! 2\n", 0},
   };
   for (const Case& c : cases) {
     DataCopy data;
@@ -182,7 +187,7 @@ TEST(Startup, DamagedTablesAnimationAndMeshesEndInAnOrderlyWay) {
       test::WriteFile(data.dir.file(c.file), c.content);
     }
     test::RunResult run = data.Start();
-    EXPECT_EQ(run.exitCode, 0) << c.file;
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.file;
     EXPECT_EQ(run.out.substr(0, kStartupLines.size()), kStartupLines) << c.file;
     EXPECT_NE(run.out.find(c.message, kStartupLines.size()), std::string::npos) << c.file << ": " << run.out;
   }

@@ -21,7 +21,7 @@ bool Have(const char* program) {
 
 // The kit's data with the music's tempo raised, so that the first keyboard
 // check comes within seconds: speed 1 at 255 beats per minute (the kit's
-// patterns carry no speed or tempo commands of their own).
+// patterns carry no speed or tempo commands before the first check).
 std::string FastData(const test::ScratchDir& dir) {
   fs::copy(test::KitData(), dir.path(), fs::copy_options::recursive);
   std::vector<uint8_t> xm = test::ReadFile(dir.file("SAD.XM"));
@@ -46,7 +46,7 @@ TEST(Window, ShowsFramesPlaysMusicAndEndsOnAKey) {
       " & pid=$!\n"
       "sleep 3\n"
       "xwd -root -silent >" + out.file("screen.xwd") + "\n"
-      "xdotool search --name '^demo$' windowfocus --sync key space\n"
+      "xdotool search --name '^demo ' windowfocus --sync key space\n"
       "for i in $(seq 120); do kill -0 $pid 2>/dev/null || break; sleep 0.5; done\n"
       "kill $pid 2>/dev/null\n"
       "wait $pid; echo $? >" + out.file("rc") + "\n";

@@ -3,9 +3,11 @@
 // mesh as a wireframe at a fixed pose.  Uses mesh slot 9, which the show
 // leaves empty, and releases it again; touches no other engine state.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -39,6 +41,15 @@ static int Fail(const std::string& file, const std::string& problem) {
   return 1;
 }
 
+// Writes the picture, or says why it could not be written.
+static int WritePicture(const std::string& out, const uint8_t* pixels, int width, int height,
+                        const uint8_t* palette) {
+  errno = 0;
+  if (PNG_WriteIndexed(out.c_str(), pixels, width, height, palette)) return 0;
+  return Fail(out, std::string("cannot write the picture: ") +
+                       (errno != 0 ? std::strerror(errno) : "the picture could not be encoded"));
+}
+
 static unsigned ReadU16(const uint8_t* bytes) { return bytes[0] | (bytes[1] << 8); }
 
 static bool EndsWithAsc(const std::string& name) {
@@ -64,13 +75,10 @@ static int ViewPicture(const std::string& file, const char* name, const uint8_t*
   if (!PCX_Load(name, decoded.data(), palette, &width, &height, decoded.size()))
     return Fail(file, "the picture reader rejected the file");
   std::vector<uint8_t> packed(static_cast<size_t>(width) * height);
-  std::string problem;
   for (int y = 0; y < height; ++y)
     std::copy_n(decoded.begin() + static_cast<std::ptrdiff_t>(y * rowBytes), width,
                 packed.begin() + static_cast<std::ptrdiff_t>(y) * width);
-  if (!PNG_WriteIndexed(out.c_str(), packed.data(), width, height, palette, &problem))
-    return Fail(out, "cannot write the picture: " + problem);
-  return 0;
+  return WritePicture(out, packed.data(), width, height, palette);
 }
 
 static int ViewAnimation(const std::string& file, const char* name, const uint8_t* header, int frame,
@@ -92,11 +100,7 @@ static int ViewAnimation(const std::string& file, const char* name, const uint8_
   uint8_t palette[kPaletteBytes] = {};
   for (int i = 0; i <= frame; ++i) FLC_DecodeFrame(i, canvas.data(), palette);
   FLC_FreeFrames();
-  std::string writeProblem;
-  if (!PNG_WriteIndexed(out.c_str(), canvas.data(), static_cast<int>(width), static_cast<int>(height), palette,
-                        &writeProblem))
-    return Fail(out, "cannot write the picture: " + writeProblem);
-  return 0;
+  return WritePicture(out, canvas.data(), static_cast<int>(width), static_cast<int>(height), palette);
 }
 
 // Fits the centred object into the view: its bounding radius, seen at the
@@ -176,10 +180,7 @@ static int ViewMesh(const std::string& file, const char* name, int frame, const 
     uint8_t grey = static_cast<uint8_t>(i >= kWireColour ? 63 : i * 63 / kWireColour);
     palette[3 * i] = palette[3 * i + 1] = palette[3 * i + 2] = grey;
   }
-  std::string problem;
-  if (!PNG_WriteIndexed(out.c_str(), picture.data(), kScreenWidth, kScreenHeight, palette, &problem))
-    return Fail(out, "cannot write the picture: " + problem);
-  return 0;
+  return WritePicture(out, picture.data(), kScreenWidth, kScreenHeight, palette);
 }
 
 int KIT_View(const std::string& file, int frame, const std::string& out) {
