@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config clang libclang-rt-14-dev
           libsdl2-dev libx11-dev libxmp-dev libncurses-dev libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth xdotool x11-apps tmux python3-pil netpbm)
+          xvfb xauth xdotool x11-apps x11-utils openbox tmux python3-pil netpbm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
