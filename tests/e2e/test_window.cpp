@@ -367,3 +367,15 @@ TEST(Window, WithoutADisplaySaysHowToWatchAnyway) {
   EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("xvfb-run"), std::string::npos) << run.err;
 }
+
+// When no audio output opens, the audio libraries' own probe reports stay
+// off the error stream; one line of ours says why the show plays silently.
+TEST(AudioProbe, NoSoundIsExplainedInOneLineOfOurOwn) {
+  // ALSA with a card that does not exist: its library complains at length.
+  test::RunResult run = test::Run({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=alsa",
+                                   "ALSA_CARD=97", DEMO_BINARY, "-C", test::KitData(), "--no-setup"});
+  EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("demo: no audio output could be opened ("), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("): playing without sound\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("demo:"), std::string::npos) << "our messages go to the error stream only";
+}
