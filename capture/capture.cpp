@@ -35,7 +35,7 @@ static void RecordTick(uint32_t) {
     char name[32];
     std::snprintf(name, sizeof name, "/tick-%06u.png", tick);
     std::string path = capture.framesDir + name;
-    if (!PNG_WriteIndexed(path.c_str(), screenBase, kScreenWidth, kScreenHeight, VGA_Dac())) {
+    if (!PNG_WriteIndexed(path.c_str(), screenBase, kScreenWidth, kScreenHeight, VGA_Dac(), kShowPixelAspect)) {
       std::fprintf(stderr, "demo: cannot write %s\n", path.c_str());
       capture.framesDir.clear();
     }

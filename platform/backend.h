@@ -11,19 +11,22 @@
 
 #include "platform/sound.h"
 
-// --- platform.cpp: quit requests and the poll-run bookkeeping ---
+// --- platform.cpp: quit requests ---
 bool PLT_QuitPending();
-// On the show's thread: hands a pending quit to the quit handler (or ends
-// the process); returns only when no quit is pending.
+// On the show's thread: hands a pending screenshot request to its handler,
+// then a pending quit to the quit handler (or ends the process); returns
+// only when no quit is pending.
 void PLT_TakeQuit();
-// Any platform call other than a poll ends a run of polls.
-void PLT_NoteCall();
-// True when the previous platform call was also a poll; records this one.
-bool PLT_NotePollRepeats();
+// The viewer asked for a screenshot; safe from any thread.
+void PLT_RequestScreenshot();
+bool PLT_ScreenshotPending();
 // The descriptor a signal writes to so that a blocked terminal read wakes.
 int PLT_WakeDescriptor();
 // Headless: hands a fired tick to the registered tick observer.
 void PLT_NotifyTick(uint32_t tick);
+// Headless: hands a rendered block of music (16-bit stereo; `musicSample`
+// counted from the music's start) to the registered audio observer.
+void PLT_NotifyAudio(const uint8_t* bytes, uint32_t length, uint64_t musicSample);
 // Serialises SDL subsystem start and stop between the show's thread and the
 // window thread.
 std::mutex& PLT_SdlLock();
@@ -50,18 +53,24 @@ void HLS_ChargeFreePresent();     // a quarter of a tick
 void HLS_WaitRowStart();          // jump to the next row start of the music
 uint64_t HLS_Now();               // samples since PLT_Init
 uint64_t HLS_MusicSample();       // samples since the music started
+uint64_t HLS_MusicOrigin();       // the music's start, in samples since PLT_Init
 // Scheduled keys remain after the current tick.
 bool HLS_KeysAhead();
 
 // --- display.cpp: what the window shows ---
-// Copies display memory and DAC when they changed since the last take.
-bool DSP_TakeChanged(uint8_t* pixels, uint8_t* dac);
-void DSP_MarkChanged();  // the window needs a redraw (exposed, resized)
+// Copies display memory and DAC as the latest completed refresh tick left
+// them, when that differs from the last take.  Pending: changes were made
+// during the current tick only; look again after it.
+enum class DspTake { Nothing, Taken, Pending };
+DspTake DSP_TakeComplete(uint8_t* pixels, uint8_t* dac);
+// Show's thread: copies display memory and DAC as they stand.
+void DSP_Snapshot(uint8_t* pixels, uint8_t* dac);
 void DSP_Reset();
 
 // --- window.cpp: the window thread ---
-// Opens the window and starts its thread; on failure fills `error`.
-bool WIN_Open(std::string* error);
+// Opens the window and starts its thread; on failure fills `error`, and
+// `noDisplay` when there is no display to open it on.
+bool WIN_Open(std::string* error, bool* noDisplay);
 void WIN_Close();
 void WIN_Notify();  // display state changed: wake the window thread
 

@@ -39,7 +39,7 @@ static struct {
   int64_t lastPullNs = 0;
   int64_t startNs = 0;
   int deviceBuffer = 0;
-  uint8_t silence[kSilentFrameSamples * 4] = {};
+  alignas(4) uint8_t silence[kSilentFrameSamples * 4] = {};
 } mix;
 
 // Renders one frame (lock held).  After the module's end the renderer goes
@@ -73,6 +73,7 @@ static const FrameRecord& RenderFrame(const uint8_t** bytes, int* length) {
     *length = mix.bytesPerSample;
   }
   if (mix.toWav) WAV_Write(*bytes, static_cast<uint32_t>(*length));
+  if (mix.format.stereo && mix.format.bits16) PLT_NotifyAudio(*bytes, static_cast<uint32_t>(*length), record.start);
   mix.rendered += record.length;
   FrameRecord& slot = mix.ring[mix.frames % kRingSize];
   slot = record;

@@ -1,6 +1,6 @@
 // The platform's front door: the options, the quit request and its hand-over
 // to the show's thread, the signal handlers and the orderly restore at exit.
-// Owns the quit state and the poll-run flag; draws nothing, plays nothing.
+// Owns the quit state; draws nothing, plays nothing.
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -22,8 +22,10 @@ static struct {
   std::atomic<int> quitCode{-1};  // -1: no quit requested
   std::atomic<bool> handlingQuit{false};
   std::atomic<QuitHandler> quitHandler{nullptr};
+  std::atomic<bool> screenshotPending{false};
+  ScreenshotHandler screenshotHandler = nullptr;  // show's thread only
   TickObserver tickObserver = nullptr;  // show's thread only
-  bool lastCallWasPoll = false;         // show's thread only
+  AudioObserver audioObserver = nullptr;  // show's thread only
   int wakePipe[2] = {-1, -1};
   bool atexitRegistered = false;
   bool initialised = false;
@@ -68,8 +70,10 @@ void PLT_Init(const PlatformOptions& options) {
   plt.quitCode = -1;
   plt.handlingQuit = false;
   plt.quitHandler = nullptr;
+  plt.screenshotPending = false;
+  plt.screenshotHandler = nullptr;
   plt.tickObserver = nullptr;
-  plt.lastCallWasPoll = false;
+  plt.audioObserver = nullptr;
   if (plt.wakePipe[0] < 0 && pipe2(plt.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     plt.wakePipe[0] = plt.wakePipe[1] = -1;
   }
@@ -96,10 +100,36 @@ const PlatformOptions& PLT_Options() { return plt.options; }
 
 void PLT_SetQuitHandler(QuitHandler handler) { plt.quitHandler = handler; }
 
+void PLT_SetScreenshotHandler(ScreenshotHandler handler) { plt.screenshotHandler = handler; }
+
+void PLT_RequestScreenshot() {
+  plt.screenshotPending = true;
+  KBF_WakeReaders();
+}
+
+bool PLT_ScreenshotPending() { return plt.screenshotPending.load(); }
+
+// The picture on screen is display memory and the DAC as the show's thread
+// last left them: between its calls nothing else changes them.
+static void TakeScreenshot() {
+  if (!plt.screenshotPending.exchange(false) || !plt.screenshotHandler) return;
+  static uint8_t pixels[kFrameBytes];
+  static uint8_t dac[kPaletteBytes];
+  DSP_Snapshot(pixels, dac);
+  plt.screenshotHandler(pixels, dac);
+}
+
 void PLT_SetTickObserver(TickObserver observer) { plt.tickObserver = observer; }
 
 void PLT_NotifyTick(uint32_t tick) {
   if (plt.tickObserver) plt.tickObserver(tick);
+}
+
+void PLT_SetAudioObserver(AudioObserver observer) { plt.audioObserver = observer; }
+
+void PLT_NotifyAudio(const uint8_t* bytes, uint32_t length, uint64_t musicSample) {
+  if (!plt.audioObserver || !plt.options.headless) return;
+  plt.audioObserver(reinterpret_cast<const int16_t*>(bytes), length / 4, HLS_MusicOrigin() + musicSample);
 }
 
 void PLT_RequestQuit(int exitCode) {
@@ -113,6 +143,7 @@ void PLT_RequestQuit(int exitCode) {
 bool PLT_QuitPending() { return plt.quitCode.load() >= 0; }
 
 void PLT_TakeQuit() {
+  TakeScreenshot();
   int code = plt.quitCode.load();
   if (code < 0) return;
   // The handler's own platform calls (stopping the music, closing the kit)
@@ -124,21 +155,12 @@ void PLT_TakeQuit() {
   std::exit(code);
 }
 
-void PLT_NoteCall() { plt.lastCallWasPoll = false; }
-
-bool PLT_NotePollRepeats() {
-  bool repeats = plt.lastCallWasPoll;
-  plt.lastCallWasPoll = true;
-  return repeats;
-}
-
 int PLT_WakeDescriptor() { return plt.wakePipe[0]; }
 
 std::mutex& PLT_SdlLock() { return plt.sdlLock; }
 
 void PLT_WaitTick() {
   PLT_TakeQuit();
-  PLT_NoteCall();
   if (plt.options.headless) {
     HLS_WaitTick();
   } else {

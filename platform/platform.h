@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scale.h"
+
 enum class Pace { Refresh, Free };
 
 struct ScheduledKey {
@@ -22,6 +24,9 @@ struct PlatformOptions {
   Pace pace = Pace::Refresh;
   std::string audioOut;            // headless: the rendered music as a WAV file
   std::vector<ScheduledKey> keys;  // headless: key presses put into the buffer at given ticks
+  ScaleMode scale = ScaleMode::Sharp;  // the window's picture
+  bool fullscreen = false;             // the window starts fullscreen
+  std::string windowTitle;             // empty: the program's name
 };
 
 // Called once, before any other platform operation.
@@ -34,10 +39,22 @@ const PlatformOptions& PLT_Options();
 using QuitHandler = void (*)(int exitCode);
 void PLT_SetQuitHandler(QuitHandler handler);
 
+// Called when the viewer asks for a screenshot (F12 or PrintScreen in the window), on the show's
+// thread at its next present, poll or wait, with the 320x200 indices and the 6-bit DAC then on screen.
+using ScreenshotHandler = void (*)(const uint8_t* pixels, const uint8_t* dac);
+void PLT_SetScreenshotHandler(ScreenshotHandler handler);
+
 // Headless only: called on the show's thread after every refresh tick, with
 // the tick's frameCount value, once the tick's routines have run.
 using TickObserver = void (*)(uint32_t tick);
 void PLT_SetTickObserver(TickObserver observer);
+
+// Headless only: called on the show's thread with each block of music as it
+// is rendered (the samples the audio file gets: interleaved 16-bit stereo),
+// `at` being the virtual clock's sample at which the block starts to sound.
+// The music is rendered ahead of the ticks.
+using AudioObserver = void (*)(const int16_t* samples, uint32_t frames, uint64_t at);
+void PLT_SetAudioObserver(AudioObserver observer);
 
 // Blocks until the next refresh tick; headless, advances the virtual clock
 // to it (firing the tick).  Returns at once when a quit is pending, after

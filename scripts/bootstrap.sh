@@ -7,8 +7,9 @@ set -euo pipefail
 web=0
 [ "${1:-}" = "--web" ] && web=1
 packages=(g++ cmake make pkg-config clang libclang-rt-14-dev
-          libsdl2-dev libxmp-dev libncurses-dev libpng-dev
+          libsdl2-dev libx11-dev libxmp-dev libncurses-dev libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev
+          libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
           xvfb xauth xdotool x11-apps tmux python3-pil netpbm)
 [ "$web" -eq 1 ] && packages+=(emscripten chromium dpkg-dev)
 sudo=""

@@ -18,6 +18,11 @@ static const char kUsage[] =
     "                      or draw as fast as the machine allows\n"
     "  --headless          no window and no audio device: a virtual clock,\n"
     "                      the same frames and audio on every run\n"
+    "  --fullscreen        start the window fullscreen\n"
+    "  --scale sharp|pixel|smooth\n"
+    "                      the window's picture at 4:3: whole-pixel blocks softened\n"
+    "                      only at their seams (default), whole blocks with black\n"
+    "                      borders, or one smooth scaling\n"
     "  --help, --version\n"
     "\n"
     "Options of headless mode (paths are relative to where demo was started):\n"
@@ -30,7 +35,8 @@ static const char kUsage[] =
     "                      esc, enter or space)\n"
     "\n"
     "Keys during the show: any key ends it at four points between scenes,\n"
-    "Esc at two more; Alt+Enter or F11 toggles fullscreen.\n";
+    "Esc at two more; Alt+Enter or F11 toggles fullscreen; F12 or PrintScreen\n"
+    "takes a screenshot.\n";
 
 static bool Fail(const char* message, std::string_view detail, int* exitCode) {
   std::fprintf(stderr, "demo: %s%.*s\nTry 'demo --help'.\n", message, static_cast<int>(detail.size()),
@@ -84,8 +90,11 @@ bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCod
       options->platform.noSetup = true;
     } else if (arg == "--headless") {
       options->platform.headless = true;
+    } else if (arg == "--fullscreen") {
+      options->platform.fullscreen = true;
     } else if (!hasValue && (arg == "-C" || arg == "--pace" || arg == "--frame-log" || arg == "--frames" ||
-                             arg == "--frame-every" || arg == "--audio-out" || arg == "--keys")) {
+                             arg == "--frame-every" || arg == "--audio-out" || arg == "--keys" ||
+                             arg == "--scale")) {
       return Fail("missing value for ", arg, exitCode);
     } else if (arg == "-C") {
       options->directory = value();
@@ -97,6 +106,17 @@ bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCod
         options->platform.pace = Pace::Free;
       } else {
         return Fail("--pace takes refresh or free, not ", pace, exitCode);
+      }
+    } else if (arg == "--scale") {
+      std::string_view scale = value();
+      if (scale == "sharp") {
+        options->platform.scale = ScaleMode::Sharp;
+      } else if (scale == "pixel") {
+        options->platform.scale = ScaleMode::Pixel;
+      } else if (scale == "smooth") {
+        options->platform.scale = ScaleMode::Smooth;
+      } else {
+        return Fail("--scale takes sharp, pixel or smooth, not ", scale, exitCode);
       }
     } else if (arg == "--frame-log") {
       options->frameLog = Absolute(value());
@@ -122,6 +142,9 @@ bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCod
       return Fail("unknown option ", arg, exitCode);
     }
   }
+  // The window says whose data it shows.
+  options->platform.windowTitle =
+      "demo \u2014 " + Absolute(options->directory.empty() ? "." : options->directory.c_str());
   if (headlessOnly && !options->platform.headless) {
     return Fail("--frame-log, --frames, --frame-every, --audio-out and --keys need --headless", "", exitCode);
   }

@@ -2,6 +2,7 @@
 // `check` on the kit's own data set and on damaged copies of it, and `view`
 // on small pictures, animations and meshes whose expected output is known.
 #include <png.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -221,7 +222,15 @@ TEST(KIT_Check, NamesEachDamage) {
   };
   const Damage damages[] = {
       {"a deleted picture", [](const std::string& dir) { fs::remove(dir + "/data/pic00013.pcx"); },
-       "error: data/pic00013.pcx: ", "missing", 1},
+       "error: data/pic00013.pcx: ", "file not found", 1},
+      {"a pipe in place of a picture",
+       [](const std::string& dir) {
+         fs::remove(dir + "/data/pic00002.pcx");
+         ASSERT_EQ(mkfifo((dir + "/data/pic00002.pcx").c_str(), 0644), 0);
+       },
+       "error: data/pic00002.pcx: ", "not a regular file", 1},
+      {"a module longer than the show reads", [](const std::string& dir) { fs::resize_file(dir + "/SAD.XM", 1 << 30); },
+       "error: SAD.XM: ", "holds 1073741824 bytes; the show reads a module of at most 67108864 bytes", 1},
       {"a garbage picture",
        [](const std::string& dir) { test::WriteFile(dir + "/data/gul.pcx", std::string(300, 'x')); },
        "error: data/gul.pcx: ", "rejected by the picture reader", 1},
@@ -240,11 +249,7 @@ TEST(KIT_Check, NamesEachDamage) {
        "error: data/loud.asc: ", "rejected by the mesh reader", 1},
       {"a module of 20 positions", [&](const std::string& dir) { patch(dir + "/SAD.XM", 64, {20, 0}); },
        "error: SAD.XM: ", "has 20 order positions", 1},
-      {"the last two patterns cut to 40 rows",
-       [](const std::string& dir) {
-         ShortenXmPattern(dir + "/SAD.XM", 30, 40);
-         ShortenXmPattern(dir + "/SAD.XM", 31, 40);
-       },
+      {"the last pattern cut to 40 rows", [](const std::string& dir) { ShortenXmPattern(dir + "/SAD.XM", 30, 40); },
        "error: SAD.XM: ", "sync point (30, 61) is never reached", 1},
       {"a bytes-per-line mismatch", [&](const std::string& dir) { patch(dir + "/data/fade1.pcx", 66, {0x42, 0x01}); },
        "warning: data/fade1.pcx: ", "bytes per line is 322 but 320 pixels need 320", 0},
