@@ -20,6 +20,8 @@ void PLT_TakeQuit();
 void PLT_NoteCall();
 // True when the previous platform call was also a poll; records this one.
 bool PLT_NotePollRepeats();
+// The clock is the virtual one: a headless run, or a seek not yet finished.
+bool PLT_Virtual();
 // The descriptor a signal writes to so that a blocked terminal read wakes.
 int PLT_WakeDescriptor();
 // Headless: hands a fired tick to the registered tick observer.
@@ -88,7 +90,9 @@ struct MixFormat {
   bool bits16;
 };
 // `wallClock`: no device pulls the audio; the heard sample follows the steady clock.
-void MIX_Start(void* xmpContext, const MixFormat& format, bool toWav, bool wallClock);
+// `toWav`: the audio file takes the music as the clock passes it.
+// `keepHistory`: a seek will hand the rendered music to the device (MIX_GoLive).
+void MIX_Start(void* xmpContext, const MixFormat& format, bool toWav, bool wallClock, bool keepHistory);
 void MIX_Stop();
 bool MIX_Running();
 // Renders until the audio covers `sample`.
@@ -105,10 +109,19 @@ bool MIX_PositionAt(uint64_t sample, SndPlayInfo* info);
 bool MIX_NextRowStart(uint64_t sample, bool renderAhead, uint64_t* rowStart);
 // Steady-clock nanoseconds at which the device will play `sample`.
 int64_t MIX_DeviceTimeOf(uint64_t sample);
+// The end of a seek: from now on the device (or, for No Sound, the steady
+// clock) plays on from `sample`, the music rendered since replayed first.
+void MIX_GoLive(uint64_t sample, bool wallClock);
 
 // --- wav.cpp: the headless audio file ---
-bool WAV_Open(const std::string& path, int rate);
-void WAV_Write(const uint8_t* bytes, uint32_t length);
+// Opens the file; with `waitForStart` it takes nothing before WAV_SetStart.
+bool WAV_Open(const std::string& path, int rate, bool waitForStart);
+// The music's sample frames from `firstSample` on, in order, 4 bytes each;
+// those outside the file's window of samples are left out.
+void WAV_Write(uint64_t firstSample, const uint8_t* bytes, uint32_t length);
+void WAV_SetStart(uint64_t sample);  // the window begins at `sample`
+void WAV_SetEnd(uint64_t sample);    // and ends just before `sample`
+// Writes the header's sizes and closes; every failure goes to PLT_OutputFailed.
 void WAV_Close();
 bool WAV_IsOpen();
 
@@ -126,3 +139,5 @@ SndSettings& SND_Settings();
 // for SND_Init); false when no audio driver works.
 bool SND_StartAudio();
 int64_t SND_SteadyNs();
+// The end of a windowed run's seek: the refresh tick and the music go on in real time.
+void SND_GoLive();

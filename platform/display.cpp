@@ -76,6 +76,7 @@ void DSP_Reset() {
 }
 
 bool DSP_TakeChanged(uint8_t* pixels, uint8_t* dac) {
+  if (PLT_Virtual()) return false;  // a seek is under way: nothing is shown until it arrives
   std::lock_guard<std::mutex> guard(dsp.lock);
   if (!dsp.changed) return false;
   std::memcpy(pixels, dsp.memory, sizeof dsp.memory);
@@ -135,11 +136,11 @@ void VGA_SetPalette(const uint8_t* palette) {
 static void PaceBeforePresent() {
   const PlatformOptions& options = PLT_Options();
   if (options.pace == Pace::Free) {
-    if (options.headless) HLS_ChargeFreePresent();
+    if (PLT_Virtual()) HLS_ChargeFreePresent();
     return;
   }
   if (!dsp.presented || dsp.lastPresentTick != TCK_Count()) return;
-  if (options.headless) {
+  if (PLT_Virtual()) {
     HLS_WaitTick();
   } else if (TCK_Started()) {
     TCK_WaitNext();

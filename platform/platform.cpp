@@ -1,6 +1,7 @@
 // The platform's front door: the options, the quit request and its hand-over
 // to the show's thread, the signal handlers and the orderly restore at exit.
-// Owns the quit state and the poll-run flag; draws nothing, plays nothing.
+// Owns the quit state, the poll-run flag, the seek's arrival and the output
+// files' failure report; draws nothing, plays nothing.
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -27,7 +28,11 @@ static struct {
   int wakePipe[2] = {-1, -1};
   bool atexitRegistered = false;
   bool initialised = false;
+  std::atomic<bool> live{false};  // the clock is real time (never headless); read by the window thread
   std::mutex sdlLock;
+  std::mutex failureLock;
+  std::atomic<bool> outputFailed{false};
+  OutputCloser outputCloser = nullptr;
 } plt;
 
 static void WriteWake() {
@@ -41,7 +46,7 @@ static void WriteWake() {
 // A first signal asks the show to end at its next platform call; a second
 // one, while that request is still pending, ends the process at once.
 static void OnSignal(int signalNumber) {
-  int code = signalNumber == SIGINT ? 130 : 143;
+  int code = 128 + signalNumber;  // 130 for SIGINT, 129 for SIGHUP, 143 for SIGTERM
   int expected = -1;
   if (!plt.quitCode.compare_exchange_strong(expected, code)) {
     TRM_RestoreFromSignal();
@@ -58,6 +63,9 @@ static void InstallSignals() {
   action.sa_flags = 0;  // no restart: a blocked read returns and sees the request
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // a closed terminal ends the show in the same orderly way
+  // A closed pipe is a failed write, reported like any other.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 static void ShutdownAtExit() { PLT_Shutdown(); }
@@ -70,6 +78,9 @@ void PLT_Init(const PlatformOptions& options) {
   plt.quitHandler = nullptr;
   plt.tickObserver = nullptr;
   plt.lastCallWasPoll = false;
+  plt.live = !options.headless && !options.seeking;
+  plt.outputFailed = false;
+  plt.outputCloser = nullptr;
   if (plt.wakePipe[0] < 0 && pipe2(plt.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     plt.wakePipe[0] = plt.wakePipe[1] = -1;
   }
@@ -85,10 +96,14 @@ void PLT_Init(const PlatformOptions& options) {
     plt.atexitRegistered = true;
   }
   plt.initialised = true;
-  if (options.headless && !options.audioOut.empty() && !WAV_Open(options.audioOut, SND_Settings().rate)) {
-    std::fprintf(stderr, "demo: cannot write %s: %s\n", options.audioOut.c_str(), std::strerror(errno));
-    PLT_Shutdown();
-    std::exit(1);
+  if (options.headless && !options.audioOut.empty()) {
+    if (!WAV_Open(options.audioOut, SND_Settings().rate, options.seeking)) {
+      PLT_OutputFailed(options.audioOut, errno);
+    }
+    if (plt.outputFailed) {  // not even its header could be written
+      PLT_Shutdown();
+      std::exit(1);
+    }
   }
 }
 
@@ -136,10 +151,12 @@ int PLT_WakeDescriptor() { return plt.wakePipe[0]; }
 
 std::mutex& PLT_SdlLock() { return plt.sdlLock; }
 
+bool PLT_Virtual() { return !plt.live; }
+
 void PLT_WaitTick() {
   PLT_TakeQuit();
   PLT_NoteCall();
-  if (plt.options.headless) {
+  if (PLT_Virtual()) {
     HLS_WaitTick();
   } else {
     TCK_WaitNext();
@@ -149,8 +166,42 @@ void PLT_WaitTick() {
 
 uint64_t PLT_VirtualSample() { return HLS_Now(); }
 
+void PLT_FinishSeek() {
+  if (plt.options.headless) {
+    WAV_SetStart(HLS_MusicSample());
+  } else if (!plt.live) {
+    plt.live = true;
+    SND_GoLive();
+    DSP_MarkChanged();
+    WIN_Notify();
+  }
+}
+
+void PLT_EndAudioOut() {
+  if (plt.options.headless) WAV_SetEnd(HLS_MusicSample());
+}
+
+void PLT_OutputFailed(const std::string& path, int error) {
+  std::lock_guard<std::mutex> guard(plt.failureLock);
+  if (plt.outputFailed.exchange(true)) return;
+  std::fprintf(stderr, "demo: cannot write %s: %s\n", path.c_str(), std::strerror(error));
+  std::fflush(stderr);
+  PLT_RequestQuit(1);
+}
+
+void PLT_SetOutputCloser(OutputCloser closer) { plt.outputCloser = closer; }
+
+bool PLT_CloseOutputs() {
+  OutputCloser closer = plt.outputCloser;
+  plt.outputCloser = nullptr;
+  if (closer) closer();
+  WAV_Close();
+  return !plt.outputFailed.load();
+}
+
 void PLT_Shutdown() {
   if (!plt.initialised) return;
+  PLT_CloseOutputs();
   SND_Close();
   WIN_Close();
   TRM_Restore();

@@ -22,6 +22,9 @@ struct PlatformOptions {
   Pace pace = Pace::Refresh;
   std::string audioOut;            // headless: the rendered music as a WAV file
   std::vector<ScheduledKey> keys;  // headless: key presses put into the buffer at given ticks
+  // The show starts further on: until PLT_FinishSeek it runs on the virtual
+  // clock, unseen and unheard, and a headless audio file takes nothing.
+  bool seeking = false;
 };
 
 // Called once, before any other platform operation.
@@ -34,8 +37,9 @@ const PlatformOptions& PLT_Options();
 using QuitHandler = void (*)(int exitCode);
 void PLT_SetQuitHandler(QuitHandler handler);
 
-// Headless only: called on the show's thread after every refresh tick, with
-// the tick's frameCount value, once the tick's routines have run.
+// Called on the show's thread after every tick of the virtual clock (the
+// whole of a headless run, and a windowed run until its seek is finished),
+// with the tick's frameCount value, once the tick's routines have run.
 using TickObserver = void (*)(uint32_t tick);
 void PLT_SetTickObserver(TickObserver observer);
 
@@ -54,3 +58,23 @@ void PLT_RequestQuit(int exitCode);
 // Headless only: the virtual clock, in samples at the mixing rate since
 // PLT_Init.  It moves only while the show waits.
 uint64_t PLT_VirtualSample();
+
+// The show has arrived where a seek asked it to begin, at the tick just
+// fired: headless, the audio file takes the music from here on; with a
+// window, the show goes on in real time from here, the picture shown and the
+// audio device playing from the same sample of the music.  Show's thread,
+// from the tick observer.
+void PLT_FinishSeek();
+// Headless: the audio file takes no music from the tick just fired on.
+void PLT_EndAudioOut();
+
+// Output files.  The first failed write, seek or close of any of them is
+// reported as "demo: cannot write PATH: reason" and asks the show to end with
+// exit code 1; later ones are not reported.  Safe from any thread.
+void PLT_OutputFailed(const std::string& path, int error);
+// The capture room's files, closed (and checked) by PLT_CloseOutputs.
+using OutputCloser = void (*)();
+void PLT_SetOutputCloser(OutputCloser closer);
+// Closes every output file: the capture's, then the audio file.  False when
+// any write of any of them failed.
+bool PLT_CloseOutputs();
