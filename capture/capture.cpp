@@ -4,6 +4,9 @@
 // writes only its own files.
 #include "capture/capture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -22,6 +25,67 @@
 #include "shell/clock.h"
 
 namespace {
+
+// A file of text lines, written in blocks of whole lines.  When a write is
+// cut short the file is cut back to its last whole line, and nothing more
+// is written; the failure goes to the platform's report.
+class LineFile {
+ public:
+  // False with errno set when the file cannot be created.
+  bool Open(const std::string& path) {
+    path_ = path;
+    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return fd_ >= 0;
+  }
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // `line` ends with its newline.
+  void Append(const char* line, size_t length) {
+    if (fd_ < 0 || failed_) return;
+    buffer_.append(line, length);
+    if (buffer_.size() >= kBlockBytes) Flush();
+  }
+
+  void Close() {
+    if (fd_ < 0) return;
+    Flush();
+    if (close(fd_) != 0 && errno != EINTR) Fail(errno);
+    fd_ = -1;
+  }
+
+ private:
+  static constexpr size_t kBlockBytes = 1 << 16;
+
+  void Flush() {
+    size_t done = 0;
+    while (!failed_ && done < buffer_.size()) {
+      ssize_t wrote = write(fd_, buffer_.data() + done, buffer_.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        int error = wrote < 0 ? errno : ENOSPC;
+        if (ftruncate(fd_, static_cast<off_t>(wholeLines_)) != 0) {
+          // A pipe or a device: what went out stays out.
+        }
+        Fail(error);
+        break;
+      }
+      done += static_cast<size_t>(wrote);
+    }
+    if (!failed_) wholeLines_ += buffer_.size();
+    buffer_.clear();
+  }
+
+  void Fail(int error) {
+    if (!failed_) PLT_OutputFailed(path_, error);
+    failed_ = true;
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string buffer_;
+  uint64_t wholeLines_ = 0;  // bytes of whole lines in the file
+};
 
 // The displayed pictures are encoded and written by a few worker threads;
 // the show waits only when all the frame slots are taken.
@@ -113,9 +177,7 @@ static struct {
   ShowPoint from, to;
   bool arrived = false;  // the tick of `from` has come
   bool ended = false;    // the tick of `to` has come
-  std::FILE* frameLog = nullptr;
-  std::string frameLogPath;
-  bool frameLogFailed = false;
+  LineFile frameLog;
   FrameWriter frames;
   int frameEvery = 1;
 } capture;
@@ -125,28 +187,21 @@ static bool Reached(const ShowPoint& point, uint32_t tick) {
   return point.step != 0 ? timelineStep >= point.step : tick >= point.tick;
 }
 
-static void FrameLogFailed(int error) {
-  capture.frameLogFailed = true;
-  PLT_OutputFailed(capture.frameLogPath, error);
-}
-
 static void CloseCapture() {
   if (capture.frames.Running()) capture.frames.Finish();
-  if (capture.frameLog) {
-    if (std::fclose(capture.frameLog) != 0 && !capture.frameLogFailed) FrameLogFailed(errno);
-    capture.frameLog = nullptr;
-  }
+  capture.frameLog.Close();
   if (capture.from.given() && !capture.arrived) {
     std::fprintf(stderr, "demo: the show ended before the point given to --from\n");
   }
 }
 
 static void Record(uint32_t tick) {
-  if (capture.frameLog && !capture.frameLogFailed) {
-    int wrote = std::fprintf(capture.frameLog, "%u\t%u\t%u\t%d\t%08x\t%08x\n", tick, playPosition.position,
-                             playPosition.row, timelineStep, CRC_Compute(screenBase, kFrameBytes),
-                             CRC_Compute(VGA_Dac(), kPaletteBytes));
-    if (wrote < 0) FrameLogFailed(errno);
+  if (capture.frameLog.IsOpen()) {
+    char line[96];
+    int length = std::snprintf(line, sizeof line, "%u\t%u\t%u\t%d\t%08x\t%08x\n", tick, playPosition.position,
+                               playPosition.row, timelineStep, CRC_Compute(screenBase, kFrameBytes),
+                               CRC_Compute(VGA_Dac(), kPaletteBytes));
+    capture.frameLog.Append(line, static_cast<size_t>(length));
   }
   if (capture.frames.Running() && tick % static_cast<uint32_t>(capture.frameEvery) == 0) {
     capture.frames.Put(tick, screenBase, VGA_Dac());
@@ -186,13 +241,9 @@ void DEMO_StartCapture(const ShowOptions& options) {
     return;
   }
   if (!options.frameLog.empty()) {
-    capture.frameLogPath = options.frameLog;
-    capture.frameLog = std::fopen(options.frameLog.c_str(), "w");
-    if (!capture.frameLog) FailAtStart(options.frameLog, errno);
-    std::setvbuf(capture.frameLog, nullptr, _IOFBF, 1 << 16);
-    if (std::fputs("tick\tposition\trow\tstep\tframe_crc\tdac_crc\n", capture.frameLog) < 0) {
-      FailAtStart(options.frameLog, errno);
-    }
+    if (!capture.frameLog.Open(options.frameLog)) FailAtStart(options.frameLog, errno);
+    static const char kHeader[] = "tick\tposition\trow\tstep\tframe_crc\tdac_crc\n";
+    capture.frameLog.Append(kHeader, sizeof kHeader - 1);
   }
   if (!options.framesDir.empty()) {
     std::error_code error;
