@@ -151,10 +151,10 @@ class FrameWriter {
     char name[32];
     std::snprintf(name, sizeof name, "/tick-%06u.png", slot.tick);
     const std::string path = directory_ + name;
-    int error = 0;
-    if (!PNG_WriteIndexed(path.c_str(), slot.pixels, kScreenWidth, kScreenHeight, slot.dac, PngCompression::Fast,
-                          &error)) {
-      PLT_OutputFailed(path, error);
+    errno = 0;
+    if (!PNG_WriteIndexed(path.c_str(), slot.pixels, kScreenWidth, kScreenHeight, slot.dac, kShowPixelAspect,
+                          PngCompression::Fast)) {
+      PLT_OutputFailed(path, errno != 0 ? errno : EIO);
       std::lock_guard<std::mutex> guard(lock_);
       failed_ = true;
       freed_.notify_all();

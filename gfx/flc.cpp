@@ -107,8 +107,9 @@ static const char* ReadFrames(std::FILE* file, size_t canvasCapacity) {
 bool FLC_Load(const char* name, size_t canvasCapacity, const char** problem) {
   FLC_FreeFrames();
   std::memset(flcHeader, 0, sizeof flcHeader);
-  std::FILE* file = FIL_Open(name);
-  const char* failure = file ? ReadFrames(file, canvasCapacity) : "cannot be opened";
+  const char* openProblem = nullptr;
+  std::FILE* file = FIL_Open(name, &openProblem);
+  const char* failure = file ? ReadFrames(file, canvasCapacity) : openProblem;
   if (file) std::fclose(file);
   if (failure) {
     FLC_FreeFrames();

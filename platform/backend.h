@@ -11,21 +11,25 @@
 
 #include "platform/sound.h"
 
-// --- platform.cpp: quit requests and the poll-run bookkeeping ---
+// --- platform.cpp: quit requests ---
 bool PLT_QuitPending();
-// On the show's thread: hands a pending quit to the quit handler (or ends
-// the process); returns only when no quit is pending.
+// On the show's thread: hands a pending screenshot request to its handler,
+// then a pending quit to the quit handler (or ends the process); returns
+// only when no quit is pending.
 void PLT_TakeQuit();
-// Any platform call other than a poll ends a run of polls.
-void PLT_NoteCall();
-// True when the previous platform call was also a poll; records this one.
-bool PLT_NotePollRepeats();
+// The viewer asked for a screenshot; safe from any thread.
+void PLT_RequestScreenshot();
+bool PLT_ScreenshotPending();
 // The clock is the virtual one: a headless run, or a seek not yet finished.
 bool PLT_Virtual();
 // The descriptor a signal writes to so that a blocked terminal read wakes.
 int PLT_WakeDescriptor();
 // Headless: hands a fired tick to the registered tick observer.
 void PLT_NotifyTick(uint32_t tick);
+// Headless: the music as the clock passes it, from `musicSample` (counted
+// from the music's start) on; what lies within the seek's window goes to
+// the audio file and the audio observer.
+void PLT_NotifyAudio(const uint8_t* bytes, uint32_t length, uint64_t musicSample);
 // Serialises SDL subsystem start and stop between the show's thread and the
 // window thread.
 std::mutex& PLT_SdlLock();
@@ -52,18 +56,24 @@ void HLS_ChargeFreePresent();     // a quarter of a tick
 void HLS_WaitRowStart();          // jump to the next row start of the music
 uint64_t HLS_Now();               // samples since PLT_Init
 uint64_t HLS_MusicSample();       // samples since the music started
+uint64_t HLS_MusicOrigin();       // the music's start, in samples since PLT_Init
 // Scheduled keys remain after the current tick.
 bool HLS_KeysAhead();
 
 // --- display.cpp: what the window shows ---
-// Copies display memory and DAC when they changed since the last take.
-bool DSP_TakeChanged(uint8_t* pixels, uint8_t* dac);
-void DSP_MarkChanged();  // the window needs a redraw (exposed, resized)
+// Copies display memory and DAC as the latest completed refresh tick left
+// them, when that differs from the last take.  Pending: changes were made
+// during the current tick only; look again after it.
+enum class DspTake { Nothing, Taken, Pending };
+DspTake DSP_TakeComplete(uint8_t* pixels, uint8_t* dac);
+// Show's thread: copies display memory and DAC as they stand.
+void DSP_Snapshot(uint8_t* pixels, uint8_t* dac);
 void DSP_Reset();
 
 // --- window.cpp: the window thread ---
-// Opens the window and starts its thread; on failure fills `error`.
-bool WIN_Open(std::string* error);
+// Opens the window and starts its thread; on failure fills `error`, and
+// `noDisplay` when there is no display to open it on.
+bool WIN_Open(std::string* error, bool* noDisplay);
 void WIN_Close();
 void WIN_Notify();  // display state changed: wake the window thread
 
@@ -90,9 +100,9 @@ struct MixFormat {
   bool bits16;
 };
 // `wallClock`: no device pulls the audio; the heard sample follows the steady clock.
-// `toWav`: the audio file takes the music as the clock passes it.
+// `feed`: headless, the music goes to PLT_NotifyAudio as the clock passes it.
 // `keepHistory`: a seek will hand the rendered music to the device (MIX_GoLive).
-void MIX_Start(void* xmpContext, const MixFormat& format, bool toWav, bool wallClock, bool keepHistory);
+void MIX_Start(void* xmpContext, const MixFormat& format, bool feed, bool wallClock, bool keepHistory);
 void MIX_Stop();
 bool MIX_Running();
 // Renders until the audio covers `sample`.
@@ -114,13 +124,10 @@ int64_t MIX_DeviceTimeOf(uint64_t sample);
 void MIX_GoLive(uint64_t sample, bool wallClock);
 
 // --- wav.cpp: the headless audio file ---
-// Opens the file; with `waitForStart` it takes nothing before WAV_SetStart.
-bool WAV_Open(const std::string& path, int rate, bool waitForStart);
-// The music's sample frames from `firstSample` on, in order, 4 bytes each;
-// those outside the file's window of samples are left out.
-void WAV_Write(uint64_t firstSample, const uint8_t* bytes, uint32_t length);
-void WAV_SetStart(uint64_t sample);  // the window begins at `sample`
-void WAV_SetEnd(uint64_t sample);    // and ends just before `sample`
+bool WAV_Open(const std::string& path, int rate);
+// Whole sample frames of 4 bytes; a failed write goes to PLT_OutputFailed
+// and ends the file's data.
+void WAV_Write(const uint8_t* bytes, uint32_t length);
 // Writes the header's sizes and closes; every failure goes to PLT_OutputFailed.
 void WAV_Close();
 bool WAV_IsOpen();

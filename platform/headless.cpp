@@ -86,6 +86,8 @@ void HLS_WaitRowStart() {
 
 uint64_t HLS_Now() { return hls.now; }
 
+uint64_t HLS_MusicOrigin() { return hls.musicOrigin; }
+
 uint64_t HLS_MusicSample() { return hls.music ? hls.now - hls.musicOrigin : 0; }
 
 bool HLS_KeysAhead() {

@@ -54,7 +54,6 @@ static bool TakeKey(int* code) {
 }
 
 bool KEY_Waiting() {
-  PLT_NoteCall();
   if (!VGA_InGraphicsMode()) return TRM_KeyWaiting();
   std::lock_guard<std::mutex> guard(kbf.lock);
   return kbf.count > 0;
@@ -74,7 +73,6 @@ static int ReadHeadless() {
 
 int KEY_Read() {
   PLT_TakeQuit();
-  PLT_NoteCall();
   if (!VGA_InGraphicsMode()) {
     int code = TRM_ReadKey();
     PLT_TakeQuit();
@@ -86,7 +84,7 @@ int KEY_Read() {
     if (TakeKey(&code)) return code;
     {
       std::unique_lock<std::mutex> hold(kbf.lock);
-      auto ready = [] { return kbf.count > 0 || PLT_QuitPending(); };
+      auto ready = [] { return kbf.count > 0 || PLT_QuitPending() || PLT_ScreenshotPending(); };
       // The tick relays a signal's request; without a tick the wait looks itself.
       if (TCK_Started()) {
         kbf.arrived.wait(hold, ready);

@@ -31,7 +31,7 @@ static struct {
   xmp_context ctx = nullptr;
   bool running = false;
   bool ended = false;
-  bool toWav = false;
+  bool feed = false;  // headless: the music goes on as the clock passes it
   bool wallClock = false;
   MixFormat format{44100, true, true};
   int bytesPerSample = 4;
@@ -43,13 +43,13 @@ static struct {
   uint64_t delivered = 0;  // samples handed to the device before its last pull
   uint64_t origin = 0;     // the sample the device or the steady clock began to play at
   std::vector<uint8_t> history;  // the last kHistorySamples rendered, by sample number
-  uint64_t wavCursor = 0;        // the audio file has the music up to here
+  uint64_t fedUpTo = 0;          // the music has gone to PLT_NotifyAudio up to here
   bool replaying = false;        // after a seek, the device first takes the history
   uint64_t replay = 0;           // from this sample on
   int64_t lastPullNs = 0;
   int64_t startNs = 0;
   int deviceBuffer = 0;
-  uint8_t silence[kSilentFrameSamples * 4] = {};
+  alignas(4) uint8_t silence[kSilentFrameSamples * 4] = {};
 } mix;
 
 // Copies a rendered frame into the history ring (lock held).
@@ -119,12 +119,12 @@ static const FrameRecord& RenderFrame(const uint8_t** bytes, int* length) {
   return slot;
 }
 
-void MIX_Start(void* xmpContext, const MixFormat& format, bool toWav, bool wallClock, bool keepHistory) {
+void MIX_Start(void* xmpContext, const MixFormat& format, bool feed, bool wallClock, bool keepHistory) {
   std::lock_guard<std::mutex> guard(mix.lock);
   mix.ctx = static_cast<xmp_context>(xmpContext);
   mix.format = format;
   mix.bytesPerSample = (format.stereo ? 2 : 1) * (format.bits16 ? 2 : 1);
-  mix.toWav = toWav;
+  mix.feed = feed;
   mix.wallClock = wallClock;
   mix.running = true;
   mix.ended = false;
@@ -136,10 +136,10 @@ void MIX_Start(void* xmpContext, const MixFormat& format, bool toWav, bool wallC
   mix.origin = 0;
   mix.lastPullNs = 0;
   mix.startNs = SND_SteadyNs();
-  mix.wavCursor = 0;
+  mix.fedUpTo = 0;
   mix.replaying = false;
   mix.replay = 0;
-  if (keepHistory || toWav) {
+  if (keepHistory || feed) {
     mix.history.assign(kHistorySamples * static_cast<uint64_t>(mix.bytesPerSample), 0);
   } else {
     mix.history.clear();
@@ -164,13 +164,13 @@ void MIX_RenderTo(uint64_t sample) {
   const uint8_t* bytes;
   int length;
   while (mix.running && mix.rendered <= sample) RenderFrame(&bytes, &length);
-  // The audio file takes the music as the clock passes it, never what was
-  // rendered ahead.
-  if (mix.toWav && mix.wavCursor < sample) {
-    ReadHistory(mix.wavCursor, sample, [](uint64_t first, const uint8_t* piece, uint64_t pieceLength) {
-      WAV_Write(first, piece, static_cast<uint32_t>(pieceLength));
+  // The audio file and observer take the music as the clock passes it,
+  // never what was rendered ahead.
+  if (mix.feed && mix.fedUpTo < sample) {
+    ReadHistory(mix.fedUpTo, sample, [](uint64_t first, const uint8_t* piece, uint64_t pieceLength) {
+      PLT_NotifyAudio(piece, static_cast<uint32_t>(pieceLength), first);
     });
-    mix.wavCursor = std::min(sample, mix.rendered);
+    mix.fedUpTo = std::min(sample, mix.rendered);
   }
 }
 

@@ -1,14 +1,17 @@
 // The platform's front door: the options, the quit request and its hand-over
 // to the show's thread, the signal handlers and the orderly restore at exit.
-// Owns the quit state, the poll-run flag, the seek's arrival and the output
-// files' failure report; draws nothing, plays nothing.
+// Owns the quit state, the seek's arrival, the window of music that a
+// headless run passes on, and the output files' failure report; draws
+// nothing, plays nothing.
 #include "platform/platform.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,13 +21,22 @@
 #include "platform/keyboard.h"
 #include "platform/vga.h"
 
+namespace {
+constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+}  // namespace
+
 static struct {
   PlatformOptions options;
   std::atomic<int> quitCode{-1};  // -1: no quit requested
   std::atomic<bool> handlingQuit{false};
   std::atomic<QuitHandler> quitHandler{nullptr};
+  std::atomic<bool> screenshotPending{false};
+  ScreenshotHandler screenshotHandler = nullptr;  // show's thread only
   TickObserver tickObserver = nullptr;  // show's thread only
-  bool lastCallWasPoll = false;         // show's thread only
+  AudioObserver audioObserver = nullptr;  // show's thread only
+  // Headless: the music samples [audioStart, audioEnd) go to the audio file
+  // and the observer; a seek moves the start from kNever to its arrival.
+  uint64_t audioStart = 0, audioEnd = 0;
   int wakePipe[2] = {-1, -1};
   bool atexitRegistered = false;
   bool initialised = false;
@@ -76,9 +88,13 @@ void PLT_Init(const PlatformOptions& options) {
   plt.quitCode = -1;
   plt.handlingQuit = false;
   plt.quitHandler = nullptr;
+  plt.screenshotPending = false;
+  plt.screenshotHandler = nullptr;
   plt.tickObserver = nullptr;
-  plt.lastCallWasPoll = false;
+  plt.audioObserver = nullptr;
   plt.live = !options.headless && !options.seeking;
+  plt.audioStart = options.seeking ? kNever : 0;
+  plt.audioEnd = kNever;
   plt.outputFailed = false;
   plt.outputCloser = nullptr;
   if (plt.wakePipe[0] < 0 && pipe2(plt.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
@@ -97,7 +113,7 @@ void PLT_Init(const PlatformOptions& options) {
   }
   plt.initialised = true;
   if (options.headless && !options.audioOut.empty()) {
-    if (!WAV_Open(options.audioOut, SND_Settings().rate, options.seeking)) {
+    if (!WAV_Open(options.audioOut, SND_Settings().rate)) {
       PLT_OutputFailed(options.audioOut, errno);
     }
     if (plt.outputFailed) {  // not even its header could be written
@@ -111,10 +127,44 @@ const PlatformOptions& PLT_Options() { return plt.options; }
 
 void PLT_SetQuitHandler(QuitHandler handler) { plt.quitHandler = handler; }
 
+void PLT_SetScreenshotHandler(ScreenshotHandler handler) { plt.screenshotHandler = handler; }
+
+void PLT_RequestScreenshot() {
+  plt.screenshotPending = true;
+  KBF_WakeReaders();
+}
+
+bool PLT_ScreenshotPending() { return plt.screenshotPending.load(); }
+
+// The picture on screen is display memory and the DAC as the show's thread
+// last left them: between its calls nothing else changes them.
+static void TakeScreenshot() {
+  if (!plt.screenshotPending.exchange(false) || !plt.screenshotHandler) return;
+  static uint8_t pixels[kFrameBytes];
+  static uint8_t dac[kPaletteBytes];
+  DSP_Snapshot(pixels, dac);
+  plt.screenshotHandler(pixels, dac);
+}
+
 void PLT_SetTickObserver(TickObserver observer) { plt.tickObserver = observer; }
 
 void PLT_NotifyTick(uint32_t tick) {
   if (plt.tickObserver) plt.tickObserver(tick);
+}
+
+void PLT_SetAudioObserver(AudioObserver observer) { plt.audioObserver = observer; }
+
+void PLT_NotifyAudio(const uint8_t* bytes, uint32_t length, uint64_t musicSample) {
+  if (!plt.options.headless) return;
+  // Only the part of the music within the seek's window goes on.
+  uint64_t first = std::max(musicSample, plt.audioStart), end = std::min(musicSample + length / 4, plt.audioEnd);
+  if (first >= end) return;
+  bytes += (first - musicSample) * 4;
+  length = static_cast<uint32_t>((end - first) * 4);
+  WAV_Write(bytes, length);
+  if (plt.audioObserver) {
+    plt.audioObserver(reinterpret_cast<const int16_t*>(bytes), length / 4, HLS_MusicOrigin() + first);
+  }
 }
 
 void PLT_RequestQuit(int exitCode) {
@@ -128,6 +178,7 @@ void PLT_RequestQuit(int exitCode) {
 bool PLT_QuitPending() { return plt.quitCode.load() >= 0; }
 
 void PLT_TakeQuit() {
+  TakeScreenshot();
   int code = plt.quitCode.load();
   if (code < 0) return;
   // The handler's own platform calls (stopping the music, closing the kit)
@@ -139,14 +190,6 @@ void PLT_TakeQuit() {
   std::exit(code);
 }
 
-void PLT_NoteCall() { plt.lastCallWasPoll = false; }
-
-bool PLT_NotePollRepeats() {
-  bool repeats = plt.lastCallWasPoll;
-  plt.lastCallWasPoll = true;
-  return repeats;
-}
-
 int PLT_WakeDescriptor() { return plt.wakePipe[0]; }
 
 std::mutex& PLT_SdlLock() { return plt.sdlLock; }
@@ -155,7 +198,6 @@ bool PLT_Virtual() { return !plt.live; }
 
 void PLT_WaitTick() {
   PLT_TakeQuit();
-  PLT_NoteCall();
   if (PLT_Virtual()) {
     HLS_WaitTick();
   } else {
@@ -168,17 +210,16 @@ uint64_t PLT_VirtualSample() { return HLS_Now(); }
 
 void PLT_FinishSeek() {
   if (plt.options.headless) {
-    WAV_SetStart(HLS_MusicSample());
+    if (plt.audioStart == kNever) plt.audioStart = HLS_MusicSample();
   } else if (!plt.live) {
     plt.live = true;
     SND_GoLive();
-    DSP_MarkChanged();
     WIN_Notify();
   }
 }
 
 void PLT_EndAudioOut() {
-  if (plt.options.headless) WAV_SetEnd(HLS_MusicSample());
+  if (plt.options.headless) plt.audioEnd = std::min(plt.audioEnd, HLS_MusicSample());
 }
 
 void PLT_OutputFailed(const std::string& path, int error) {

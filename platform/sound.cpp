@@ -5,6 +5,7 @@
 #include "platform/sound.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 #include <xmp.h>
 
 #include <chrono>
@@ -24,8 +25,6 @@ struct SndModule {
 
 namespace {
 constexpr int32_t kRefreshPeriodUs = 1000000 / 70;  // 70.00 refreshes a second
-constexpr char kXmSignature[] = "Extended Module: ";
-constexpr size_t kXmSignatureBytes = sizeof kXmSignature - 1;
 constexpr char kNoSound[] = "No Sound";
 }  // namespace
 
@@ -40,6 +39,7 @@ static struct {
   SndDeviceInfo info = {kNoSound, 1, nullptr, 0, 0, 0};
   SndModule* playing = nullptr;
   SndPlayInfo last = {0, 0, 0};
+  SndErrorHandler errorHandler = SND_DefaultErrorHandler;
 } snd;
 
 SndSettings& SND_Settings() { return snd.settings; }
@@ -78,6 +78,7 @@ static void DescribeDevice(const std::string& name, const std::string& driver) {
 
 int32_t SND_SetDefaults() {
   snd.settings = SndSettings{};
+  snd.errorHandler = SND_DefaultErrorHandler;
   return kSndOk;
 }
 
@@ -146,34 +147,38 @@ const SndDeviceInfo& SND_DeviceInfo() {
   return snd.info;
 }
 
-static bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
-  bytes->clear();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  bool ok = true;
-  uint8_t block[65536];
-  for (;;) {
-    size_t got = std::fread(block, 1, sizeof block, file);
-    bytes->insert(bytes->end(), block, block + got);
-    if (got < sizeof block) {
-      ok = !std::ferror(file);
-      break;
+// Reads the module file: the signature first, then its size against the
+// cap, and only then the whole file.
+static int32_t ReadModule(const char* fileName, std::vector<uint8_t>* bytes) {
+  std::FILE* file = FIL_Open(fileName);
+  if (!file) return kSndCannotOpenFile;
+  int32_t result = kSndOk;
+  char signature[kXmSignatureBytes];
+  struct stat info;
+  if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
+      std::memcmp(signature, kXmSignature, kXmSignatureBytes) != 0) {
+    result = kSndInvalidModule;
+  } else if (fstat(fileno(file), &info) != 0 || static_cast<unsigned long long>(info.st_size) > kXmMaxBytes) {
+    result = kSndInvalidModule;
+  } else {
+    bytes->assign(signature, signature + sizeof signature);
+    uint8_t block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0 && bytes->size() <= kXmMaxBytes) {
+      bytes->insert(bytes->end(), block, block + got);
     }
+    // A file that grew while it was read is held to the same cap.
+    if (std::ferror(file) || bytes->size() > kXmMaxBytes) result = kSndInvalidModule;
   }
   std::fclose(file);
-  return ok;
+  return result;
 }
 
 int32_t SND_LoadModule(const char* fileName, int, void*, SndModule** module) {
   if (!fileName || !module) return kSndCannotOpenFile;
   *module = nullptr;
   std::vector<uint8_t> bytes;
-  // The name as given first; failing that, the stored-name lookup that
-  // forgives case (a data set copied from a DOS disk).
-  if (!ReadWhole(fileName, &bytes) && !ReadWhole(FIL_Resolve(fileName), &bytes)) return kSndCannotOpenFile;
-  if (bytes.size() < kXmSignatureBytes || std::memcmp(bytes.data(), kXmSignature, kXmSignatureBytes) != 0) {
-    return kSndInvalidModule;
-  }
+  if (int32_t result = ReadModule(fileName, &bytes); result != kSndOk) return result;
   xmp_context context = xmp_create_context();
   if (!context) return kSndNoMemory;
   int loaded = xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size()));
@@ -210,7 +215,7 @@ int32_t SND_PlayModule(SndModule* module, int) {
   int flags = (format.bits16 ? 0 : XMP_FORMAT_8BIT) | (format.stereo ? 0 : XMP_FORMAT_MONO);
   if (xmp_start_player(module->context, format.rate, flags) != 0) SND_ReportError(kSndDeviceFailure);
   bool virtualClock = PLT_Virtual();
-  MIX_Start(module->context, format, headless && WAV_IsOpen(), !virtualClock && snd.wallClock,
+  MIX_Start(module->context, format, headless, !virtualClock && snd.wallClock,
             !headless && virtualClock);
   snd.playing = module;
   snd.last = {0, 0, 0};
@@ -247,31 +252,30 @@ static uint64_t HeardNow() {
   return sample;
 }
 
-// A poll straight after a poll is a wait for a sync point: it sleeps until
-// the next tick or the next row start, whichever comes first.
-static void WaitForChange() {
+// The wait for a sync point between two polls: it sleeps until the next
+// tick or the next row start, whichever comes first, so a waiting scene
+// sees every row and every tick as a spinning poll would, without spinning.
+void SND_WaitForChange() {
+  PLT_TakeQuit();
   if (PLT_Virtual()) {
     if (snd.playing) {
       HLS_WaitRowStart();
     } else {
       HLS_WaitTick();
     }
-    return;
+  } else {
+    int64_t deadline = 0;
+    uint64_t rowStart = 0;
+    if (snd.playing && MIX_NextRowStart(HeardNow(), snd.wallClock, &rowStart)) {
+      deadline = MIX_DeviceTimeOf(rowStart);
+    }
+    TCK_WaitNext(deadline);
   }
-  int64_t deadline = 0;
-  uint64_t rowStart = 0;
-  if (snd.playing && MIX_NextRowStart(HeardNow(), snd.wallClock, &rowStart)) {
-    deadline = MIX_DeviceTimeOf(rowStart);
-  }
-  TCK_WaitNext(deadline);
+  PLT_TakeQuit();
 }
 
 int32_t SND_GetPlayInfo(SndPlayInfo* info) {
   PLT_TakeQuit();
-  if (PLT_NotePollRepeats()) {
-    WaitForChange();
-    PLT_TakeQuit();
-  }
   if (snd.playing) MIX_PositionAt(HeardNow(), &snd.last);
   if (info) *info = snd.last;
   return kSndOk;
@@ -327,7 +331,12 @@ void SND_ReportError(int32_t code) {
   SND_Close();
   char text[96];
   std::snprintf(text, sizeof text, "MIDAS Error: %s", SND_ErrorText(code));
-  SND_DefaultErrorHandler(text);
+  snd.errorHandler(text);
+  std::exit(255);  // a handler that returns still ends the program
+}
+
+void SND_SetErrorHandler(SndErrorHandler handler) {
+  snd.errorHandler = handler ? handler : SND_DefaultErrorHandler;
 }
 
 void SND_DefaultErrorHandler(const char* text) {

@@ -1,16 +1,14 @@
 // The headless run's audio file: 16-bit stereo PCM at the mixing rate,
-// written as the clock passes the music, within a window of samples (the
-// whole music, or the part a seek asked for).  The header's sizes are filled
-// in when the file is closed, so that a file cut short by a failed write
-// still describes the data it holds.  Owns the open file; knows nothing of
-// the music.
+// written as the clock passes the music.  The header's sizes are filled in
+// when the file is closed, so that a file cut short by a failed write still
+// describes the data it holds.  Owns the open file; knows nothing of the
+// music.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <limits>
 #include <mutex>
 
 #include "platform/backend.h"
@@ -20,7 +18,6 @@ namespace {
 constexpr uint32_t kHeaderBytes = 44;
 constexpr uint32_t kFrameBytes = 4;                              // one stereo 16-bit sample frame
 constexpr uint32_t kMaxDataBytes = 0xFFFFFFFCu - kHeaderBytes;  // what the 32-bit sizes can hold
-constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 }  // namespace
 
 static struct {
@@ -31,8 +28,6 @@ static struct {
   bool seekable = true;   // a pipe's header cannot be mended at the end
   uint32_t dataBytes = 0;
   uint32_t rate = 44100;
-  uint64_t start = 0;  // the window of music samples written
-  uint64_t end = kNever;
 } wav;
 
 static void PutLe(uint8_t* at, uint32_t value, int bytes) {
@@ -77,7 +72,7 @@ static uint32_t WriteAll(const uint8_t* bytes, uint32_t length) {
   return done;
 }
 
-bool WAV_Open(const std::string& path, int rate, bool waitForStart) {
+bool WAV_Open(const std::string& path, int rate) {
   std::lock_guard<std::mutex> guard(wav.lock);
   if (wav.fd >= 0) return true;
   wav.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -86,8 +81,6 @@ bool WAV_Open(const std::string& path, int rate, bool waitForStart) {
   wav.failed = false;
   wav.rate = static_cast<uint32_t>(rate);
   wav.dataBytes = 0;
-  wav.start = waitForStart ? kNever : 0;
-  wav.end = kNever;
   // Streamed into a pipe, the header says "as long as it goes on".
   wav.seekable = lseek(wav.fd, 0, SEEK_CUR) >= 0;
   uint8_t header[kHeaderBytes];
@@ -96,25 +89,11 @@ bool WAV_Open(const std::string& path, int rate, bool waitForStart) {
   return true;
 }
 
-void WAV_Write(uint64_t firstSample, const uint8_t* bytes, uint32_t length) {
+void WAV_Write(const uint8_t* bytes, uint32_t length) {
   std::lock_guard<std::mutex> guard(wav.lock);
   if (wav.fd < 0 || wav.failed) return;
-  uint64_t first = firstSample, last = firstSample + length / kFrameBytes;
-  first = std::max(first, wav.start);
-  last = std::min(last, wav.end);
-  if (first >= last) return;
-  uint64_t count = std::min<uint64_t>(last - first, (kMaxDataBytes - wav.dataBytes) / kFrameBytes);
-  wav.dataBytes += WriteAll(bytes + (first - firstSample) * kFrameBytes, static_cast<uint32_t>(count * kFrameBytes));
-}
-
-void WAV_SetStart(uint64_t sample) {
-  std::lock_guard<std::mutex> guard(wav.lock);
-  if (wav.start == kNever) wav.start = sample;
-}
-
-void WAV_SetEnd(uint64_t sample) {
-  std::lock_guard<std::mutex> guard(wav.lock);
-  wav.end = std::min(wav.end, sample);
+  length = std::min(length - length % kFrameBytes, kMaxDataBytes - wav.dataBytes);
+  wav.dataBytes += WriteAll(bytes, length);
 }
 
 void WAV_Close() {

@@ -27,12 +27,15 @@ int SCN_StepOfName(const char* name) {
   return 0;
 }
 
-// Polls with no other work; the platform sleeps between two polls in a row
-// until the next tick or row start, so this costs no processor time.
+// Polls with no other work.  Between two polls it sleeps until the next tick
+// or row start, where the position can first have changed, so the wait ends
+// where a spinning one would and costs no processor time.
 void SCN_WaitUntil(uint32_t position, uint32_t row) {
-  do {
+  MUS_PollPosition();
+  while (!MUS_Reached(position, row)) {
+    MUS_WaitForChange();
     MUS_PollPosition();
-  } while (!MUS_Reached(position, row));
+  }
 }
 
 void SCN_RunShow() {

@@ -3,7 +3,7 @@
 # Does nothing when everything is already there.
 set -euo pipefail
 packages=(g++ cmake make pkg-config clang libclang-rt-14-dev
-          libsdl2-dev libxmp-dev libncurses-dev libpng-dev zlib1g-dev
+          libsdl2-dev libx11-dev libxmp-dev libncurses-dev libpng-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth xdotool x11-apps tmux python3-pil netpbm)
 missing=()

@@ -8,25 +8,35 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 bash scripts/bootstrap.sh
 
+# Warnings are errors here, so that a warning never lands.
+werror=-DDEMO_WERROR=ON
+
 echo "== build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TESTS=ON -DDEMO_BENCH=ON >/dev/null
-cmake --build build -j"$jobs"
+cmake --preset default "$werror" >/dev/null
+cmake --build --preset default -j"$jobs"
 echo "== tests"
 (cd build && ctest --no-tests=error --output-on-failure -j"$jobs" --timeout 600)
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_SANITIZE=ON -DDEMO_TESTS=ON -DDEMO_BENCH=OFF >/dev/null
-cmake --build build-asan -j"$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp" ctest --no-tests=error --output-on-failure -j"$jobs" --timeout 900 -LE golden)
+cmake --preset asan "$werror" >/dev/null
+cmake --build --preset asan -j"$jobs"
+# Every test but the whole-show runs, then the whole show once against its golden log.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp" \
+  ctest --no-tests=error --output-on-failure -j"$jobs" --timeout 900 -LE golden)
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp" \
+  ctest --no-tests=error --output-on-failure --timeout 900 -R 'Show\.RunsItsWholeCourseAndMatchesTheGoldenLog')
 
-echo "== threaded tests under ThreadSanitizer"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TSAN=ON -DDEMO_TESTS=ON -DDEMO_BENCH=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target test_platform
-(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --no-tests=error --output-on-failure -L platform --timeout 600)
+echo "== threaded tests under ThreadSanitizer (with a virtual display for the window's threads)"
+cmake --preset tsan "$werror" >/dev/null
+cmake --build --preset tsan -j"$jobs" --target test_platform test_e2e demo datakit
+tsan="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp"
+(cd build-tsan && TSAN_OPTIONS="$tsan" xvfb-run -a -s "-screen 0 1024x768x24" \
+  ctest --no-tests=error --output-on-failure --timeout 600 -L platform)
+(cd build-tsan && TSAN_OPTIONS="$tsan" \
+  ctest --no-tests=error --output-on-failure --timeout 600 -R '^Window\.')
 
 echo "== fuzzing"
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_FUZZ=ON -DDEMO_SANITIZE=ON -DDEMO_TESTS=OFF \
-  -DDEMO_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --preset fuzz >/dev/null
 fuzzers=()
 for source in fuzz/*.cpp; do fuzzers+=("$(basename "$source" .cpp)"); done
 cmake --build build-fuzz -j"$jobs" --target "${fuzzers[@]}"

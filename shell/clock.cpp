@@ -27,6 +27,8 @@ void MUS_PollPosition() {
   playPosition.row = info.row;
 }
 
+void MUS_WaitForChange() { SND_WaitForChange(); }
+
 // The two fields are compared separately on purpose: (P, R) is reached only
 // in a row >= R of a position >= P, so a wait that begins late waits for row
 // R of whatever position is playing.

@@ -16,6 +16,10 @@ extern PlayPosition playPosition;         // as of the last poll; written only b
 void CLK_OnRefresh();
 void CLK_WaitNextFrame();
 void MUS_PollPosition();
+// Sleeps until the music's position may have moved on (the next row start or
+// the next refresh, whichever comes first); a wait for a sync point polls
+// again after it.
+void MUS_WaitForChange();
 // Position and row compared separately, as unsigned numbers.
 bool MUS_Reached(uint32_t position, uint32_t row);
 // A pure form of the same test, for any recorded position.

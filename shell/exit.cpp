@@ -43,8 +43,10 @@ void DEMO_FileError(int variant, int index) {
   DEMO_Shutdown();
 }
 
+// These failures have no exit of their own in the show, so they end with 1:
+// a script can tell a start that failed from a show that ran to its end.
 void DEMO_StartupError(const char* message) {
   VGA_SetMode(kModeText);
   std::printf("%s\n", message);
-  DEMO_Shutdown();
+  DEMO_ShutdownWithCode(1);
 }

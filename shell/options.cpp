@@ -21,6 +21,11 @@ static const char kUsage[] =
     "                      or draw as fast as the machine allows\n"
     "  --headless          no window and no audio device: a virtual clock,\n"
     "                      the same frames and audio on every run\n"
+    "  --fullscreen        start the window fullscreen\n"
+    "  --scale sharp|pixel|smooth\n"
+    "                      the window's picture at 4:3: whole-pixel blocks softened\n"
+    "                      only at their seams (default), whole blocks with black\n"
+    "                      borders, or one smooth scaling\n"
     "  --from NAME|TICK    begin at a scene (names below) or a tick: the show\n"
     "                      runs its exact course up to there unseen and unheard,\n"
     "                      then goes on in real time (or is recorded, headless)\n"
@@ -39,7 +44,8 @@ static const char kUsage[] =
     "Options taking a value also take it as --option=VALUE.\n"
     "\n"
     "Keys during the show: any key ends it at four points between scenes,\n"
-    "Esc at two more; Alt+Enter or F11 toggles fullscreen.\n";
+    "Esc at two more; Alt+Enter or F11 toggles fullscreen; F12 or PrintScreen\n"
+    "takes a screenshot.\n";
 
 static bool Fail(const char* message, std::string_view detail, int* exitCode) {
   std::fprintf(stderr, "demo: %s%.*s\nTry 'demo --help'.\n", message, static_cast<int>(detail.size()),
@@ -118,7 +124,8 @@ struct OptionSpec {
 constexpr OptionSpec kOptionSpecs[] = {
     {"-h", Takes::Nothing, false},          {"--help", Takes::Nothing, false},
     {"--version", Takes::Nothing, false},   {"--no-setup", Takes::Nothing, false},
-    {"--headless", Takes::Nothing, false},  {"-C", Takes::Value, false},
+    {"--headless", Takes::Nothing, false},  {"--fullscreen", Takes::Nothing, false},
+    {"-C", Takes::Value, false},            {"--scale", Takes::Value, false},
     {"--pace", Takes::Value, false},        {"--from", Takes::Value, false},
     {"--to", Takes::Value, true},           {"--frame-log", Takes::Value, true},
     {"--frames", Takes::Value, true},       {"--frame-every", Takes::Value, true},
@@ -169,6 +176,8 @@ bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCod
       options->platform.noSetup = true;
     } else if (name == "--headless") {
       options->platform.headless = true;
+    } else if (name == "--fullscreen") {
+      options->platform.fullscreen = true;
     } else if (name == "-C") {
       options->directory = text;
     } else if (name == "--pace") {
@@ -178,6 +187,16 @@ bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCod
         options->platform.pace = Pace::Free;
       } else {
         return Fail("--pace takes refresh or free, not ", value, exitCode);
+      }
+    } else if (name == "--scale") {
+      if (value == "sharp") {
+        options->platform.scale = ScaleMode::Sharp;
+      } else if (value == "pixel") {
+        options->platform.scale = ScaleMode::Pixel;
+      } else if (value == "smooth") {
+        options->platform.scale = ScaleMode::Smooth;
+      } else {
+        return Fail("--scale takes sharp, pixel or smooth, not ", value, exitCode);
       }
     } else if (name == "--from" || name == "--to") {
       ShowPoint* point = name == "--from" ? &options->from : &options->to;
@@ -202,6 +221,9 @@ bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCod
       if (!ParseKeys(value, &options->platform.keys)) return Fail("bad --keys list ", value, exitCode);
     }
   }
+  // The window says whose data it shows.
+  options->platform.windowTitle =
+      "demo \u2014 " + Absolute(options->directory.empty() ? "." : options->directory.c_str());
   if (!headlessOnly.empty() && !options->platform.headless) {
     return Fail(headlessOnly.c_str(), " needs --headless", exitCode);
   }

@@ -2,6 +2,7 @@
 // `check` on the kit's own data set and on damaged copies of it, and `view`
 // on small pictures, animations and meshes whose expected output is known.
 #include <png.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -221,7 +222,15 @@ TEST(KIT_Check, NamesEachDamage) {
   };
   const Damage damages[] = {
       {"a deleted picture", [](const std::string& dir) { fs::remove(dir + "/data/pic00013.pcx"); },
-       "error: data/pic00013.pcx: ", "missing", 1},
+       "error: data/pic00013.pcx: ", "file not found", 1},
+      {"a pipe in place of a picture",
+       [](const std::string& dir) {
+         fs::remove(dir + "/data/pic00002.pcx");
+         ASSERT_EQ(mkfifo((dir + "/data/pic00002.pcx").c_str(), 0644), 0);
+       },
+       "error: data/pic00002.pcx: ", "not a regular file", 1},
+      {"a module longer than the show reads", [](const std::string& dir) { fs::resize_file(dir + "/SAD.XM", 1 << 30); },
+       "error: SAD.XM: ", "holds 1073741824 bytes; the show reads a module of at most 67108864 bytes", 1},
       {"a garbage picture",
        [](const std::string& dir) { test::WriteFile(dir + "/data/gul.pcx", std::string(300, 'x')); },
        "error: data/gul.pcx: ", "rejected by the picture reader", 1},

@@ -46,7 +46,7 @@ TEST(Window, ShowsFramesPlaysMusicAndEndsOnAKey) {
       " & pid=$!\n"
       "sleep 3\n"
       "xwd -root -silent >" + out.file("screen.xwd") + "\n"
-      "xdotool search --name '^demo$' windowfocus --sync key space\n"
+      "xdotool search --name '^demo ' windowfocus --sync key space\n"
       "for i in $(seq 120); do kill -0 $pid 2>/dev/null || break; sleep 0.5; done\n"
       "kill $pid 2>/dev/null\n"
       "wait $pid; echo $? >" + out.file("rc") + "\n";
@@ -112,6 +112,22 @@ TEST(SetupScreen, ShowsItsTitleAndEscapeGoesOn) {
   terminal.Type("Escape");
   EXPECT_TRUE(terminal.ScreenHas("Loading music"));
   EXPECT_TRUE(terminal.ScreenHas("Allocated 14642240 bytes of memory,.."));
+  EXPECT_TRUE(terminal.ScreenHas("demo: cannot open a window"));
+  EXPECT_EQ(terminal.ExitCode(), "1\n");
+}
+
+// Enter confirms the settings on screen: Left on the first field wraps to
+// "No Sound", and the start-up then names that device.
+TEST(SetupScreen, EnterConfirmsTheChosenDevice) {
+  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  Terminal terminal("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) +
+                    "' -C '" + test::KitData() + "'");
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.ScreenHas("MIDAS Sound System v0.50a configuration"));
+  terminal.Type("Left");
+  ASSERT_TRUE(terminal.ScreenHas("< No Sound >"));
+  terminal.Type("Enter");
+  EXPECT_TRUE(terminal.ScreenHas("Using No Sound"));
   EXPECT_TRUE(terminal.ScreenHas("demo: cannot open a window"));
   EXPECT_EQ(terminal.ExitCode(), "1\n");
 }

@@ -325,5 +325,5 @@ TEST(FLC_Load, RejectsDamagedFilesAndEmptiesTheTable) {
   std::filesystem::current_path(empty.path());
   EXPECT_FALSE(FLC_Load("missing.flc", kCanvas, &problem));
   std::filesystem::current_path(previous);
-  EXPECT_STREQ(problem, "cannot be opened");
+  EXPECT_STREQ(problem, "file not found");
 }

@@ -57,3 +57,54 @@ TEST(PNG_WriteIndexed, WritesPixelsAndTheWidenedPalette) {
   EXPECT_FALSE(PNG_WriteIndexed(dir.file("missing/shot.png").c_str(), pixels.data(), width, height, palette.data()));
   EXPECT_FALSE(PNG_WriteIndexed(path.c_str(), pixels.data(), 0, height, palette.data()));
 }
+
+// The show's pixels are 5 wide for 6 tall on a 4:3 screen; the picture says so.
+TEST(PNG_WriteIndexed, CarriesThePixelAspect) {
+  Bytes pixels(4 * 2, 7), palette(768, 0);
+  test::ScratchDir dir;
+  for (bool withAspect : {true, false}) {
+    const std::string path = dir.file(withAspect ? "aspect.png" : "plain.png");
+    ASSERT_TRUE(PNG_WriteIndexed(path.c_str(), pixels.data(), 4, 2, palette.data(),
+                                 withAspect ? kShowPixelAspect : PixelAspect{}));
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_uint_32 x = 0, y = 0;
+    int unit = -1;
+    const bool has = png_get_pHYs(png, info, &x, &y, &unit) != 0;
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    EXPECT_EQ(has, withAspect);
+    if (withAspect) {
+      EXPECT_EQ(x, 6u);
+      EXPECT_EQ(y, 5u);
+      EXPECT_EQ(unit, PNG_RESOLUTION_UNKNOWN);
+    }
+  }
+}
+
+TEST(PNG_WriteRgb, StoresTheWordsAsRgb) {
+  const std::vector<uint32_t> words = {0xFF102030u, 0x00A0B0C0u, 0xFFFFFFFFu, 0xFF000001u};
+  test::ScratchDir dir;
+  const std::string path = dir.file("rgb.png");
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(PNG_WriteRgb(file, words.data(), 2, 2));
+  std::fclose(file);
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+  EXPECT_EQ(image.format, static_cast<png_uint_32>(PNG_FORMAT_RGB));
+  Bytes rgb(12);
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  EXPECT_EQ(rgb, (Bytes{0x10, 0x20, 0x30, 0xA0, 0xB0, 0xC0, 0xFF, 0xFF, 0xFF, 0, 0, 1}));
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  if (full) {
+    EXPECT_FALSE(PNG_WriteRgb(full, words.data(), 2, 2));  // a write that fails is reported
+    std::fclose(full);
+  }
+}

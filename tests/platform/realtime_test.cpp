@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/keyboard.h"
 #include "platform/platform.h"
@@ -80,6 +81,47 @@ void SwitchModes() {
   std::fprintf(stderr, "graphics %d\n", VGA_InGraphicsMode() ? 1 : 0);
   PLT_Shutdown();
   std::exit(0);
+}
+
+uint8_t shotFrame[kFrameBytes];
+uint8_t shotPalette[kPaletteBytes];
+int shots = 0;
+
+void RecordShot(const uint8_t* pixels, const uint8_t* dac) {
+  ++shots;
+  bool samePixels = std::memcmp(pixels, shotFrame, kFrameBytes) == 0;
+  bool sameDac = true;
+  for (int i = 0; i < kPaletteBytes; ++i) sameDac = sameDac && dac[i] == (shotPalette[i] & 63);
+  std::fprintf(stderr, "shot pixels %d dac %d\n", samePixels ? 1 : 0, sameDac ? 1 : 0);
+}
+
+// F12 in the window hands the picture on screen to the screenshot handler
+// at the show's next present, and is not a key the show can read.
+void ScreenshotOnF12() {
+  PLT_Init(RealOptions());
+  PLT_SetScreenshotHandler(RecordShot);
+  SND_SyncToRefresh(14285, CountRoutine, nullptr, nullptr);
+  VGA_SetMode(kModeGraphics);
+  for (int i = 0; i < kPaletteBytes; ++i) shotPalette[i] = static_cast<uint8_t>(i * 7);  // bits above the six dropped
+  for (int i = 0; i < kFrameBytes; ++i) shotFrame[i] = static_cast<uint8_t>(i * 13 + i / kScreenWidth);
+  VGA_SetPalette(shotPalette);
+  VGA_Present(shotFrame);
+  char command[160];
+  std::snprintf(command, sizeof command,
+                "xdotool search --sync --onlyvisible --pid %d --name ^demo windowfocus --sync key F12", static_cast<int>(getpid()));
+  if (std::system(command) != 0) std::_Exit(7);
+  for (int n = 0; n < 700 && shots == 0; ++n) VGA_Present(shotFrame);
+  for (int n = 0; n < 20; ++n) VGA_Present(shotFrame);
+  std::fprintf(stderr, "shots %d keys %d\n", shots, KEY_Waiting() ? 1 : 0);
+  PLT_Shutdown();
+  std::_Exit(0);
+}
+
+TEST(WIN_WindowDeathTest, ScreenshotKeyHandsThePictureOnScreenToTheHandler) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ScreenshotOnF12(), ::testing::ExitedWithCode(0), "^shot pixels 1 dac 1\nshots 1 keys 0\n$");
 }
 
 TEST(WIN_WindowDeathTest, OpensPresentsAndQuitsAtTheNextPresent) {
