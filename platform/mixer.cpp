@@ -183,7 +183,6 @@ void MIX_Pull(uint8_t* bytes, int length) {
   mix.lastPullNs = SND_SteadyNs();
   int wanted = length;
   // After a seek, first what was rendered beyond the point it arrived at.
-  if (mix.replaying && mix.replay >= mix.rendered) mix.replaying = false;
   if (mix.replaying) {
     uint64_t end = std::min(mix.rendered, mix.replay + static_cast<uint64_t>(length / mix.bytesPerSample));
     ReadHistory(mix.replay, end, [&](uint64_t, const uint8_t* piece, uint64_t pieceLength) {
@@ -192,6 +191,8 @@ void MIX_Pull(uint8_t* bytes, int length) {
       length -= static_cast<int>(pieceLength);
     });
     mix.replay = end;
+    // Caught up: what follows is rendered as the device asks for it.
+    if (mix.replay >= mix.rendered) mix.replaying = false;
   }
   while (length > 0) {
     if (mix.pendingLength == 0) RenderFrame(&mix.pendingBytes, &mix.pendingLength);
