@@ -252,7 +252,7 @@ int32_t SND_SyncToRefresh(int32_t, SndRoutine beforeRetrace, SndRoutine atRetrac
   bool running = TCK_Started();
   TCK_SetRoutines(beforeRetrace, atRetrace, afterPlayer);
   if (running) return kSndOk;
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     HLS_StartTicks();
   } else {
     TCK_StartThread();
@@ -267,17 +267,35 @@ int32_t SND_PlayModule(SndModule* module, int) {
   MixFormat format{snd.settings.rate, headless || snd.settings.stereo, headless || snd.settings.bits16};
   int flags = (format.bits16 ? 0 : XMP_FORMAT_8BIT) | (format.stereo ? 0 : XMP_FORMAT_MONO);
   if (xmp_start_player(module->context, format.rate, flags) != 0) SND_ReportError(kSndDeviceFailure);
-  MIX_Start(module->context, format, headless && WAV_IsOpen(), !headless && snd.wallClock);
+  bool virtualClock = PLT_Virtual();
+  MIX_Start(module->context, format, headless, !virtualClock && snd.wallClock,
+            !headless && virtualClock);
   snd.playing = module;
   snd.last = {0, 0, 0};
-  if (headless) HLS_StartMusic();
-  if (snd.device) SDL_PauseAudioDevice(snd.device, 0);
+  if (virtualClock) {
+    HLS_StartMusic();
+  } else if (snd.device) {
+    SDL_PauseAudioDevice(snd.device, 0);
+  }
   return kSndOk;
+}
+
+// The seek has arrived: the tick thread counts on from the virtual clock's
+// count, and the music plays on from the sample the virtual clock stands at.
+void SND_GoLive() {
+  if (TCK_Started()) TCK_StartThread();
+  if (!snd.playing) return;
+  if (snd.device) SDL_LockAudioDevice(snd.device);
+  MIX_GoLive(HLS_MusicSample(), snd.wallClock);
+  if (snd.device) {
+    SDL_UnlockAudioDevice(snd.device);
+    SDL_PauseAudioDevice(snd.device, 0);
+  }
 }
 
 // The sample being heard now, on whichever clock the music keeps.
 static uint64_t HeardNow() {
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     uint64_t sample = HLS_MusicSample();
     MIX_RenderTo(sample);
     return sample;
@@ -292,7 +310,7 @@ static uint64_t HeardNow() {
 // sees every row and every tick as a spinning poll would, without spinning.
 void SND_WaitForChange() {
   PLT_TakeQuit();
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     if (snd.playing) {
       HLS_WaitRowStart();
     } else {
