@@ -9,6 +9,7 @@
 #include "capture/video.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -231,7 +232,17 @@ static uint32_t ShowLengthTicks() {
   return static_cast<uint32_t>((musicEnd - mov.origin) * kTickRate / rate);
 }
 
-// A write that failed ends the show through its orderly path with exit code 1.
+// A failure ends the show through its orderly path with exit code 1.  Failed
+// writes have been reported by the encoder already; anything else is said
+// here, and counts as a failed write of the video file.
+static void Report(const std::string& error) {
+  BAR_Finish();
+  if (!error.empty()) {
+    std::fprintf(stderr, "demo: %s\n", error.c_str());
+    PLT_OutputFailed(mov.path, EIO);
+  }
+}
+
 static bool ReportFailure() {
   std::string error;
   {
@@ -241,9 +252,7 @@ static bool ReportFailure() {
   }
   if (!mov.reported) {
     mov.reported = true;
-    BAR_Finish();
-    std::fprintf(stderr, "demo: %s\n", error.c_str());
-    PLT_RequestQuit(1);
+    Report(error);
   }
   return true;
 }
@@ -277,9 +286,7 @@ void MOV_RecordTick(uint32_t) {
   BAR_Update(mov.ticks);
 }
 
-// At exit: the worker drains the queue and closes the file.  A failure here
-// still turns the exit code into 1.
-static void FinishVideo() {
+void MOV_Finish() {
   if (!mov.recording) return;
   mov.recording = false;
   {
@@ -289,14 +296,7 @@ static void FinishVideo() {
   mov.changed.notify_all();
   if (mov.worker.joinable()) mov.worker.join();
   BAR_Finish();
-  std::lock_guard<std::mutex> guard(mov.lock);
-  if (mov.failed && !mov.reported) {
-    mov.reported = true;
-    std::fprintf(stderr, "demo: %s\n", mov.error.c_str());
-    std::fflush(nullptr);
-    PLT_Shutdown();
-    std::_Exit(1);
-  }
+  ReportFailure();
 }
 
 void MOV_Start(const ShowOptions& options) {
@@ -305,18 +305,15 @@ void MOV_Start(const ShowOptions& options) {
   mov.format.height = options.videoHeight;
   mov.format.fps = options.videoFps;
   mov.format.audioRate = PLT_AudioRate();
-  std::string error;
+  std::string error = "cannot make a video of that size";
   if (!SCL_Plan(mov.format.width, mov.format.height, &mov.scaler) ||
       !SCL_Plan(mov.format.width / 2, mov.format.height / 2, &mov.chromaScaler) ||
       !VID_Open(mov.path, mov.format, &error)) {
-    if (error.empty()) error = "cannot make a video of that size";
-    std::fprintf(stderr, "demo: %s\n", error.c_str());
-    PLT_Shutdown();
+    if (!error.empty()) std::fprintf(stderr, "demo: %s\n", error.c_str());
     std::exit(1);
   }
   mov.recording = true;
   mov.worker = std::thread(Work);
   PLT_SetAudioObserver(RecordMusic);
-  std::atexit(FinishVideo);
   BAR_Start("demo: video", 0);
 }

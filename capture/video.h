@@ -13,3 +13,6 @@
 void MOV_Start(const ShowOptions& options);
 // The tick observer's part: the picture now on display is the next tick's.
 void MOV_RecordTick(uint32_t tick);
+// Lets the worker encode what is queued and closes the file; a failure is
+// reported and makes the exit code 1.  Called when the capture closes.
+void MOV_Finish();

@@ -16,6 +16,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@ extern "C" {
 #include <tuple>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/video.h"
 
 namespace {
@@ -82,7 +84,8 @@ static struct {
   Lane<std::vector<int16_t>> soundLane;    // blocks of input samples, in order
   std::mutex muxLock;
   std::mutex errorLock;
-  std::string laneError;  // the first failure on either lane, under errorLock
+  bool laneFailed = false;  // either lane failed, under errorLock
+  std::string laneError;    // the first failure's message (empty: reported already)
 } vid;
 
 static std::string Reason(int code) {
@@ -96,18 +99,23 @@ static bool Fail(std::string* error, const std::string& message) {
   return false;
 }
 
+// A write that failed is reported as every output file's is; `error` is
+// left empty to say so.
 static bool WriteFailed(std::string* error, int code) {
-  return Fail(error, "cannot write " + vid.path + ": " + Reason(code));
+  PLT_OutputFailed(vid.path, code < 0 && code > -4096 ? -code : EIO);
+  if (error) error->clear();
+  return false;
 }
 
 static void LaneFailed(const std::string& error) {
   std::lock_guard<std::mutex> guard(vid.errorLock);
-  if (vid.laneError.empty()) vid.laneError = error;
+  if (!vid.laneFailed) vid.laneError = error;
+  vid.laneFailed = true;
 }
 
 static bool LanesFailed(std::string* error) {
   std::lock_guard<std::mutex> guard(vid.errorLock);
-  if (vid.laneError.empty()) return false;
+  if (!vid.laneFailed) return false;
   if (error) *error = vid.laneError;
   return true;
 }
@@ -140,6 +148,7 @@ static void FreeAll() {
   vid.freePictures.clear();
   vid.pictureLane.jobs.clear();
   vid.soundLane.jobs.clear();
+  vid.laneFailed = false;
   vid.laneError.clear();
   vid.output = nullptr;
   vid.pending = nullptr;

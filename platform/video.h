@@ -2,8 +2,9 @@
 // chosen by the file's extension (.mkv: FFV1 and FLAC, lossless; .mp4:
 // H.264 and AAC; .webm: VP9 and Opus).  Pictures come as 0xAARRGGBB words,
 // sound as interleaved 16-bit stereo at the mixing rate.  Owns the open file
-// and the encoders; call it from one thread at a time.  Every failure fills
-// `error` with a sentence such as "cannot write PATH: reason".
+// and the encoders; call it from one thread at a time.  A failed write of
+// the file goes to PLT_OutputFailed and leaves `error` empty; every other
+// failure fills `error` with a sentence to print.
 #pragma once
 
 #include <cstddef>

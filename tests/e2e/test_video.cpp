@@ -243,7 +243,7 @@ TEST(Video, RefusesWhatCannotWorkBeforeAnyWork) {
   EXPECT_FALSE(fs::exists(out.file("show")));
   test::RunResult windowed = test::Run({DEMO_BINARY, "--video-out", out.file("a.mp4")});
   EXPECT_EQ(windowed.exitCode, 2);
-  EXPECT_NE(windowed.err.find("need --headless"), std::string::npos) << windowed.err;
+  EXPECT_NE(windowed.err.find("--video-out needs --headless"), std::string::npos) << windowed.err;
 }
 
 // A full disk: the first write that fails ends the run with the path and the
