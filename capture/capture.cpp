@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture/screenshot.h"
 #include "capture/video.h"
 #include "gfx/crc.h"
 #include "gfx/png.h"
@@ -239,6 +240,7 @@ void DEMO_StartCapture(const ShowOptions& options) {
   capture.to = options.to;
   capture.arrived = !options.from.given();
   if (!options.platform.headless) {
+    SHOT_Start(options.startDirectory);
     // A window records nothing; the observer only finds where a seek arrives.
     if (options.from.given()) PLT_SetTickObserver(ObserveTick);
     return;

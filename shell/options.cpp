@@ -165,6 +165,8 @@ static const OptionSpec* FindOption(std::string_view name) {
 
 bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCode) {
   *exitCode = 0;
+  std::error_code noDirectory;
+  options->startDirectory = std::filesystem::current_path(noDirectory).string();
   std::string headlessOnly;  // the first option given that needs --headless
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];

@@ -16,6 +16,7 @@ struct ShowPoint {
 struct ShowOptions {
   PlatformOptions platform;
   std::string directory;  // -C DIR
+  std::string startDirectory;  // where the program was started: screenshots go there
   std::string frameLog;   // --frame-log FILE
   std::string framesDir;  // --frames DIR
   int frameEvery = 1;     // --frame-every N
