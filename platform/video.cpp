@@ -181,10 +181,12 @@ static bool OpenVideoCodec(const Container& container, const AVCodec* codec, std
     video->color_range = AVCOL_RANGE_MPEG;
     video->gop_size = 4 * format.fps;
     if (std::strcmp(container.videoEncoder, "libx264") == 0) {
-      // superfast: about twice the speed of veryfast for a larger file, which
-      // keeps the whole show well under a third of its running time.
-      av_dict_set(&options, "preset", "superfast", 0);
-      av_dict_set(&options, "crf", "18", 0);
+      // The quickest preset with CABAC put back: a third less work than the
+      // next preset up, for a somewhat larger file at the same quality.  The
+      // show's big flat pixels need no deblocking to look clean.
+      av_dict_set(&options, "preset", "ultrafast", 0);
+      av_dict_set(&options, "x264-params", "cabac=1", 0);
+      av_dict_set(&options, "crf", "20", 0);
     } else {
       av_dict_set(&options, "deadline", "realtime", 0);
       av_dict_set(&options, "cpu-used", "8", 0);
@@ -333,7 +335,7 @@ static bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, AVPa
 }
 
 // Takes jobs until the lane closes and its queue is empty; after a failure
-// it only empties the queue.
+// the jobs are still handed over, to be let go without encoding.
 template <typename Job, typename Work>
 static void RunLane(Lane<Job>& lane, Work work) {
   bool failed = false;
@@ -345,7 +347,7 @@ static void RunLane(Lane<Job>& lane, Work work) {
     lane.jobs.pop_front();
     hold.unlock();
     std::string error;
-    if (!failed && !work(job, &error)) {
+    if (!work(job, failed, &error) && !failed) {
       failed = true;
       LaneFailed(error);
     }
@@ -354,10 +356,11 @@ static void RunLane(Lane<Job>& lane, Work work) {
   }
 }
 
-static bool EncodePicture(int index, std::string* error) {
+// The buffer goes back to the caller whether or not it is encoded.
+static bool EncodePicture(int index, bool skip, std::string* error) {
   AVFrame* picture = vid.pictures[index];
   picture->pts = vid.picturesSent++;
-  bool encoded = Encode(vid.video, vid.videoStream, picture, vid.videoPacket, error);
+  bool encoded = skip || Encode(vid.video, vid.videoStream, picture, vid.videoPacket, error);
   std::lock_guard<std::mutex> guard(vid.pictureLane.lock);
   vid.freePictures.push_back(index);
   return encoded;
@@ -440,8 +443,8 @@ static bool QueueSound(const int16_t* samples, size_t frames, std::string* error
   return queued || Fail(error, "the sound could not be converted for the audio encoder");
 }
 
-static bool EncodeSound(const std::vector<int16_t>& block, std::string* error) {
-  return QueueSound(block.data(), block.size() / 2, error) && EncodePendingSound(false, error);
+static bool EncodeSound(const std::vector<int16_t>& block, bool skip, std::string* error) {
+  return skip || (QueueSound(block.data(), block.size() / 2, error) && EncodePendingSound(false, error));
 }
 
 static void StartLanes() {
