@@ -86,6 +86,7 @@ class Terminal {
     }
     return false;
   }
+  std::string Screen() { return test::Run({"/usr/bin/tmux", "-L", socket_, "capture-pane", "-p"}).out; }
   void Type(const std::string& key) { test::Run({"/usr/bin/tmux", "-L", socket_, "send-keys", key}); }
   bool Ended() const { return fs::exists(out_.file("rc")); }
   // The exit code, after waiting up to `seconds` for the command to end.
@@ -133,6 +134,8 @@ TEST(SetupScreen, EnterConfirmsTheChosenDevice) {
 }
 
 // Picture errors 1 to 3 wait for a key in the terminal; error 4 does not.
+// Each first sets the text mode, which leaves a cleared screen on which the
+// message then stands alone.
 TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
   if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
   struct Case {
@@ -140,7 +143,9 @@ TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
     const char* message;
     bool waits;
   } cases[] = {
+      {"data/twirl/stjerne.pcx", ".pcx file not found", true},
       {"data/s5.pcx", "Error: File not found.", true},
+      {"data/credz.pcx", ".pcx file not found ..", true},  // the screen drops the trailing blank
       {"data/pic00003.pcx", ".pcx file not found (3)", false},
   };
   for (const Case& c : cases) {
@@ -153,8 +158,30 @@ TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
     if (c.waits) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       EXPECT_FALSE(terminal.Ended()) << c.removed << ": the program must wait for a key";
+      EXPECT_EQ(terminal.Screen().find("Loading music"), std::string::npos) << c.removed << ": the screen is cleared";
       terminal.Type("x");
     }
     EXPECT_EQ(terminal.ExitCode(), "0\n") << c.removed;
+    EXPECT_EQ(terminal.Screen().find("Loading music"), std::string::npos) << c.removed << ": the screen is cleared";
+  }
+}
+
+// The normal end returns to the text mode, which clears the terminal; a
+// keyboard abort ends with the graphics mode still set and leaves the
+// start-up lines standing.
+TEST(ShowEnd, NormalEndClearsTheTerminalAndAKeyboardAbortDoesNot) {
+  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  struct Case {
+    const char* what;
+    const char* keys;
+    bool cleared;
+  } cases[] = {{"normal end", "", true}, {"keyboard abort at the first check", " --keys 1:x", false}};
+  for (const Case& c : cases) {
+    Terminal terminal("'" + std::string(DEMO_BINARY) + "' --headless -C '" + test::KitData() + "'" + c.keys);
+    ASSERT_TRUE(terminal.started());
+    EXPECT_EQ(terminal.ExitCode(120), "0\n") << c.what;
+    const std::string screen = terminal.Screen();
+    EXPECT_EQ(screen.find("Allocated 14642240 bytes of memory,..") == std::string::npos, c.cleared)
+        << c.what << ":\n" << screen;
   }
 }
