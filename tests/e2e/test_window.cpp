@@ -166,6 +166,28 @@ TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
   }
 }
 
+// The music starts only once every picture is loaded: while the last
+// picture's error waits for a key, the audio device (SDL's disk driver) has
+// played no music.
+TEST(PictureErrors, NoMusicPlaysBeforeThePicturesAreLoaded) {
+  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  test::ScratchDir data, out;
+  fs::copy(test::KitData(), data.path(), fs::copy_options::recursive);
+  fs::remove(data.file("data/fade2.pcx"));
+  Terminal terminal("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                    out.file("audio.raw") + "' '" + std::string(DEMO_BINARY) + "' --no-setup -C '" + data.path() + "'");
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.ScreenHas(".pcx file not found"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_FALSE(terminal.Ended());
+  std::vector<uint8_t> audio = fs::exists(out.file("audio.raw")) ? test::ReadFile(out.file("audio.raw"))
+                                                                 : std::vector<uint8_t>{};
+  size_t loud = std::count_if(audio.begin(), audio.end(), [](uint8_t b) { return b != 0 && b != 0xFF; });
+  EXPECT_EQ(loud, 0u) << "of " << audio.size() << " bytes";
+  terminal.Type("x");
+  EXPECT_EQ(terminal.ExitCode(), "0\n");
+}
+
 // The normal end returns to the text mode, which clears the terminal; a
 // keyboard abort ends with the graphics mode still set and leaves the
 // start-up lines standing.
