@@ -148,9 +148,8 @@ static void layPicture(const uint8_t* picture, int32_t width, int32_t height, in
   for (int32_t y = firstRow; y < lastRow; ++y) {
     const uint8_t* source = picture + static_cast<int64_t>(y) * width;
     const int32_t rowStart = (top + y) * kScreenWidth + left;
-    for (int32_t x = firstColumn; x < lastColumn; ++x) {
-      if (source[x] != 0) frame[rowStart + x] = source[x];
-    }
+    if (lastColumn > firstColumn)
+      PIX_CopyKeyedSpan(source + firstColumn, frame + rowStart + firstColumn, lastColumn - firstColumn, 0);
   }
 }
 

@@ -422,14 +422,9 @@ static void CheckMusic() {
 
 int KIT_Check(const std::string& dir) {
   findings = CheckState{};
-  std::error_code error;
-  if (!fs::is_directory(dir, error)) {
-    ReportError(dir, "no such directory");
-    return 1;
-  }
   DirectoryVisit visit(dir);
   if (!visit.entered()) {
-    ReportError(dir, "cannot enter the directory");
+    std::fprintf(stderr, "datakit: %s: cannot enter the directory\n", dir.c_str());
     return 1;
   }
   CheckMusic();
