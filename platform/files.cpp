@@ -72,6 +72,13 @@ static std::string Fold(std::string_view name) {
   return folded;
 }
 
+std::string FIL_HostName(const char* storedName) {
+  HostName host = SplitStoredName(storedName);
+  fs::path path = host.absolute ? fs::path("/") : fs::path();
+  for (const std::string& part : host.parts) path /= part;
+  return path.string();
+}
+
 std::string FIL_Resolve(const char* storedName) {
   HostName host = SplitStoredName(storedName);
   fs::path resolved = host.absolute ? fs::path("/") : fs::path();

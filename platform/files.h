@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <string>
 
+// The stored name as a host path, without looking at the file system:
+// "data\\bl\x86.pcx     " is "data/bl\u00e5.pcx" (in UTF-8).
+std::string FIL_HostName(const char* storedName);
 // The host path for a stored name: the existing file if one matches, else
 // the plain translated name.
 std::string FIL_Resolve(const char* storedName);

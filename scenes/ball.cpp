@@ -13,6 +13,7 @@
 #include "engine3d/transform.h"
 #include "gfx/pixel.h"
 #include "platform/vga.h"
+#include "scenes/cues.h"
 #include "scenes/scenes.h"
 #include "scenes/timeline.h"
 #include "shell/clock.h"
@@ -97,7 +98,7 @@ static void runFlatField() {
   timelineStep = 2;
   ball.ballPhase = 0;
   overlayOffset = 0;
-  while (!MUS_Reached(3, 32)) {
+  while (!MUS_Reached(kCueBallFade.position, kCueBallFade.row)) {
     ball.ballPhase += 10;
     maskValue = SCN_ComputeMaskValue(ball.ballPhase);
     SCN_ComposeBallFrame(1, ball.ballPhase);
@@ -108,7 +109,7 @@ static void runFlatField() {
 static void runPaletteFade() {
   timelineStep = 3;
   const uint32_t fadeStart = frameCount;
-  while (!MUS_Reached(5, 50)) {
+  while (!MUS_Reached(kCueBallSlideOut.position, kCueBallSlideOut.row)) {
     ball.ballPhase += 10;
     SCN_ComputeFadePalette(frameCount - fadeStart);
     VGA_SetPalette(introPalette);

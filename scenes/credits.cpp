@@ -10,6 +10,7 @@
 #include "engine3d/wire.h"
 #include "gfx/pixel.h"
 #include "platform/vga.h"
+#include "scenes/cues.h"
 #include "scenes/scenes.h"
 #include "scenes/timeline.h"
 #include "shell/clock.h"
@@ -62,11 +63,11 @@ void SCN_ComposeCreditsFrame(uint32_t frames) {
 void SCN_Credits() {
   timelineStep = 24;
   VGA_Present(twirlBackground);
-  SCN_WaitUntil(26, 61);
+  SCN_WaitUntil(kCueCredits.position, kCueCredits.row);
   timelineStep = 25;
   VGA_SetPalette(creditsPalette);
   currentSlot = kFirstWireSlot;
-  while (!MUS_Reached(30, 61)) {
+  while (!MUS_Reached(kCueCreditsEnd.position, kCueCreditsEnd.row)) {
     SCN_ComposeCreditsFrame(frameCount);
     VGA_Present(workA);
     MUS_PollPosition();

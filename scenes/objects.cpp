@@ -13,6 +13,7 @@
 #include "engine3d/transform.h"
 #include "gfx/pixel.h"
 #include "platform/vga.h"
+#include "scenes/cues.h"
 #include "scenes/scenes.h"
 #include "scenes/timeline.h"
 #include "shell/clock.h"
@@ -28,16 +29,16 @@ struct Variant {
   bool zoomDrawsObject;
   bool zoomCentred;  // centred on column 75, else left edge at column 170
   Pacing zoomPacing;
-  uint32_t endPosition, endRow;  // the object scene's sync point
+  MusicCue end;                  // the object scene's sync point
   int objectPictureX;            // left edge of the natural-size picture; -1: centred on 75
   Pacing objectPacing;
 };
 
 constexpr Variant kVariants[4] = {
-    {9, 10, 0.0f, 200.0f, false, true, Pacing::PollAndWait, 8, 31, -1, Pacing::Poll},
-    {11, 12, 200.0f, 200.0f, true, false, Pacing::PollAndWait, 9, 1, 170, Pacing::Poll},
-    {14, 15, 200.0f, 500.0f, true, false, Pacing::Poll, 11, 32, 170, Pacing::PollAndWait},
-    {17, 19, 200.0f, 200.0f, true, true, Pacing::None, 13, 1, 0, Pacing::PollAndWait},
+    {9, 10, 0.0f, 200.0f, false, true, Pacing::PollAndWait, kCueObjectEnd[0], -1, Pacing::Poll},
+    {11, 12, 200.0f, 200.0f, true, false, Pacing::PollAndWait, kCueObjectEnd[1], 170, Pacing::Poll},
+    {14, 15, 200.0f, 500.0f, true, false, Pacing::Poll, kCueObjectEnd[2], 170, Pacing::PollAndWait},
+    {17, 19, 200.0f, 200.0f, true, true, Pacing::None, kCueObjectEnd[3], 0, Pacing::PollAndWait},
 };
 
 constexpr uint32_t kZoomSpan = 270;  // twice the zoom's 135 refreshes
@@ -238,7 +239,7 @@ void SCN_BackgroundFadeIn() {
   R3D_ResetPlane();
   currentSlot = 1;
   textureIndex = 1;
-  SCN_WaitUntil(6, 20);
+  SCN_WaitUntil(kCueZooms.position, kCueZooms.row);
 }
 
 void SCN_ZoomAndObject(int alternation) {
@@ -270,7 +271,7 @@ void SCN_ZoomAndObject(int alternation) {
     MUS_PollPosition();
     CLK_WaitNextFrame();
   }
-  while (!MUS_Reached(variant.endPosition, variant.endRow)) {
+  while (!MUS_Reached(variant.end.position, variant.end.row)) {
     SCN_ComposeObjectFrame(alternation);
     VGA_Present(workA);
     pace(variant.objectPacing);

@@ -9,6 +9,7 @@
 #include "gfx/flc.h"
 #include "gfx/pixel.h"
 #include "platform/vga.h"
+#include "scenes/cues.h"
 #include "scenes/scenes.h"
 #include "scenes/timeline.h"
 #include "scenes/totem.h"
@@ -85,15 +86,8 @@ void TOT_ProjectAndSort() {
 }
 
 int32_t SCN_AdvanceTotemStage(uint32_t position, uint32_t row, int32_t stage) {
-  struct Event {
-    uint32_t position, minRow;
-    int32_t stage;
-  };
-  static const Event kEvents[] = {
-      {14, 0, 1}, {14, 31, 2}, {15, 0, 3}, {15, 31, 4}, {19, 0, 3}, {19, 31, 2}, {20, 0, 1}, {20, 31, 0},
-  };
-  for (const Event& e : kEvents) {
-    if (position == e.position && row >= e.minRow) stage = e.stage;
+  for (const TotemStageCue& cue : kTotemStageCues) {
+    if (position == cue.at.position && row >= cue.at.row) stage = cue.stage;
   }
   return stage;
 }
@@ -157,10 +151,10 @@ void SCN_Totem() {
   TOT_SetModelPositions();
   VGA_SetPalette(totemPalette);
   VGA_Present(totemBackground);
-  SCN_WaitUntil(14, 1);
+  SCN_WaitUntil(kCueTotem.position, kCueTotem.row);
   int32_t stage = 0;
   uint32_t animStart = frameCount;
-  while (!MUS_Reached(21, 1)) {
+  while (!MUS_Reached(kCueTotemEnd.position, kCueTotemEnd.row)) {
     spinAngle = static_cast<int32_t>(2u * frameCount.load());
     float t = static_cast<float>((frameCount - animStart) >> 1);
     if (t > static_cast<float>(kAnimationLastFrame)) {

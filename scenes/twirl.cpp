@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/vga.h"
+#include "scenes/cues.h"
 #include "scenes/scenes.h"
 #include "scenes/timeline.h"
 #include "shell/clock.h"
@@ -21,11 +22,11 @@ static struct {
 } twirl;
 
 int32_t SCN_ComputeTwirlSpin(uint32_t sinceStart, uint32_t position) {
-  if (position <= 23) return static_cast<int32_t>(sinceStart);
+  if (position < kTwirlHalfSpinPosition) return static_cast<int32_t>(sinceStart);
   return SCN_Truncate(sinceStart * 0.5);
 }
 
-int SCN_SelectTwirlVariant(uint32_t position) { return position <= 22 ? 1 : 2; }
+int SCN_SelectTwirlVariant(uint32_t position) { return position < kTwirlSecondVariantPosition ? 1 : 2; }
 
 // S[i] for any integer i, the remainder taken in 0..255.
 static inline int32_t wrap(int32_t i) { return i & 255; }
@@ -73,9 +74,9 @@ void SCN_Twirl() {
   std::memset(twirlBackground, 0, kBandBytes);
   std::memset(twirlBackground + kFrameBytes - kBandBytes, 0, kBandBytes);
   VGA_Present(twirlBackground);
-  SCN_WaitUntil(21, 40);
+  SCN_WaitUntil(kCueTwirl.position, kCueTwirl.row);
   const uint32_t twirlStart = frameCount;
-  while (!MUS_Reached(25, 50)) {
+  while (!MUS_Reached(kCueTwirlEnd.position, kCueTwirlEnd.row)) {
     const uint32_t position = playPosition.position;
     SCN_ComposeTwirlFrame(SCN_SelectTwirlVariant(position), SCN_ComputeTwirlSpin(frameCount - twirlStart, position));
     VGA_Present(workA);

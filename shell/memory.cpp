@@ -13,6 +13,7 @@
 #include "engine3d/transform.h"
 #include "platform/files.h"
 #include "shell/exit.h"
+#include "shell/manifest.h"
 
 uint8_t* workA = nullptr;
 uint8_t* workB = nullptr;
@@ -138,6 +139,6 @@ void DEMO_BuildTables() {
   DEMO_ComputeTables();
   // Levels are kept as read: one above 63 makes the lit filler read a later
   // colour's row of the shade table, which it indexes within its 64 KB.
-  ReadTable("data\\light.raw", lightMap);
-  ReadTable("data\\use.fix", shadeTable);
+  ReadTable(kLightMapFile, lightMap);
+  ReadTable(kShadeTableFile, shadeTable);
 }
