@@ -180,6 +180,11 @@ static void CheckPicture(const PictureAsset& entry) {
     ReportWarning(file, "bytes per line is " + std::to_string(bytesPerLine) + " but " + std::to_string(width) +
                             " pixels need " + std::to_string(needed) +
                             ": the show decodes lines by pixel count, so such a picture shows sheared");
+  bool zoomed = entry.use == PictureUse::kZoomCentre || entry.use == PictureUse::kZoomAt170 || entry.use == PictureUse::kZoomAt0;
+  if (zoomed && planar && width % 8 != 0)
+    ReportWarning(file, "16 colours, " + std::to_string(width) + " pixels wide: its rows are stored " +
+                            std::to_string(rowBytes) + " bytes apart but zoomed and laid " + std::to_string(width) +
+                            " apart, so it shows sheared (use a width that is a multiple of 8)");
   CheckPlacement(file, entry, width, height);
 }
 
