@@ -7,6 +7,7 @@
 
 #include "engine3d/fixed.h"
 #include "engine3d/mesh.h"
+#include "platform/types.h"
 
 static MeshSlot& Slot() { return meshSlots[currentSlot]; }
 
@@ -88,7 +89,7 @@ void R3D_SphereMap() {
       continue;
     }
     double latitude = std::asin(y / r);
-    float v = static_cast<float>(latitude / 3.141592654 + 0.5);
+    float v = static_cast<float>(latitude / kShowPi + 0.5);
     float g = static_cast<float>(static_cast<double>(vertex.x) / (std::cos(latitude) * r));
     if (g > 1.0f) g = 1.0f;
     if (g < -1.0f) g = -1.0f;

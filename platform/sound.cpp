@@ -21,13 +21,14 @@
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/types.h"
 
 struct SndModule {
   xmp_context context;
 };
 
 namespace {
-constexpr int32_t kRefreshPeriodUs = 1000000 / 70;  // 70.00 refreshes a second
+constexpr int32_t kRefreshPeriodUs = 1000000 / kRefreshesPerSecond;
 constexpr char kNoSound[] = "No Sound";
 }  // namespace
 

@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine3d/fixed.h"
 #include "engine3d/mesh.h"
 #include "engine3d/raster.h"
 #include "engine3d/sort.h"
 #include "engine3d/transform.h"
 #include "gfx/pixel.h"
+#include "platform/types.h"
 #include "platform/vga.h"
 #include "scenes/cues.h"
 #include "scenes/scenes.h"
@@ -64,19 +66,19 @@ void SCN_SetObjectCounters(const ObjectCounters& counters) { objects.counters = 
 
 void SCN_ComputeObjectOffset(int32_t swayPhase, int32_t offset[3]) {
   const double b = swayPhase;
-  const double sb = std::sin(b * kScenePi / 180.0);
-  const double cb = std::cos(b * kScenePi / 180.0);
+  const double sb = std::sin(b * kShowPi / 180.0);
+  const double cb = std::cos(b * kShowPi / 180.0);
   const double sign = sb < 0.0 ? 1.0 : 3.0;
-  offset[0] = SCN_Truncate(100.0 * cb + 100.0 * sb);
+  offset[0] = R3D_Trunc(100.0 * cb + 100.0 * sb);
   // The last two terms take b x pi directly as radians, the last unscaled.
-  offset[1] = SCN_Truncate(75.0 * std::sin(90.0 * cb * kScenePi / 180.0) + 50.0 * std::cos(b * kScenePi / 256.0) +
-                           std::sin(b * kScenePi / 200.0));
-  offset[2] = std::max(SCN_Truncate(300.0 * sb * sb * sign + 100.0), 0);
+  offset[1] = R3D_Trunc(75.0 * std::sin(90.0 * cb * kShowPi / 180.0) + 50.0 * std::cos(b * kShowPi / 256.0) +
+                           std::sin(b * kShowPi / 200.0));
+  offset[2] = std::max(R3D_Trunc(300.0 * sb * sb * sign + 100.0), 0);
 }
 
 float SCN_ComputeZoomFactor(uint32_t sinceStart) {
   const float v = static_cast<float>(2u * sinceStart);
-  return static_cast<float>(1.0 + 0.25 * std::cos(v * kScenePi / 180.0));
+  return static_cast<float>(1.0 + 0.25 * std::cos(v * kShowPi / 180.0));
 }
 
 // A picture size the buffers and the scaler can hold.
@@ -95,7 +97,7 @@ static void prepareObject(int alternation, bool inZoom) {
   c.swayPhase += 1;
   lightPosition[0] = inZoom ? variant.zoomLightX : variant.objectLightX;
   lightPosition[1] = 300.0f;
-  lightPosition[2] = static_cast<float>(-1000.0 - 500.0 * std::sin(c.lightPhase * kScenePi / 180.0));
+  lightPosition[2] = static_cast<float>(-1000.0 - 500.0 * std::sin(c.lightPhase * kShowPi / 180.0));
   if (firstScene) {
     c.lightPhase += 1;
   } else {
@@ -169,8 +171,8 @@ void SCN_ComposeZoomFrame(int alternation, uint32_t sinceStart) {
   std::memcpy(workB, backdrop, kFrameBytes);
   const int32_t width = zoomWidth[n];
   const int32_t height = zoomHeight[n];
-  const int32_t w = SCN_Truncate(static_cast<double>(width) * m);
-  const int32_t h = SCN_Truncate(static_cast<double>(height) * m);
+  const int32_t w = R3D_Trunc(static_cast<double>(width) * m);
+  const int32_t h = R3D_Trunc(static_cast<double>(height) * m);
   // A scaled picture larger than the frame is clipped by the copy below;
   // only one too large for the whole block is left out.
   const int64_t scaledBytes = static_cast<int64_t>(w) * h;
@@ -221,7 +223,7 @@ int SCN_RunFadeInSteps(void (*step)(const uint8_t* palette)) {
   float f = 0.0f;
   while (f <= 1.0f) {
     for (int i = 0; i < kPaletteBytes; ++i) {
-      workPalette[i] = static_cast<uint8_t>(SCN_Truncate(static_cast<double>(objectPalette[i]) * f));
+      workPalette[i] = static_cast<uint8_t>(R3D_Trunc(static_cast<double>(objectPalette[i]) * f));
     }
     step(workPalette);
     ++steps;

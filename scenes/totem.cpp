@@ -6,8 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#include "engine3d/fixed.h"
 #include "gfx/flc.h"
 #include "gfx/pixel.h"
+#include "platform/types.h"
 #include "platform/vga.h"
 #include "scenes/cues.h"
 #include "scenes/scenes.h"
@@ -29,15 +31,15 @@ void TOT_SetModelPositions() {
   // The ring's angles as stored, not 2 pi / 3 and 4 pi / 3 in full.
   static const double kRingAngle[3] = {0.0, 2.094395102666667, 4.188790205333334};
   for (int i = 0; i < 3; ++i) {
-    totemPoints[i].x = SCN_Truncate(70.0 * std::sin(kRingAngle[i]));
+    totemPoints[i].x = R3D_Trunc(70.0 * std::sin(kRingAngle[i]));
     totemPoints[i].y = 0;
-    totemPoints[i].z = SCN_Truncate(70.0 * std::cos(kRingAngle[i]));
+    totemPoints[i].z = R3D_Trunc(70.0 * std::cos(kRingAngle[i]));
   }
   totemPoints[kWindowItem].x = totemPoints[kWindowItem].y = totemPoints[kWindowItem].z = 1;
 }
 
 void TOT_RotatePoints() {
-  const auto radians = [](int32_t degrees) { return degrees * kScenePi / 180.0; };
+  const auto radians = [](int32_t degrees) { return degrees * kShowPi / 180.0; };
   const double sT = static_cast<float>(std::sin(radians(tiltAngle)));
   const double cT = static_cast<float>(std::cos(radians(tiltAngle)));
   const double sS = static_cast<float>(std::sin(radians(spinAngle)));
@@ -55,7 +57,7 @@ void TOT_RotatePoints() {
     int32_t* rotated[3] = {&p.rx, &p.ry, &p.rz};
     for (int r = 0; r < 3; ++r) {
       const float dot = static_cast<float>(m[r][0] * p.x + m[r][1] * p.y + m[r][2] * p.z);
-      *rotated[r] = SCN_Truncate(dot);
+      *rotated[r] = R3D_Trunc(dot);
     }
   }
 }
@@ -92,7 +94,7 @@ int32_t SCN_AdvanceTotemStage(uint32_t position, uint32_t row, int32_t stage) {
   return stage;
 }
 
-int32_t SCN_ComputeFigureZoom(int32_t depth) { return SCN_Truncate(((depth + 200) / 2.5) * 65536.0 / 100.0); }
+int32_t SCN_ComputeFigureZoom(int32_t depth) { return R3D_Trunc(((depth + 200) / 2.5) * 65536.0 / 100.0); }
 
 // Copies a width x height block of `source` (row stride `stride`, block
 // starting at column sourceX, row sourceY) into workA with its top-left

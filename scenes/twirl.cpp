@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine3d/fixed.h"
+#include "platform/types.h"
 #include "platform/vga.h"
 #include "scenes/cues.h"
 #include "scenes/scenes.h"
@@ -54,7 +55,7 @@ static struct {
 
 int32_t SCN_ComputeTwirlSpin(uint32_t sinceStart, uint32_t position) {
   if (position < kTwirlHalfSpinPosition) return static_cast<int32_t>(sinceStart);
-  return SCN_Truncate(sinceStart * 0.5);
+  return R3D_Trunc(sinceStart * 0.5);
 }
 
 int SCN_SelectTwirlVariant(uint32_t position) { return position < kTwirlSecondVariantPosition ? 1 : 2; }
@@ -133,7 +134,7 @@ static void layOver(const uint8_t* __restrict mapped, const uint8_t* __restrict 
 }
 
 void SCN_ComposeTwirlFrame(int variant, int32_t spin) {
-  const int32_t amplitude = SCN_Truncate(std::sin(spin * kScenePi / 180.0) * 0.9 * 65536.0);
+  const int32_t amplitude = R3D_Trunc(std::sin(spin * kShowPi / 180.0) * 0.9 * 65536.0);
   computeCoefficients(variant, spin, amplitude);
   if (!twirl.ringsBuilt) buildRings();
   std::memcpy(twirl.star, twirlStar, kFrameBytes);

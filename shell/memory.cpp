@@ -50,7 +50,6 @@ int32_t sineByY[256][200];
 int32_t zoomWidth[4];
 int32_t zoomHeight[4];
 
-constexpr double kPi = 3.141592654;
 constexpr int kWorkBlockBytes = 3 * kFrameBytes;  // 200 rows of margin before and after the frame
 
 // Zero-filled so that a run never depends on what the heap held before.
@@ -106,7 +105,7 @@ void DEMO_FillRowOffset() {
 
 void DEMO_ComputeTables() {
   for (int i = 0; i < 256; ++i) {
-    sineTable[i] = static_cast<int32_t>(std::sin(i * kPi * 0.0078125) * 256.0);
+    sineTable[i] = static_cast<int32_t>(std::sin(i * kShowPi * 0.0078125) * 256.0);
   }
   for (int i = 0; i < 256; ++i) {
     for (int x = 0; x < 320; ++x) sineByX[i][x] = (x - 160) * sineTable[i];

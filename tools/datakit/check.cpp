@@ -15,6 +15,7 @@
 #include "engine3d/mesh.h"
 #include "gfx/flc.h"
 #include "gfx/pcx.h"
+#include "platform/endian.h"
 #include "platform/files.h"
 #include "platform/sound.h"
 #include "platform/types.h"
@@ -73,8 +74,6 @@ static bool ReadStored(const char* storedName, std::vector<uint8_t>& bytes, cons
   if (!read) *reason = "cannot be read";
   return read;
 }
-
-static unsigned ReadU16(const uint8_t* bytes) { return bytes[0] | (bytes[1] << 8); }
 
 static std::string DescribeHeader(const std::vector<uint8_t>& bytes, int width, int height) {
   if (bytes.size() < 128) return "shorter than the 128-byte PCX header";
@@ -174,7 +173,7 @@ static void CheckPicture(const PictureAsset& entry) {
   if (!PixelDataFits(bytes, width, height, limit))
     ReportError(file, planar ? "the pixel data ends early: the file is truncated"
                              : "the pixel data runs into the palette at the end of the file: the file is truncated");
-  unsigned bytesPerLine = ReadU16(&bytes[66]);
+  unsigned bytesPerLine = LE_Read16(&bytes[66]);
   unsigned needed = planar ? static_cast<unsigned>((width + 7) / 8) : static_cast<unsigned>(width);
   if (bytesPerLine != needed)
     ReportWarning(file, "bytes per line is " + std::to_string(bytesPerLine) + " but " + std::to_string(width) +
