@@ -68,7 +68,12 @@ static void PrepareMesh(const MeshAsset& mesh) {
       case Preparation::kCentreOnMean: R3D_CentreOnMean(); break;
       case Preparation::kCentreOnBounds: R3D_CentreOnBounds(); break;
       case Preparation::kSphereMap: R3D_SphereMap(); break;
-      case Preparation::kComputeNormals: R3D_ComputeNormals(); break;
+      case Preparation::kComputeNormals:
+        if (!R3D_ComputeNormals()) {
+          std::string message = std::string("Not enough memory for the normals of ") + mesh.storedName;
+          DEMO_StartupError(message.c_str());
+        }
+        break;
       case Preparation::kScale: R3D_ScaleObject(mesh.scale, mesh.scale, mesh.scale); break;
     }
   }
