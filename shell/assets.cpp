@@ -61,29 +61,14 @@ static void LoadPicture(const PictureAsset& asset) {
   }
 }
 
-static void PrepareMesh(const MeshAsset& mesh) {
-  for (Preparation step : mesh.steps) {
-    switch (step) {
-      case Preparation::kEnd: return;
-      case Preparation::kCentreOnMean: R3D_CentreOnMean(); break;
-      case Preparation::kCentreOnBounds: R3D_CentreOnBounds(); break;
-      case Preparation::kSphereMap: R3D_SphereMap(); break;
-      case Preparation::kComputeNormals:
-        if (!R3D_ComputeNormals()) {
-          std::string message = std::string("Not enough memory for the normals of ") + mesh.storedName;
-          DEMO_StartupError(message.c_str());
-        }
-        break;
-      case Preparation::kScale: R3D_ScaleObject(mesh.scale, mesh.scale, mesh.scale); break;
-    }
-  }
-}
-
 static void LoadMeshes() {
   for (const MeshAsset& mesh : kMeshAssets) {
     currentSlot = mesh.slot;
     if (!R3D_LoadAsc(mesh.storedName, mesh.projected)) DEMO_Shutdown();
-    PrepareMesh(mesh);
+    if (!DEMO_PrepareMesh(mesh)) {
+      std::string message = std::string("Not enough memory for the normals of ") + mesh.storedName;
+      DEMO_StartupError(message.c_str());
+    }
   }
   currentSlot = 0;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine3d/mesh.h"
 #include "shell/memory.h"
 
 // A scratch decode into a work frame may run on into the 200 rows of margin after it.
@@ -153,6 +154,24 @@ inline constexpr MeshAsset kMeshAssets[] = {
     {5, "data\\keyb.asc", false, {Preparation::kCentreOnBounds, Preparation::kComputeNormals}, 1.0f},
 };
 inline constexpr int kMeshAssetCount = static_cast<int>(sizeof kMeshAssets / sizeof kMeshAssets[0]);
+
+// Runs a mesh's preparation on the current slot; false when its normals
+// could not be computed for want of memory.
+inline bool DEMO_PrepareMesh(const MeshAsset& mesh) {
+  for (Preparation step : mesh.steps) {
+    switch (step) {
+      case Preparation::kEnd: return true;
+      case Preparation::kCentreOnMean: R3D_CentreOnMean(); break;
+      case Preparation::kCentreOnBounds: R3D_CentreOnBounds(); break;
+      case Preparation::kSphereMap: R3D_SphereMap(); break;
+      case Preparation::kComputeNormals:
+        if (!R3D_ComputeNormals()) return false;
+        break;
+      case Preparation::kScale: R3D_ScaleObject(mesh.scale, mesh.scale, mesh.scale); break;
+    }
+  }
+  return true;
+}
 
 // The other files: the music (read by the sound kit, from the working
 // directory), the two 64 KB tables and the animation, whose canvas is animationFrame.
