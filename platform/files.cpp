@@ -144,7 +144,7 @@ std::FILE* FIL_OpenPath(const std::string& path, const char** reason) {
     close(fd);
     return fail(problem);
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK changes nothing for the reads of a regular file.
   std::FILE* file = fdopen(fd, "rb");
   if (!file) {
     problem = FIL_DescribeError(errno);
