@@ -443,10 +443,15 @@ void WIN_Close() {
     return;
   }
   win.stop = true;
-  SDL_Event event;
-  SDL_zero(event);
-  event.type = win.wakeEvent.load();
-  SDL_PushEvent(&event);
+  {
+    // The window thread may see `stop` at once and take SDL's event queue
+    // down; the SDL lock keeps that from overlapping this last wake-up.
+    std::lock_guard<std::mutex> guard(PLT_SdlLock());
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = win.wakeEvent.load();
+    SDL_PushEvent(&event);
+  }
   win.thread.join();
   win.lost = false;
 }
