@@ -442,11 +442,16 @@ void WIN_Close() {
     win.thread.detach();
     return;
   }
-  win.stop = true;
-  SDL_Event event;
-  SDL_zero(event);
-  event.type = win.wakeEvent.load();
-  SDL_PushEvent(&event);
+  {
+    // The window thread may see `stop` at its next look and quit SDL's video
+    // (and event queue) under this lock: not while the push is still inside it.
+    std::lock_guard<std::mutex> guard(PLT_SdlLock());
+    win.stop = true;
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = win.wakeEvent.load();
+    SDL_PushEvent(&event);
+  }
   win.thread.join();
   win.lost = false;
 }

@@ -13,6 +13,8 @@ TEST(Options, HelpVersionAndMistakes) {
       {{"--version"}, 0, "demo 1.0", ""},
       {{"--bogus"}, 2, "", "unknown option --bogus"},
       {{"--pace", "sometimes"}, 2, "", "--pace takes refresh or free"},
+      {{"--scale", "big"}, 2, "", "--scale takes sharp, pixel or smooth, not big"},
+      {{"--scale"}, 2, "", "missing value for --scale"},
       {{"--frame-log", "x.tsv"}, 2, "", "need --headless"},
       {{"--headless", "--keys", "12"}, 2, "", "bad --keys list"},
       {{"-C"}, 2, "", "missing value for -C"},
