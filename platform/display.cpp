@@ -88,6 +88,7 @@ void DSP_Reset() {
 static bool CurrentIsComplete() { return !TCK_Started() || dsp.changeTick != TCK_Count(); }
 
 DspTake DSP_TakeComplete(uint8_t* pixels, uint8_t* dac) {
+  if (PLT_Virtual()) return DspTake::Nothing;  // a seek is under way: nothing is shown until it arrives
   std::lock_guard<std::mutex> guard(dsp.lock);
   if (CurrentIsComplete()) {
     if (!dsp.changed && !dsp.completeFresh) return DspTake::Nothing;
@@ -162,7 +163,23 @@ void VGA_SetMode(int mode) {
   }
 }
 
+// Refresh pacing: once a frame has been presented during a tick, the next
+// change to what the display shows (a present, a palette upload or a fill)
+// waits for the next tick.  So every refresh shows one frame through the
+// palette it was drawn for.  Headless, waiting is the virtual clock's jump.
+static void PaceDisplayChange() {
+  if (PLT_Options().pace == Pace::Free) return;
+  if (!dsp.presented || dsp.lastPresentTick != TCK_Count()) return;
+  if (PLT_Virtual()) {
+    HLS_WaitTick();
+  } else if (TCK_Started()) {
+    TCK_WaitNext();
+  }
+  PLT_TakeQuit();
+}
+
 void VGA_SetPalette(const uint8_t* palette) {
+  PaceDisplayChange();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
     BeginChange();
@@ -173,26 +190,12 @@ void VGA_SetPalette(const uint8_t* palette) {
   if (dsp.graphics) WIN_Notify();
 }
 
-// One present per tick under refresh pacing: a second one within the same
-// tick waits for the next.  Headless, waiting is the virtual clock's jump.
-static void PaceBeforePresent() {
-  const PlatformOptions& options = PLT_Options();
-  if (options.pace == Pace::Free) {
-    if (options.headless) HLS_ChargeFreePresent();
-    return;
-  }
-  if (!dsp.presented || dsp.lastPresentTick != TCK_Count()) return;
-  if (options.headless) {
-    HLS_WaitTick();
-  } else if (TCK_Started()) {
-    TCK_WaitNext();
-  }
-  PLT_TakeQuit();
-}
-
 void VGA_Present(const uint8_t* frame) {
   PLT_TakeQuit();
-  PaceBeforePresent();
+  PaceDisplayChange();
+  // Without pacing a present costs a quarter of a tick headless, so that
+  // the loops that never wait still end.
+  if (PLT_Options().pace == Pace::Free && PLT_Virtual()) HLS_ChargeFreePresent();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
     BeginChange();
@@ -205,6 +208,7 @@ void VGA_Present(const uint8_t* frame) {
 }
 
 void VGA_Fill(uint8_t colour) {
+  PaceDisplayChange();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
     BeginChange();

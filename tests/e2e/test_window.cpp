@@ -2,11 +2,13 @@
 // SDL's disk audio driver, and the sound set-up screen in a terminal.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -22,7 +24,7 @@ bool Have(const char* program) {
 
 // The kit's data with the music's tempo raised, so that the first keyboard
 // check comes within seconds: speed 1 at 255 beats per minute (the kit's
-// patterns carry no speed or tempo commands of their own).
+// patterns carry no speed or tempo commands before the first check).
 std::string FastData(const test::ScratchDir& dir) {
   fs::copy(test::KitData(), dir.path(), fs::copy_options::recursive);
   std::vector<uint8_t> xm = test::ReadFile(dir.file("SAD.XM"));
@@ -190,6 +192,27 @@ TEST(SetupScreen, EnterConfirmsTheChosenDevice) {
   EXPECT_TRUE(terminal.ScreenHas("Using No Sound"));
   EXPECT_TRUE(terminal.ScreenHas("demo: cannot open a window"));
   EXPECT_EQ(terminal.ExitCode(), "1\n");
+}
+
+// A hang-up (the terminal closed) during the set-up screen ends the program
+// as SIGTERM does: through the orderly end, exit code 129, the terminal
+// given back in its own modes (echo, line editing).
+TEST(SetupScreen, HangUpRestoresTheTerminal) {
+  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  test::ScratchDir out;
+  Terminal terminal("sh -c 'echo $$ >" + out.file("pid") + "; exec env -u DISPLAY -u WAYLAND_DISPLAY " +
+                    "SDL_AUDIODRIVER=dummy \"" + DEMO_BINARY + "\" -C \"" + test::KitData() + "\"'; echo $? >" +
+                    out.file("code") + "; stty -a >" + out.file("stty"));
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.ScreenHas("MIDAS Sound System v0.50a configuration"));
+  pid_t pid = static_cast<pid_t>(std::atol(test::ReadText(out.file("pid")).c_str()));
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGHUP), 0);
+  terminal.ExitCode();
+  EXPECT_EQ(test::ReadText(out.file("code")), "129\n");
+  std::string modes = test::ReadText(out.file("stty"));
+  EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+  EXPECT_NE(modes.find(" icanon "), std::string::npos) << modes;
 }
 
 // Picture errors 1 to 3 wait for a key in the terminal; error 4 does not.

@@ -25,9 +25,10 @@ bool Same(const State& a, const uint8_t* pixels, const uint8_t* dac) {
   return std::memcmp(a.pixels, pixels, kFrameBytes) == 0 && std::memcmp(a.dac, dac, kPaletteBytes) == 0;
 }
 
-// A new picture is presented in one tick and its palette uploaded in the
-// same tick: until that tick is over the window gets the previous tick's
-// picture and palette, then both new ones together.
+// A new picture's palette is uploaded and the picture presented in one
+// tick: until that tick is over the window gets the previous tick's picture
+// and palette (never the old picture under the new palette), then both new
+// ones together.
 TEST(DSP_TakeComplete, GivesTheLatestCompletedTickNeverAHalfDoneOne) {
   PlatformOptions options;
   options.noSetup = true;  // the real tick thread, no window
@@ -43,15 +44,15 @@ TEST(DSP_TakeComplete, GivesTheLatestCompletedTickNeverAHalfDoneOne) {
   for (int attempt = 0; attempt < 20 && !ran; ++attempt) {
     PLT_WaitTick();
     uint32_t first = TCK_Count();
-    VGA_Present(a.pixels);
     VGA_SetPalette(a.dac);
+    VGA_Present(a.pixels);
     DSP_TakeComplete(pixels, dac);  // whatever came before
     PLT_WaitTick();
     uint32_t second = TCK_Count();
-    VGA_Present(b.pixels);  // the next tick: a new picture, its palette still to come
+    VGA_SetPalette(b.dac);  // the next tick: a new palette, its picture still to come
     DspTake during = DSP_TakeComplete(pixels, dac);
     bool tookA = Same(a, pixels, dac);
-    VGA_SetPalette(b.dac);
+    VGA_Present(b.pixels);
     DspTake beforeEnd = DSP_TakeComplete(pixels, dac);
     if (TCK_Count() != second || second != first + 1) continue;
     EXPECT_EQ(during, DspTake::Taken);

@@ -25,6 +25,18 @@ class VirtualDisplay : public ::testing::Environment {
  public:
   void SetUp() override {
     if (std::getenv("DISPLAY") || access("/usr/bin/Xvfb", X_OK) != 0) return;
+    // Servers started at the same moment by parallel test processes may race
+    // for one display number; the loser ends at once and is tried again.
+    for (int attempt = 0; attempt < 5 && !std::getenv("DISPLAY"); ++attempt) Start();
+  }
+  void TearDown() override {
+    if (server_ <= 0) return;
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+  }
+
+ private:
+  void Start() {
     int ready[2];
     if (pipe(ready) != 0) return;
     server_ = fork();
@@ -40,15 +52,14 @@ class VirtualDisplay : public ::testing::Environment {
     char number[16] = {};
     ssize_t got = server_ > 0 ? read(ready[0], number, sizeof number - 1) : -1;
     close(ready[0]);
-    if (got > 0) setenv("DISPLAY", (":" + std::string(number, strcspn(number, "\n"))).c_str(), 1);
-  }
-  void TearDown() override {
-    if (server_ <= 0) return;
-    kill(server_, SIGTERM);
-    waitpid(server_, nullptr, 0);
+    if (got > 0) {
+      setenv("DISPLAY", (":" + std::string(number, strcspn(number, "\n"))).c_str(), 1);
+    } else if (server_ > 0) {
+      waitpid(server_, nullptr, 0);
+      server_ = -1;
+    }
   }
 
- private:
   pid_t server_ = -1;
 };
 const ::testing::Environment* const kVirtualDisplay = ::testing::AddGlobalTestEnvironment(new VirtualDisplay);
