@@ -103,11 +103,13 @@ bool SND_StartAudio() {
   return snd.audioStarted;
 }
 
+// Closing the device touches SDL's event queue, which the window thread may
+// be tearing down at the same moment: both hold the SDL lock.
 static void StopAudio() {
+  std::lock_guard<std::mutex> guard(PLT_SdlLock());
   if (snd.device) SDL_CloseAudioDevice(snd.device);
   snd.device = 0;
   if (snd.audioStarted) {
-    std::lock_guard<std::mutex> guard(PLT_SdlLock());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     snd.audioStarted = false;
   }
@@ -172,7 +174,10 @@ static std::string DefaultOutputName() {
 }
 
 int32_t SND_Init() {
-  if (snd.device) SDL_CloseAudioDevice(snd.device);
+  if (snd.device) {
+    std::lock_guard<std::mutex> guard(PLT_SdlLock());
+    SDL_CloseAudioDevice(snd.device);
+  }
   snd.device = 0;
   snd.wallClock = true;
   DescribeDevice(kNoSound, kNoSound);
