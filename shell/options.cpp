@@ -222,8 +222,10 @@ bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCod
     }
   }
   // The window says whose data it shows.
-  options->platform.windowTitle =
-      "demo \u2014 " + Absolute(options->directory.empty() ? "." : options->directory.c_str());
+  std::string dataDirectory =
+      std::filesystem::absolute(options->directory.empty() ? "." : options->directory).lexically_normal().string();
+  if (dataDirectory.size() > 1 && dataDirectory.back() == '/') dataDirectory.pop_back();
+  options->platform.windowTitle = "demo \u2014 " + dataDirectory;
   if (!headlessOnly.empty() && !options->platform.headless) {
     return Fail(headlessOnly.c_str(), " needs --headless", exitCode);
   }
