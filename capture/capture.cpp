@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -195,6 +194,8 @@ static void CloseCapture() {
   }
 }
 
+// Every output takes the tick here, and only the ticks within the window
+// that --from and --to give.
 static void Record(uint32_t tick) {
   if (capture.frameLog.IsOpen()) {
     char line[96];
