@@ -238,7 +238,10 @@ void DEMO_StartCapture(const ShowOptions& options) {
   capture.arrived = !options.from.given();
   if (!options.platform.headless) {
     // A window records nothing; the observer only finds where a seek arrives.
-    if (options.from.given()) PLT_SetTickObserver(ObserveTick);
+    if (options.from.given()) {
+      PLT_SetOutputCloser(CloseCapture);
+      PLT_SetTickObserver(ObserveTick);
+    }
     return;
   }
   if (!options.frameLog.empty()) {
