@@ -1,7 +1,9 @@
 // Tests of the data kit's music: the XM writer's limits and byte layout, and
 // the default module read back and played through libxmp: its shape, the
-// show's cue points reached in order and in time, arrangement changes at the
-// cues, no clipping, no long silence, the same bytes on every run.
+// show's cue points reached in order and in time, arrangement changes and
+// accents at the cues, short breaks behind the still pictures, the ending at
+// rest, the stereo image, no clipping, no long silence, the same bytes on
+// every run.
 #include <gtest/gtest.h>
 #include <xmp.h>
 
@@ -20,8 +22,6 @@
 
 namespace {
 
-constexpr int kRowsPerPosition = 64;
-
 struct Cue {
   int position, row;
 };
@@ -37,6 +37,9 @@ bool Reached(int position, int row, const Cue& cue) { return position >= cue.pos
 
 struct Frame {
   int position, row, timeMs, peak;
+  double power;        // mean square of both channels, in full scale
+  double left, right;  // sums of left * left, right * right and left * right
+  double cross;
 };
 
 // The default module, written once, read back and played once to its end.
@@ -44,8 +47,10 @@ struct Playback {
   std::vector<uint8_t> bytes;
   int channels = 0, length = 0;
   std::vector<int> rowsAtPosition;                 // rows of the pattern at each order position
+  std::vector<int> firstRow;                       // index into notes of each position's row 0
   int enveloped = 0, looped = 0;                   // instruments with a volume envelope, looped samples
-  std::vector<std::vector<unsigned char>> notes;  // [position * 64 + row][channel], libxmp's numbering
+  std::vector<std::vector<unsigned char>> notes;  // [global row][channel], libxmp's numbering
+  std::vector<std::vector<unsigned char>> instruments;  // the same for the instrument column
   std::vector<Frame> frames;                       // up to the song's end (before it loops)
   std::string error;
 };
@@ -72,10 +77,15 @@ Playback Play() {
   for (int pos = 0; pos < mod.len; ++pos) {
     const xmp_pattern& pattern = *mod.xxp[mod.xxo[pos]];
     p.rowsAtPosition.push_back(pattern.rows);
+    p.firstRow.push_back(static_cast<int>(p.notes.size()));
     for (int row = 0; row < pattern.rows; ++row) {
-      std::vector<unsigned char> line(mod.chn);
-      for (int ch = 0; ch < mod.chn; ++ch) line[ch] = mod.xxt[pattern.index[ch]]->event[row].note;
+      std::vector<unsigned char> line(mod.chn), ins(mod.chn);
+      for (int ch = 0; ch < mod.chn; ++ch) {
+        line[ch] = mod.xxt[pattern.index[ch]]->event[row].note;
+        ins[ch] = mod.xxt[pattern.index[ch]]->event[row].ins;
+      }
       p.notes.push_back(line);
+      p.instruments.push_back(ins);
     }
   }
   for (int i = 0; i < mod.ins; ++i)
@@ -90,8 +100,16 @@ Playback Play() {
     if (fi.loop_count > 0 || p.frames.size() > 200000) break;
     const int16_t* samples = static_cast<const int16_t*>(fi.buffer);
     int peak = 0;
-    for (int i = 0; i < fi.buffer_size / 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
-    p.frames.push_back({fi.pos, fi.row, fi.time, peak});
+    double ll = 0, rr = 0, lr = 0;
+    int count = fi.buffer_size / 4;
+    for (int i = 0; i < count; ++i) {
+      double l = samples[2 * i] / 32768.0, r = samples[2 * i + 1] / 32768.0;
+      peak = std::max({peak, std::abs(static_cast<int>(samples[2 * i])), std::abs(static_cast<int>(samples[2 * i + 1]))});
+      ll += l * l;
+      rr += r * r;
+      lr += l * r;
+    }
+    p.frames.push_back({fi.pos, fi.row, fi.time, peak, count ? (ll + rr) / (2.0 * count) : 0.0, ll, rr, lr});
   }
   xmp_end_player(ctx);
   xmp_release_module(ctx);
@@ -111,7 +129,18 @@ double SecondsToReach(const Playback& p, const Cue& cue) {
   return -1;
 }
 
-int GlobalRow(int position, int row) { return position * kRowsPerPosition + row; }
+int GlobalRow(const Playback& p, int position, int row) { return p.firstRow[position] + row; }
+
+double Decibels(double power) { return 10 * std::log10(power + 1e-20); }
+
+// The mean square level from `fromSeconds` for `seconds`.
+double LevelOver(const Playback& p, double fromSeconds, double seconds) {
+  double sum = 0;
+  int count = 0;
+  for (const Frame& f : p.frames)
+    if (f.timeMs >= fromSeconds * 1000 && f.timeMs < (fromSeconds + seconds) * 1000) sum += f.power, ++count;
+  return count ? sum / count : 0;
+}
 
 bool NoteOn(unsigned char note) { return note >= 1 && note <= XMP_MAX_KEYS; }
 
@@ -165,6 +194,7 @@ TEST(XMW_Encode, RejectsSongsOutsideTheFormat) {
       {"envelope goes back in time", [](XmSong& s) { s.instruments[0].volumeEnvelope.points[2].tick = 4; }},
       {"sustain past the points", [](XmSong& s) { s.instruments[0].volumeEnvelope.sustain = 3; }},
       {"restart past the end", [](XmSong& s) { s.restart = 1; }},
+      {"a speed command of 0", [](XmSong& s) { s.patterns[0].cells[5] = {0, 0, 0, kXmSetSpeed, 0}; }},
   };
   for (const Case& c : cases) {
     XmSong song = TinySong();
@@ -211,6 +241,34 @@ TEST(XMW_Encode, ReadsBackThroughLibxmp) {
   EXPECT_EQ(mod.xxt[mod.xxp[0]->index[1]]->event[1].note, XMP_KEY_OFF);
   xmp_release_module(ctx);
   xmp_free_context(ctx);
+}
+
+// Speed and tempo commands in the patterns are written so that the player
+// changes the row's length on the row that carries them and keeps it after.
+TEST(XMW_Encode, SpeedAndTempoCommandsTakeEffectOnTheirRow) {
+  XmSong song = TinySong();
+  song.speed = 6;
+  song.bpm = 90;
+  song.patterns[0].cells[3] = {0, 0, 0, kXmSetSpeed, 3};     // row 1, channel 1
+  song.patterns[0].cells[6] = {0, 0, 0, kXmSetSpeed, 180};   // row 3, channel 0
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(XMW_Encode(song, &bytes));
+  xmp_context ctx = xmp_create_context();
+  ASSERT_EQ(xmp_load_module_from_memory(ctx, bytes.data(), static_cast<long>(bytes.size())), 0);
+  xmp_start_player(ctx, 44100, 0);
+  std::vector<int> framesPerRow(4, 0), bpmOfRow(4, 0);
+  xmp_frame_info fi;
+  while (xmp_play_frame(ctx) == 0) {
+    xmp_get_frame_info(ctx, &fi);
+    if (fi.loop_count > 0) break;
+    ++framesPerRow[fi.row];
+    bpmOfRow[fi.row] = fi.bpm;
+  }
+  xmp_end_player(ctx);
+  xmp_release_module(ctx);
+  xmp_free_context(ctx);
+  EXPECT_EQ(framesPerRow, (std::vector<int>{6, 3, 3, 3}));
+  EXPECT_EQ(bpmOfRow, (std::vector<int>{90, 90, 90, 180}));
 }
 
 // Note A-4 on every pitched instrument must sound at 440 Hz: the strongest
@@ -269,26 +327,44 @@ TEST(KIT_WriteMusic, HasTheShapeTheShowNeeds) {
   const Playback& p = DefaultMusic();
   ASSERT_EQ(p.error, "");
   EXPECT_GE(p.channels, 8);
-  EXPECT_GE(p.length, 32);
-  for (size_t pos = 0; pos < p.rowsAtPosition.size(); ++pos) EXPECT_EQ(p.rowsAtPosition[pos], 64) << pos;
+  EXPECT_EQ(p.length, kCreditsEnd.position + 1) << "the song ends with the show's last position";
+  for (const Cue& cue : kCues) EXPECT_GT(p.rowsAtPosition[cue.position], cue.row) << cue.position << "," << cue.row;
   EXPECT_GE(p.enveloped, 3);
   EXPECT_GE(p.looped, 3);
 }
 
-TEST(KIT_WriteMusic, ReachesEveryCueInOrderBeforeTheEnd) {
+TEST(KIT_WriteMusic, ReachesEveryCueInOrderAndEndsWithTheShow) {
   const Playback& p = DefaultMusic();
   ASSERT_FALSE(p.frames.empty()) << p.error;
   size_t next = 0;
   for (const Frame& f : p.frames)
     while (next < std::size(kCues) && Reached(f.position, f.row, kCues[next])) ++next;
   EXPECT_EQ(next, std::size(kCues)) << "stuck before cue " << next;
-  // The credits end while the music still plays: the tail follows.
+  // No outro that the show would cut off: the song ends within a second of
+  // the credits' end.
   double creditsEnd = SecondsToReach(p, kCreditsEnd);
   ASSERT_GT(creditsEnd, 0);
-  EXPECT_GT(p.frames.back().timeMs / 1000.0 - creditsEnd, 5.0);
+  EXPECT_LT(p.frames.back().timeMs / 1000.0 - creditsEnd, 1.0);
   double total = p.frames.back().timeMs / 1000.0;
   EXPECT_GT(total, 4.5 * 60);
   EXPECT_LT(total, 6.5 * 60);
+}
+
+// The piece comes to rest by the show's end: the last half second before
+// (30, 61) lies at least 30 dB under the loud sections (the level that a
+// tenth of the song's seconds reach), and the final phrase is heard before
+// that at full strength.
+TEST(KIT_WriteMusic, ComesToRestWhereTheShowEnds) {
+  const Playback& p = DefaultMusic();
+  ASSERT_FALSE(p.frames.empty()) << p.error;
+  std::vector<double> seconds;
+  for (double t = 0; t + 1 <= p.frames.back().timeMs / 1000.0; t += 1) seconds.push_back(Decibels(LevelOver(p, t, 1)));
+  ASSERT_GT(seconds.size(), 100u);
+  std::sort(seconds.begin(), seconds.end());
+  double loud = seconds[seconds.size() * 9 / 10];
+  double end = SecondsToReach(p, kCreditsEnd);
+  EXPECT_LE(Decibels(LevelOver(p, end - 0.5, 0.5)), loud - 30) << "loud sections at " << loud << " dB";
+  EXPECT_GT(Decibels(LevelOver(p, end - 8, 2)), loud - 6) << "the last phrase";
 }
 
 // Steps of fixed length (counted in 70 Hz refreshes) must end before the
@@ -316,19 +392,44 @@ TEST(KIT_WriteMusic, LeavesTimeForTheFixedLengthSteps) {
   }
 }
 
+// While the show holds a still picture the music is in a break; the breaks
+// run their rows faster (the module's own speed commands) so that no still
+// lasts more than 5 s, and each still still lasts a bar or more.
+TEST(KIT_WriteMusic, NoStillPictureOutlastsFiveSeconds) {
+  struct Case {
+    Cue from, to;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{13, 1}, {14, 1}, "the totem's backdrop before the figures"},
+      {{20, 31}, {21, 1}, "the totem's backdrop after the figures"},
+      {{21, 1}, {21, 40}, "the twirl's backdrop before the twirl"},
+      {{25, 50}, {26, 61}, "the twirl's backdrop before the credits"},
+  };
+  const Playback& p = DefaultMusic();
+  ASSERT_FALSE(p.frames.empty()) << p.error;
+  for (const Case& c : cases) {
+    double from = SecondsToReach(p, c.from), to = SecondsToReach(p, c.to);
+    ASSERT_GE(from, 0) << c.what;
+    ASSERT_GE(to, from) << c.what;
+    EXPECT_LE(to - from, 5.0) << c.what;
+    EXPECT_GE(to - from, 2.5) << c.what;
+  }
+}
+
 TEST(KIT_WriteMusic, PlaysEveryRowOnceInOrder) {
   const Playback& p = DefaultMusic();
   ASSERT_FALSE(p.frames.empty()) << p.error;
-  std::vector<std::vector<bool>> seen(p.length, std::vector<bool>(kRowsPerPosition, false));
+  std::vector<bool> seen(p.notes.size(), false);
   int previous = -1;
   for (const Frame& f : p.frames) {
-    int g = GlobalRow(f.position, f.row);
+    int g = GlobalRow(p, f.position, f.row);
     ASSERT_GE(g, previous) << "went back at position " << f.position << " row " << f.row;
     previous = g;
-    seen[f.position][f.row] = true;
+    seen[g] = true;
   }
   for (int pos = 0; pos < p.length; ++pos)
-    for (int row = 0; row < kRowsPerPosition; ++row) EXPECT_TRUE(seen[pos][row]) << pos << "," << row;
+    for (int row = 0; row < p.rowsAtPosition[pos]; ++row) EXPECT_TRUE(seen[GlobalRow(p, pos, row)]) << pos << "," << row;
 }
 
 TEST(KIT_WriteMusic, NeverClipsNorFallsSilent) {
@@ -347,15 +448,43 @@ TEST(KIT_WriteMusic, NeverClipsNorFallsSilent) {
   EXPECT_LE(longestQuiet, 2.0);
 }
 
-// At every cue, within a row, a part comes in (a channel that was quiet for
-// a bar plays) or goes out (a key-off, or a channel busy for the bar before
-// falls quiet for the bar after).
+// The echoes and pad voices sit apart: the correlation of left and right
+// over the whole song stays well under that of a centred mix.
+TEST(KIT_WriteMusic, SpreadsTheStereoImage) {
+  const Playback& p = DefaultMusic();
+  ASSERT_FALSE(p.frames.empty()) << p.error;
+  double ll = 0, rr = 0, lr = 0;
+  for (const Frame& f : p.frames) ll += f.left, rr += f.right, lr += f.cross;
+  double correlation = lr / std::sqrt(ll * rr);
+  EXPECT_LT(correlation, 0.93);
+  EXPECT_GT(correlation, 0.6) << "still one piece, not two";
+  EXPECT_NEAR(Decibels(ll), Decibels(rr), 1.0) << "balanced";
+}
+
+// A zoom and the object scene after it are one alternation: their music is
+// of one loudness (within 2 dB), the zoom being its first 135 refreshes.
+TEST(KIT_WriteMusic, PairedSectionsMatchInLevel) {
+  const Cue alternations[][2] = {{{6, 20}, {8, 31}}, {{8, 31}, {9, 1}}, {{9, 1}, {11, 32}}, {{11, 32}, {13, 1}}};
+  const Playback& p = DefaultMusic();
+  ASSERT_FALSE(p.frames.empty()) << p.error;
+  constexpr double kZoom = 135 / 70.0;
+  for (const auto& a : alternations) {
+    double from = SecondsToReach(p, a[0]), to = SecondsToReach(p, a[1]);
+    double zoom = Decibels(LevelOver(p, from, kZoom)), object = Decibels(LevelOver(p, from + kZoom, to - from - kZoom));
+    EXPECT_NEAR(zoom, object, 2.0) << "alternation from (" << a[0].position << "," << a[0].row << ")";
+  }
+}
+
+// At every cue but the show's end, within a row, a part comes in (a channel
+// that was quiet for a bar plays) or goes out (a key-off, or a channel busy
+// for the bar before falls quiet for the bar after).
 TEST(KIT_WriteMusic, ChangesTheArrangementAtEveryCue) {
   const Playback& p = DefaultMusic();
   ASSERT_FALSE(p.notes.empty()) << p.error;
   constexpr int kBar = 16;
   for (const Cue& cue : kCues) {
-    int g = GlobalRow(cue.position, cue.row);
+    if (cue.position == kCreditsEnd.position && cue.row == kCreditsEnd.row) continue;
+    int g = GlobalRow(p, cue.position, cue.row);
     bool changes = false;
     for (int ch = 0; ch < p.channels && !changes; ++ch) {
       bool comesIn = PlaysIn(p, ch, g - 1, g + 1) && !PlaysIn(p, ch, g - 1 - kBar, g - 1);
@@ -366,6 +495,23 @@ TEST(KIT_WriteMusic, ChangesTheArrangementAtEveryCue) {
       changes = comesIn || goesOut || released;
     }
     EXPECT_TRUE(changes) << "nothing changes at (" << cue.position << "," << cue.row << ")";
+  }
+}
+
+// The cuts that the show makes on row 1 of a position get their crash on
+// row 1, where the picture changes, and none on row 0.
+TEST(KIT_WriteMusic, AccentsTheCutsOnTheRowTheShowCutsOn) {
+  const Cue rowOneCuts[] = {{9, 1}, {13, 1}, {14, 1}, {21, 1}};
+  const Playback& p = DefaultMusic();
+  ASSERT_FALSE(p.notes.empty()) << p.error;
+  auto crashAt = [&](int g) {
+    for (int ch = 0; ch < p.channels; ++ch)
+      if (NoteOn(p.notes[g][ch]) && p.instruments[g][ch] == kInsCrash) return true;
+    return false;
+  };
+  for (const Cue& cue : rowOneCuts) {
+    EXPECT_TRUE(crashAt(GlobalRow(p, cue.position, 1))) << "position " << cue.position;
+    EXPECT_FALSE(crashAt(GlobalRow(p, cue.position, 0))) << "position " << cue.position;
   }
 }
 

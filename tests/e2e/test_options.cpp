@@ -4,6 +4,9 @@
 #include "support/test_support.h"
 
 TEST(Options, HelpVersionAndMistakes) {
+  // A directory that surely does not exist: a name inside one made here.
+  test::ScratchDir scratch;
+  const std::string missing = scratch.file("missing");
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -18,8 +21,8 @@ TEST(Options, HelpVersionAndMistakes) {
       {{"--to", "twirl"}, 2, "", "--to needs --headless"},
       {{"--headless", "--keys", "12"}, 2, "", "bad --keys list"},
       {{"-C"}, 2, "", "missing value for -C"},
-      {{"-C", "/nonexistent/dir"}, 1, "", "cannot change to /nonexistent/dir"},
-      // --option=value is --option value; a flag takes no value.
+      {{"-C", missing}, 1, "", "cannot change to " + missing},
+            // --option=value is --option value; a flag takes no value.
       {{"-C=/nonexistent/dir"}, 2, "", "unknown option -C=/nonexistent/dir"},
       {{"--pace=sometimes"}, 2, "", "--pace takes refresh or free, not sometimes"},
       {{"--frame-every=0", "--headless"}, 2, "", "bad --frame-every value 0"},

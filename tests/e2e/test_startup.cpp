@@ -83,11 +83,11 @@ TEST(Startup, PipesAndDevicesAreRefusedWithoutWaiting) {
     std::string out, err;
   } cases[] = {
       {"SAD.XM", false, 255, "Loading music\n", "MIDAS Error: Unable to open file\n"},
-      {"data/light.raw", false, 0, "data\\light.raw: not a regular file\n", ""},
-      {"data/use.fix", true, 0, "data\\use.fix: not a regular file\n", ""},
+      {"data/light.raw", false, 1, "data\\light.raw: not a regular file\n", ""},
+      {"data/use.fix", true, 1, "data\\use.fix: not a regular file\n", ""},
       {"data/twirl/stjerne.pcx", false, 0, kStartupLines + ".pcx file not found\n", ""},
       {"data/pic00003.pcx", true, 0, kStartupLines + ".pcx file not found (3)\n", ""},
-      {"data/totemdel/pic.flc", false, 0, "data\\totemdel\\pic.flc: not a regular file\n", ""},
+      {"data/totemdel/pic.flc", false, 1, "data\\totemdel\\pic.flc: not a regular file\n", ""},
       {"data/kugle.asc", false, 0, "Error opening file. 1\n", ""},
   };
   for (const Case& c : cases) {
@@ -128,7 +128,7 @@ TEST(Startup, TableAndAnimationMessagesGiveTheRealReason) {
       fs::permissions(data.dir.file(c.file), fs::perms::none);
     }
     test::RunResult run = data.Start();
-    EXPECT_EQ(run.exitCode, 0) << c.file;
+    EXPECT_EQ(run.exitCode, 1) << c.file << ": a failed start of the show's own ends with 1";
     EXPECT_EQ(run.out, kStartupLines + c.message) << c.file;
   }
 }

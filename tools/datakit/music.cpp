@@ -1,14 +1,15 @@
 // The data kit's music: composes the default SAD.XM, a slow A-minor piece of
-// 32 positions (one 64-row pattern each, 16 channels) whose arrangement
-// changes on the show's cue points, and writes it with the XM writer and the
-// synthesised instruments. Owns the score only; no jumps or breaks, so every
-// row of every position plays once, in order.
+// 31 positions (16 channels) whose arrangement changes on the show's cue
+// points, and writes it with the XM writer and the synthesised instruments.
+// Owns the score and its time grid. No jumps or breaks: every row of every
+// position plays once, in order, and the song comes to rest where the show
+// ends, at (30, 61).
 #include <array>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,16 +19,50 @@
 
 namespace {
 
-constexpr int kRows = 64;
-constexpr int kBarRows = 16;  // four beats of four rows
-constexpr int kPositions = 32;
-constexpr int kTotalRows = kRows * kPositions;
-// Speed 6 at 90 BPM: a row lasts 1/6 s, a position 10.7 s, the song 5.7 min.
+// The score is written in steps, sixteenth notes of 1/6 s (6 ticks at 90
+// BPM, a tick being 2.5 / BPM s). Most rows are one step long; the breaks
+// behind the show's still pictures run their rows at speed 3 or 2, two or
+// three rows to a step, so that a hold keeps its cue rows and lasts only a
+// bar or a bar and a half.
+constexpr int kBarSteps = 16;  // four beats of four steps
+constexpr int kPositions = 31;
 constexpr int kSpeed = 6;
 constexpr int kBpm = 90;
+constexpr int kTicksPerStep = kSpeed;
+
+// Rows of each position and the row of its first downbeat. A cut that the
+// show makes on row 1 of a position gets its downbeat there: the position
+// before it is one row short, and the position itself one row long when the
+// grid must line up again at its end.
+struct PositionShape {
+  int rows;
+  int downbeat;
+};
+constexpr PositionShape kShapes[kPositions] = {
+    {64, 0}, {64, 0}, {64, 0}, {64, 0}, {64, 0}, {64, 0}, {64, 0}, {64, 0},   // 0-7
+    {63, 0}, {65, 1}, {64, 0}, {64, 0}, {63, 0}, {32, 1}, {65, 1}, {64, 0},   // 8-15
+    {64, 0}, {64, 0}, {64, 0}, {64, 0}, {62, 0}, {56, 40}, {64, 0}, {64, 0},  // 16-23
+    {64, 0}, {61, 0}, {77, 61}, {64, 0}, {64, 0}, {64, 0}, {64, 0},          // 24-30
+};
+
+struct Cue {
+  int position, row;
+};
+constexpr Cue kSongEnd = {kPositions, 0};
+
+// Speed changes (ticks per row), in time order. The breaks: before the
+// ring (13,1)-(14,1), after it (20,31)-(21,1) and into the twirl up to
+// (21,31), before the credits (25,50)-(26,61).
+struct SpeedChange {
+  Cue at;
+  int speed;
+};
+constexpr SpeedChange kSpeedChanges[] = {
+    {{13, 1}, 3}, {{14, 1}, 6}, {{20, 31}, 3}, {{21, 31}, 6}, {{25, 50}, 2}, {{26, 61}, 6},
+};
 
 enum Channel : int {
-  kChKick,
+  kChKick,  // its effect column carries the speed changes
   kChSnare,
   kChHat,
   kChCrash,  // its effect column also carries the global volume
@@ -42,14 +77,14 @@ enum Channel : int {
   kChannels,
 };
 
-// Panning per channel, 128 = centre; the echoes sit opposite their source.
-constexpr std::array<uint8_t, kChannels> kPan = {128, 140, 168, 110, 128, 88,  128, 168,
-                                                 168, 128, 88,  118, 200, 76,  184, 64};
+// Panning per channel, 128 = centre; the echoes sit opposite their source,
+// the pad's voices spread from left to right. The kick and the bass stay in
+// the middle (the kick's effect column is taken by the speed changes).
+constexpr std::array<uint8_t, kChannels> kPan = {128, 144, 200, 76,  128, 52,  128, 204,
+                                                 204, 128, 52,  112, 224, 40,  212, 36};
 
 constexpr uint8_t kFxSetPanning = 0x08;
 constexpr uint8_t kFxGlobalVolume = 0x10;
-
-constexpr int At(int position, int row) { return position * kRows + row; }
 
 // Chords by root pitch class (0 = C) and quality.
 enum ChordName { kAm, kF, kC, kG, kDm, kE, kEm };
@@ -67,11 +102,12 @@ constexpr Progression kProgressions[] = {
     {kF, kDm, kE, kE},    // 3: suspense on the dominant
     {kAm, kEm, kF, kG},   // 4: the second theme
     {kAm, kF, kDm, kAm},  // 5: the close
-    {kAm, kF, kG, kAm},   // 6: the last cadence
+    {kF, kE, kAm, kAm},   // 6: the last cadence, at rest from its third bar
 };
 
 // Melodies: note and octave (C4 = middle C) or r for a rest, then the
-// length in rows; every melody fills one 64-row position.
+// length in steps; a melody starts on its position's downbeat and what
+// would run past the position's end is not played.
 const char* const kThemeA = "A4:4 C5:4 E5:8 F5:6 E5:2 C5:8 E5:4 D5:4 C5:4 G4:4 B4:12 r:4";
 const char* const kThemeAEntry = "r:20 C5:4 A4:4 C5:4 E5:4 D5:4 C5:4 G4:4 B4:8 D5:4 E5:4";
 const char* const kThemeAHigh = "A4:4 C5:4 E5:6 A5:2 A5:6 G5:2 F5:4 E5:4 G5:8 E5:4 C5:4 D5:12 r:4";
@@ -83,8 +119,8 @@ const char* const kThemeD = "A4:4 C5:4 F5:8 D5:4 G5:4 F5:4 D5:4 E5:16 r:16";
 const char* const kThemeE = "A5:6 F5:2 D5:8 E5:4 C5:4 A4:8 G#4:6 B4:2 E5:8 A4:12 r:4";
 const char* const kThemeSlow = "E5:16 C5:16 G5:8 E5:8 D5:16";
 const char* const kThemeDusk = "C5:8 A4:8 D5:8 F5:8 E5:16 r:16";
-const char* const kPickup = "r:61 E4:1 G4:2";
-const char* const kThemeEnd = "A4:4 C5:4 E5:8 F5:6 E5:2 C5:8 D5:6 B4:2 G4:8 A4:16";
+const char* const kPickup = "r:13 E4:1 G4:2";  // into the credits' theme
+const char* const kThemeEnd = "A5:4 G5:4 F5:4 E5:4 D5:4 E5:4 B4:4 G#4:4 A4:32";
 
 struct PositionPlan {
   int progression;
@@ -92,14 +128,14 @@ struct PositionPlan {
 };
 
 const PositionPlan kPlan[kPositions] = {
-    {0, nullptr},     {0, nullptr},      {1, nullptr},      {0, nullptr},     // 0-3 intro
+    {0, nullptr},     {0, nullptr},      {1, nullptr},      {0, nullptr},      // 0-3 intro
     {2, nullptr},     {3, nullptr},      {0, kThemeAEntry}, {0, kThemeAHigh},  // 4-7
     {1, kThemeB},     {4, kThemeC},      {4, kThemeCHigh},  {2, kThemeD},      // 8-11
-    {3, nullptr},     {0, nullptr},      {0, nullptr},      {1, kThemeBEntry},  // 12-15
+    {3, nullptr},     {3, nullptr},      {0, nullptr},      {1, kThemeBEntry}, // 12-15
     {0, kThemeA},     {4, kThemeC},      {1, kThemeB},      {0, nullptr},      // 16-19
     {0, nullptr},     {3, nullptr},      {4, kThemeC},      {1, kThemeE},      // 20-23
     {0, kThemeSlow},  {3, kThemeDusk},   {0, kPickup},      {0, kThemeA},      // 24-27
-    {1, kThemeB},     {4, kThemeC},      {6, kThemeEnd},    {5, nullptr},      // 28-31
+    {1, kThemeB},     {4, kThemeC},      {6, kThemeEnd},                       // 28-30
 };
 
 enum class Part { kKick, kSnare, kHat, kBass, kPad, kLead, kArp, kBell };
@@ -162,78 +198,142 @@ constexpr bool StylesInOrder() {
 }
 static_assert(StylesInOrder());
 
-// A part playing one style over global rows [from, to).
+// A part playing one style from one cue up to (not including) another.
 struct Span {
   StyleName style;
-  int from, to;
+  Cue from, to;
 };
 
 // The arrangement. The show's cue points fall on (3,32), (5,50), (6,20),
 // (8,31), (9,1), (11,32), (13,1), (14,1), (14,31), (15,0), (15,31), (19,0),
 // (19,31), (20,0), (20,31), (21,1), (21,40), (23,0), (24,0), (25,50), (26,61)
-// and (30,61); every one of them starts or stops a part here.
+// and (30,61); every one of them but the last starts or stops a part here,
+// and by the last the piece has come to rest.
 const Span kSpans[] = {
     // Intro: pads and bells, the bass from 1, a slow arpeggio from 2,
     // drums from (3,32), a break at (5,50) that holds until (6,20).
-    {kPadSoft, At(0, 0), At(5, 50)},      {kBellSparse, At(0, 0), At(3, 32)},
-    {kBassWhole, At(1, 0), At(3, 32)},    {kArpSlow, At(2, 0), At(5, 50)},
-    {kKickIntro, At(3, 32), At(5, 50)},   {kHatEighth, At(3, 32), At(5, 50)},
-    {kBassHalf, At(3, 32), At(5, 50)},    {kSnareSoft, At(4, 0), At(5, 50)},
-    {kPadFull, At(5, 50), At(13, 0)},     {kBellChime, At(5, 50), At(6, 20)},
-    {kBassHold, At(5, 50), At(6, 20)},
+    {kPadSoft, {0, 0}, {5, 50}},      {kBellSparse, {0, 0}, {3, 32}},
+    {kBassWhole, {1, 0}, {3, 32}},    {kArpSlow, {2, 0}, {5, 50}},
+    {kKickIntro, {3, 32}, {5, 50}},   {kHatEighth, {3, 32}, {5, 50}},
+    {kBassHalf, {3, 32}, {5, 50}},    {kSnareSoft, {4, 0}, {5, 50}},
+    {kPadFull, {5, 50}, {13, 1}},     {kBellChime, {5, 50}, {6, 20}},
+    {kBassHold, {5, 50}, {6, 20}},
     // The groove under the picture zooms and the objects.
-    {kKickGroove, At(6, 20), At(11, 32)}, {kSnareGroove, At(6, 20), At(11, 32)},
-    {kHatEighth, At(6, 20), At(9, 0)},    {kBassGroove, At(6, 20), At(11, 32)},
-    {kLeadMain, At(6, 20), At(8, 31)},    {kArpFast, At(8, 31), At(11, 32)},
-    {kBellSparse, At(8, 31), At(9, 0)},   {kHatSixteenth, At(9, 0), At(11, 32)},
-    {kLeadMain, At(9, 0), At(11, 32)},    {kKickHalf, At(11, 32), At(13, 0)},
-    {kSnareHalf, At(11, 32), At(13, 0)},  {kHatQuarter, At(11, 32), At(13, 0)},
-    {kBassHalfTime, At(11, 32), At(13, 0)}, {kBellChime, At(11, 32), At(13, 0)},
-    {kArpSlow, At(11, 32), At(13, 0)},
-    // Before the ring: only a pad, a held bass and bells.
-    {kPadSoft, At(13, 0), At(14, 0)},     {kBassHold, At(13, 0), At(14, 0)},
-    {kBellSparse, At(13, 0), At(21, 0)},
-    // The ring: four layers come in, then leave in reverse order.
-    {kKickFour, At(14, 0), At(20, 31)},   {kBassPulse, At(14, 0), At(20, 31)},
-    {kHatEighth, At(14, 31), At(20, 0)},  {kArpSlow, At(14, 31), At(20, 0)},
-    {kPadFull, At(15, 0), At(19, 31)},    {kSnareGroove, At(15, 0), At(19, 31)},
-    {kLeadMain, At(15, 31), At(19, 0)},   {kBassWhole, At(20, 31), At(21, 0)},
-    // The twirl: a still opening, the groove from (21,40), other colours from
-    // 23, half time from 24, a break from (25,50).
-    {kPadSoft, At(21, 0), At(21, 40)},    {kBellChime, At(21, 0), At(21, 40)},
-    {kKickTwirl, At(21, 40), At(24, 0)},  {kSnareGroove, At(21, 40), At(24, 0)},
-    {kHatSixteenth, At(21, 40), At(23, 0)}, {kHatOffbeat, At(23, 0), At(24, 0)},
-    {kBassGroove, At(21, 40), At(24, 0)}, {kArpFast, At(21, 40), At(24, 0)},
-    {kPadFull, At(21, 40), At(25, 50)},   {kLeadMain, At(22, 0), At(25, 50)},
-    {kBellSparse, At(23, 0), At(24, 0)},  {kKickHalf, At(24, 0), At(25, 50)},
-    {kSnareHalf, At(24, 0), At(25, 50)},  {kHatQuarter, At(24, 0), At(25, 50)},
-    {kBassHalfTime, At(24, 0), At(25, 50)}, {kArpSlow, At(24, 0), At(25, 50)},
-    {kPadSoft, At(25, 50), At(26, 61)},   {kBellChime, At(25, 50), At(26, 61)},
-    {kBassHold, At(25, 50), At(26, 61)},
-    // The credits: the themes again, then the last chord rings into the tail.
-    {kKickGroove, At(26, 61), At(30, 61)}, {kSnareGroove, At(26, 61), At(30, 61)},
-    {kHatEighth, At(26, 61), At(30, 61)}, {kBassGroove, At(26, 61), At(30, 61)},
-    {kPadFull, At(26, 61), At(30, 61)},   {kLeadMain, At(26, 61), At(30, 61)},
-    {kArpSlow, At(28, 0), At(30, 61)},    {kBellSparse, At(29, 0), At(30, 61)},
-    {kPadSoft, At(30, 61), kTotalRows},   {kBassWhole, At(30, 61), kTotalRows},
-    {kBellChime, At(30, 61), kTotalRows},
+    {kKickGroove, {6, 20}, {11, 32}}, {kSnareGroove, {6, 20}, {11, 32}},
+    {kHatEighth, {6, 20}, {9, 1}},    {kBassGroove, {6, 20}, {11, 32}},
+    {kLeadMain, {6, 20}, {8, 31}},    {kArpFast, {8, 31}, {11, 32}},
+    {kBellSparse, {8, 31}, {9, 1}},   {kHatSixteenth, {9, 1}, {11, 32}},
+    {kLeadMain, {9, 1}, {11, 32}},    {kKickHalf, {11, 32}, {13, 1}},
+    {kSnareHalf, {11, 32}, {13, 1}},  {kHatQuarter, {11, 32}, {13, 1}},
+    {kBassHalfTime, {11, 32}, {13, 1}}, {kBellChime, {11, 32}, {13, 1}},
+    {kArpSlow, {11, 32}, {13, 1}},
+    // Before the ring, one bar in double-speed rows: a pad, a held bass, bells.
+    {kPadSoft, {13, 1}, {14, 1}},     {kBassHold, {13, 1}, {14, 1}},
+    {kBellSparse, {13, 1}, {21, 1}},
+    // The ring: four layers come in, then leave in reverse order; a bar of
+    // pad and bass when the last figure has gone.
+    {kKickFour, {14, 1}, {20, 31}},   {kBassPulse, {14, 1}, {20, 31}},
+    {kHatEighth, {14, 31}, {20, 0}},  {kArpSlow, {14, 31}, {20, 0}},
+    {kPadFull, {15, 0}, {19, 31}},    {kSnareGroove, {15, 0}, {19, 31}},
+    {kLeadMain, {15, 31}, {19, 0}},   {kBassWhole, {20, 31}, {21, 1}},
+    {kPadSoft, {20, 31}, {21, 1}},
+    // The twirl: a still opening of a bar and a half, the groove from
+    // (21,40), other colours from 23, half time from 24; then a bar and a
+    // half of break in triple-speed rows until the credits.
+    {kPadSoft, {21, 1}, {21, 40}},    {kBellChime, {21, 1}, {21, 40}},
+    {kKickTwirl, {21, 40}, {24, 0}},  {kSnareGroove, {21, 40}, {24, 0}},
+    {kHatSixteenth, {21, 40}, {23, 0}}, {kHatOffbeat, {23, 0}, {24, 0}},
+    {kBassGroove, {21, 40}, {24, 0}}, {kArpFast, {21, 40}, {24, 0}},
+    {kPadFull, {21, 40}, {25, 50}},   {kLeadMain, {22, 0}, {25, 50}},
+    {kBellSparse, {23, 0}, {24, 0}},  {kKickHalf, {24, 0}, {25, 50}},
+    {kSnareHalf, {24, 0}, {25, 50}},  {kHatQuarter, {24, 0}, {25, 50}},
+    {kBassHalfTime, {24, 0}, {25, 50}}, {kArpSlow, {24, 0}, {25, 50}},
+    {kPadSoft, {25, 50}, {26, 61}},   {kBellChime, {25, 50}, {26, 61}},
+    {kBassHold, {25, 50}, {26, 61}},
+    // The credits: the themes again; the last cadence resolves on (30,32)
+    // and its chord rings out under the closing fade.
+    {kKickGroove, {26, 61}, {30, 32}}, {kSnareGroove, {26, 61}, {30, 32}},
+    {kHatEighth, {26, 61}, {30, 32}}, {kBassGroove, {26, 61}, {30, 32}},
+    {kPadFull, {26, 61}, {30, 32}},   {kLeadMain, {26, 61}, kSongEnd},
+    {kArpSlow, {28, 0}, {30, 32}},    {kBellSparse, {29, 0}, {30, 32}},
+    {kPadSoft, {30, 32}, kSongEnd},   {kBassWhole, {30, 32}, kSongEnd},
+    {kBellChime, {30, 32}, kSongEnd},
 };
 
-const int kCrashes[] = {At(3, 32),  At(5, 50),  At(6, 20),  At(8, 31),  At(9, 0),
-                        At(11, 32), At(14, 31), At(15, 0),  At(15, 31), At(21, 40),
-                        At(23, 0),  At(24, 0),  At(25, 50), At(26, 61), At(30, 61)};
+const Cue kCrashes[] = {{3, 32},  {5, 50},  {6, 20},  {8, 31},  {9, 1},   {11, 32}, {13, 1},
+                        {14, 1},  {14, 31}, {15, 0},  {15, 31}, {21, 1},  {21, 40}, {23, 0},
+                        {24, 0},  {25, 50}, {26, 61}, {30, 32}};
 constexpr int kCrashVolume = 30;
 
-// The tail fades the global volume from this row of the last position.
-constexpr int kFadeFromRow = 8;
-constexpr int kFadeToVolume = 4;
+// The closing fade: the global volume falls by half every few rows from
+// kFadeFromRow of the last position, reaching 1/64 by kFadeQuietRow (the
+// show ends on row 61) and 0 just after.
+constexpr int kFadeFromRow = 34;
+constexpr int kFadeQuietRow = 60;
 
-// Echo delays in rows and their share of the source's volume, in 1/64.
-constexpr int kLeadEchoRows = 3, kLeadEchoShare = 28;
-constexpr int kBellEchoRows = 6, kBellEchoShare = 24;
+// Echo delays in steps and their share of the source's volume, in 1/64.
+constexpr int kLeadEchoSteps = 3, kLeadEchoShare = 28;
+constexpr int kBellEchoSteps = 6, kBellEchoShare = 24;
+
+// The song's time grid: where each position starts, the tick at which each
+// row starts (with every speed change applied) and the bar each row counts
+// from. Rows are numbered globally, position by position.
+struct Grid {
+  std::vector<int> positionStart;  // kPositions + 1 entries
+  std::vector<int> tick;           // one per row, and one for the song's end
+  std::vector<int> speedAt;        // the speed a row sets, 0 for none
+  int rows = 0;
+
+  int Row(const Cue& cue) const { return positionStart[cue.position] + cue.row; }
+  int PositionOf(int row) const {
+    int p = 0;
+    while (p + 1 < kPositions && positionStart[p + 1] <= row) ++p;
+    return p;
+  }
+  bool OnStep(int row) const { return tick[row] % kTicksPerStep == 0; }
+  int Step(int row) const { return tick[row] / kTicksPerStep; }
+  // The row that starts on `step`, or -1 when the step falls inside a row.
+  int RowAtStep(int step) const {
+    for (int row = 0; row < rows; ++row)
+      if (OnStep(row) && Step(row) == step) return row;
+    return -1;
+  }
+  // The downbeat a row counts its bars from: its position's, or, before
+  // that, the previous position's; `plan` is the position whose chords apply.
+  int Downbeat(int row, int* plan) const {
+    int p = PositionOf(row);
+    if (row < positionStart[p] + kShapes[p].downbeat && p > 0) --p;
+    *plan = p;
+    return positionStart[p] + kShapes[p].downbeat;
+  }
+  // Steps since the row's downbeat.
+  int BarStep(int row) const {
+    int plan;
+    return Step(row) - Step(Downbeat(row, &plan));
+  }
+};
+
+Grid MakeGrid() {
+  Grid g;
+  for (int p = 0; p <= kPositions; ++p) {
+    g.positionStart.push_back(g.rows);
+    if (p < kPositions) g.rows += kShapes[p].rows;
+  }
+  g.speedAt.assign(static_cast<size_t>(g.rows), 0);
+  for (const SpeedChange& change : kSpeedChanges) g.speedAt[g.Row(change.at)] = change.speed;
+  int speed = kSpeed, tick = 0;
+  for (int row = 0; row < g.rows; ++row) {
+    if (g.speedAt[row]) speed = g.speedAt[row];
+    g.tick.push_back(tick);
+    tick += speed;
+  }
+  g.tick.push_back(tick);
+  return g;
+}
 
 struct Score {
-  std::vector<XmCell> cells = std::vector<XmCell>(static_cast<size_t>(kTotalRows) * kChannels);
+  Grid grid = MakeGrid();
+  std::vector<XmCell> cells = std::vector<XmCell>(static_cast<size_t>(grid.rows) * kChannels);
   std::vector<std::array<int, 2>> keyOffs;  // (row, channel), applied where no note lands
   bool padOnB = true;                        // the set the last chord went to
   XmCell& At(int row, int channel) { return cells[static_cast<size_t>(row) * kChannels + channel]; }
@@ -241,9 +341,12 @@ struct Score {
 
 }  // namespace
 
-static Chord ChordAt(int row) {
-  const PositionPlan& plan = kPlan[row / kRows];
-  return kChords[kProgressions[plan.progression][(row % kRows) / kBarRows]];
+static Chord ChordAt(const Grid& grid, int row) {
+  int plan;
+  int downbeat = grid.Downbeat(row, &plan);
+  int bar = (grid.Step(row) - grid.Step(downbeat)) / kBarSteps;
+  if (bar > 3) bar = 3;
+  return kChords[kProgressions[kPlan[plan].progression][bar]];
 }
 
 // The lowest note at or above `floor` whose pitch class is `pitchClass`
@@ -284,43 +387,46 @@ static int HitVolume(char hit, int volume) {
 
 // A kick pattern that comes in between its beats enters with an accent, so
 // that the groove starts on the cue rather than on the next beat.
-static void PlayDrums(Score* s, const Style& style, const Span& span) {
+static void PlayDrums(Score* s, const Style& style, int from, int to) {
   static const int kChannelOf[] = {kChKick, kChSnare, kChHat};
   static const uint8_t kInstrumentOf[] = {kInsKick, kInsSnare, kInsHat};
   int part = static_cast<int>(style.part);
-  for (int row = span.from; row < span.to; ++row) {
-    char hit = style.bar[row % kBarRows];
-    if (hit == '.' && row == span.from && style.part == Part::kKick) hit = 'X';
+  for (int row = from; row < to; ++row) {
+    if (!s->grid.OnStep(row)) continue;
+    char hit = style.bar[s->grid.BarStep(row) % kBarSteps];
+    if (hit == '.' && row == from && style.part == Part::kKick) hit = 'X';
     if (hit != '.') Play(s, row, kChannelOf[part], 49, kInstrumentOf[part], HitVolume(hit, style.volume));
   }
 }
 
 // Pitched parts that hold their notes start at once even in the middle of
 // a bar, so that a cue point is heard where it falls.
-static void PlayPitched(Score* s, const Style& style, const Span& span, int channel, uint8_t instrument,
-                        int floor, bool holds) {
-  for (int row = span.from; row < span.to; ++row) {
-    char degree = style.bar[row % kBarRows];
-    if (degree == '.' && holds && row == span.from) degree = '1';
+static void PlayPitched(Score* s, const Style& style, int from, int to, int channel, uint8_t instrument, int floor,
+                        bool holds) {
+  for (int row = from; row < to; ++row) {
+    if (!s->grid.OnStep(row)) continue;
+    char degree = style.bar[s->grid.BarStep(row) % kBarSteps];
+    if (degree == '.' && holds && row == from) degree = '1';
     if (degree == '.') continue;
-    Chord chord = ChordAt(row);
+    Chord chord = ChordAt(s->grid, row);
     int note = NoteFrom(chord.root, floor) + DegreeOffset(degree, chord);
     Play(s, row, channel, note, instrument, style.volume);
   }
-  if (holds) s->keyOffs.push_back({span.to, channel});
+  if (holds) s->keyOffs.push_back({to, channel});
 }
 
 // Each new chord goes to the other set of three channels; the old set is
 // released and rings out under the new one. Spans are played in time order,
 // so the alternation also holds where one pad span hands over to the next.
-static void PlayPad(Score* s, const Style& style, const Span& span) {
+static void PlayPad(Score* s, const Style& style, int from, int to) {
   constexpr int kFloor = 44;  // G-3: voicings stay between G-3 and F#4
-  for (int row = span.from; row < span.to; ++row) {
-    if (row % kBarRows != 0 && row != span.from) continue;
+  for (int row = from; row < to; ++row) {
+    bool barLine = s->grid.OnStep(row) && s->grid.BarStep(row) % kBarSteps == 0;
+    if (!barLine && row != from) continue;
     s->padOnB = !s->padOnB;
     int set = s->padOnB ? kChPadB : kChPadA;
     int other = s->padOnB ? kChPadA : kChPadB;
-    Chord chord = ChordAt(row);
+    Chord chord = ChordAt(s->grid, row);
     const int pitchClasses[3] = {chord.root, (chord.root + (chord.minor ? 3 : 4)) % 12, (chord.root + 7) % 12};
     for (int v = 0; v < 3; ++v) {
       Play(s, row, set + v, NoteFrom(pitchClasses[v], kFloor), kInsPad, style.volume);
@@ -328,13 +434,13 @@ static void PlayPad(Score* s, const Style& style, const Span& span) {
     }
   }
   for (int v = 0; v < 3; ++v) {
-    s->keyOffs.push_back({span.to, kChPadA + v});
-    s->keyOffs.push_back({span.to, kChPadB + v});
+    s->keyOffs.push_back({to, kChPadA + v});
+    s->keyOffs.push_back({to, kChPadB + v});
   }
 }
 
 // A melody token: a note name (C, C#, D ... B) and octave, or r; then ':'
-// and a length in rows. Returns false on anything else.
+// and a length in steps. Returns false on anything else.
 static bool ParseToken(const std::string& token, int* note, int* length) {
   static const char kNames[] = "C D EF G A B";
   size_t colon = token.find(':');
@@ -363,13 +469,19 @@ static bool ParseToken(const std::string& token, int* note, int* length) {
   return *length > 0;
 }
 
-// Plays the melodies of the positions the span covers; a rest releases the
-// note before it.
-static bool PlayLead(Score* s, const Style& style, const Span& span) {
-  for (int position = span.from / kRows; position * kRows < span.to; ++position) {
+// Plays the melodies of the positions the span covers, each from its
+// position's downbeat; a rest releases the note before it. A melody must
+// last at least to its position's end, and every note of it must start on a
+// row (not inside one).
+static bool PlayLead(Score* s, const Style& style, int from, int to) {
+  const Grid& grid = s->grid;
+  for (int position = grid.PositionOf(from); position < kPositions && grid.positionStart[position] < to;
+       ++position) {
     const char* melody = kPlan[position].melody;
     if (!melody) continue;
-    int row = position * kRows;
+    int downbeat = grid.positionStart[position] + kShapes[position].downbeat;
+    int endTick = grid.tick[grid.positionStart[position + 1]];
+    int step = grid.Step(downbeat);
     std::string text = melody;
     size_t start = 0;
     while (start < text.size()) {
@@ -377,43 +489,77 @@ static bool PlayLead(Score* s, const Style& style, const Span& span) {
       if (end == std::string::npos) end = text.size();
       int note = 0, length = 0;
       if (!ParseToken(text.substr(start, end - start), &note, &length)) return false;
-      if (row >= span.from && row < span.to) {
-        if (note)
-          Play(s, row, kChLead, note, kInsLead, style.volume);
-        else
-          s->keyOffs.push_back({row, kChLead});
+      if (step * kTicksPerStep < endTick) {
+        int row = grid.RowAtStep(step);
+        if (row < 0) return false;
+        if (row >= from && row < to) {
+          if (note)
+            Play(s, row, kChLead, note, kInsLead, style.volume);
+          else
+            s->keyOffs.push_back({row, kChLead});
+        }
       }
-      row += length;
+      step += length;
       start = end + 1;
     }
-    if (row != (position + 1) * kRows) return false;
+    if (step * kTicksPerStep < endTick) return false;
   }
-  s->keyOffs.push_back({span.to, kChLead});
+  s->keyOffs.push_back({to, kChLead});
   return true;
 }
 
 static bool PlaySpan(Score* s, const Span& span) {
   const Style& style = kStyles[span.style];
+  int from = s->grid.Row(span.from), to = s->grid.Row(span.to);
+  if (from >= to) return false;
   switch (style.part) {
     case Part::kKick:
     case Part::kSnare:
-    case Part::kHat: PlayDrums(s, style, span); return true;
-    case Part::kBass: PlayPitched(s, style, span, kChBass, kInsBass, 29, true); return true;  // from E-2
-    case Part::kArp: PlayPitched(s, style, span, kChArp, kInsPluck, 46, false); return true;  // from A-3
-    case Part::kBell: PlayPitched(s, style, span, kChBell, kInsBell, 58, false); return true;  // from A-4
-    case Part::kPad: PlayPad(s, style, span); return true;
-    case Part::kLead: return PlayLead(s, style, span);
+    case Part::kHat: PlayDrums(s, style, from, to); return true;
+    case Part::kBass: PlayPitched(s, style, from, to, kChBass, kInsBass, 29, true); return true;   // from E-2
+    case Part::kArp: PlayPitched(s, style, from, to, kChArp, kInsPluck, 46, false); return true;  // from A-3
+    case Part::kBell: PlayPitched(s, style, from, to, kChBell, kInsBell, 58, false); return true; // from A-4
+    case Part::kPad: PlayPad(s, style, from, to); return true;
+    case Part::kLead: return PlayLead(s, style, from, to);
   }
   return false;
 }
 
-static void Echo(Score* s, int from, int to, int rows, int share) {
-  for (int row = kTotalRows - 1 - rows; row >= 0; --row) {
+// The echo of a channel, `steps` later on another; a note whose echo would
+// fall inside a row is not echoed.
+static void Echo(Score* s, int from, int to, int steps, int share) {
+  for (int row = 0; row < s->grid.rows; ++row) {
     const XmCell& source = s->At(row, from);
-    if (!source.note) continue;
-    XmCell& echo = s->At(row + rows, to);
+    if (!source.note || !s->grid.OnStep(row)) continue;
+    int target = s->grid.RowAtStep(s->grid.Step(row) + steps);
+    if (target < 0) continue;
+    XmCell& echo = s->At(target, to);
     echo = source;
     if (source.note != kXmKeyOff) echo.volume = VolumeColumn((source.volume - 0x10) * share / 64);
+  }
+}
+
+// Full global volume at the start, then the closing fade of the last
+// position: halving every (kFadeQuietRow - kFadeFromRow) / 6 rows, 0 after.
+static void GlobalVolume(Score* s) {
+  s->At(0, kChCrash).effect = kFxGlobalVolume;
+  s->At(0, kChCrash).param = 64;
+  int last = 64;
+  int first = s->grid.positionStart[kPositions - 1];
+  for (int row = kFadeFromRow; row < kShapes[kPositions - 1].rows; ++row) {
+    int volume = 0;
+    if (row <= kFadeQuietRow) {
+      // 64 * 2^(-6 t) for t = 0 .. 1, in whole numbers: 64 down to 1.
+      int t = row - kFadeFromRow, span = kFadeQuietRow - kFadeFromRow;
+      int halvings = 6 * t / span, rest = 6 * t % span;
+      volume = (64 >> halvings) - (64 >> halvings) / 2 * rest / span;
+      if (volume < 1) volume = 1;
+    }
+    if (volume == last) continue;
+    XmCell& c = s->At(first + row, kChCrash);
+    c.effect = kFxGlobalVolume;
+    c.param = static_cast<uint8_t>(volume);
+    last = volume;
   }
 }
 
@@ -421,15 +567,15 @@ static Score Compose() {
   Score s;
   bool ok = true;
   for (const Span& span : kSpans) ok = PlaySpan(&s, span) && ok;
-  for (int row : kCrashes) Play(&s, row, kChCrash, 49, kInsCrash, kCrashVolume);
+  for (const Cue& cue : kCrashes) Play(&s, s.grid.Row(cue), kChCrash, 49, kInsCrash, kCrashVolume);
   for (const std::array<int, 2>& off : s.keyOffs) {
-    if (off[0] >= kTotalRows) continue;
+    if (off[0] >= s.grid.rows) continue;
     XmCell& c = s.At(off[0], off[1]);
     if (!c.note) c.note = kXmKeyOff;
   }
-  Echo(&s, kChLead, kChEcho, kLeadEchoRows, kLeadEchoShare);
-  Echo(&s, kChBell, kChBellEcho, kBellEchoRows, kBellEchoShare);
-  for (int row = 0; row < kTotalRows; ++row)
+  Echo(&s, kChLead, kChEcho, kLeadEchoSteps, kLeadEchoShare);
+  Echo(&s, kChBell, kChBellEcho, kBellEchoSteps, kBellEchoShare);
+  for (int row = 0; row < s.grid.rows; ++row)
     for (int ch = 0; ch < kChannels; ++ch) {
       XmCell& c = s.At(row, ch);
       if (c.note && c.note != kXmKeyOff && !c.effect && kPan[ch] != 128) {
@@ -437,18 +583,14 @@ static Score Compose() {
         c.param = kPan[ch];
       }
     }
-  // Full global volume at the start, then a fade over the last position.
-  s.At(0, kChCrash).effect = kFxGlobalVolume;
-  s.At(0, kChCrash).param = 64;
-  int last = -1;
-  for (int row = kFadeFromRow; row < kRows; ++row) {
-    int volume = 64 - (64 - kFadeToVolume) * (row - kFadeFromRow) / (kRows - 1 - kFadeFromRow);
-    if (volume == last) continue;
-    XmCell& c = s.At(At(kPositions - 1, row), kChCrash);
-    c.effect = kFxGlobalVolume;
-    c.param = static_cast<uint8_t>(volume);
-    last = volume;
+  for (int row = 0; row < s.grid.rows; ++row) {
+    if (!s.grid.speedAt[row]) continue;
+    XmCell& c = s.At(row, kChKick);
+    if (c.effect) ok = false;
+    c.effect = kXmSetSpeed;
+    c.param = static_cast<uint8_t>(s.grid.speedAt[row]);
   }
+  GlobalVolume(&s);
   if (!ok) s.cells.clear();
   return s;
 }
@@ -464,9 +606,9 @@ static bool BuildSong(XmSong* song) {
   for (int p = 0; p < kPositions; ++p) {
     song->order.push_back(static_cast<uint8_t>(p));
     XmPattern pattern;
-    pattern.rows = kRows;
-    auto first = score.cells.begin() + static_cast<std::ptrdiff_t>(p) * kRows * kChannels;
-    pattern.cells.assign(first, first + kRows * kChannels);
+    pattern.rows = kShapes[p].rows;
+    auto first = score.cells.begin() + static_cast<std::ptrdiff_t>(score.grid.positionStart[p]) * kChannels;
+    pattern.cells.assign(first, first + static_cast<std::ptrdiff_t>(pattern.rows) * kChannels);
     song->patterns.push_back(pattern);
   }
   song->instruments = SYN_MakeInstruments();

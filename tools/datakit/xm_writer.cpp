@@ -44,6 +44,9 @@ static bool SongFits(const XmSong& song) {
   for (const XmPattern& p : song.patterns) {
     if (p.rows < 1 || p.rows > 256) return false;
     if (p.cells.size() != static_cast<size_t>(p.rows) * static_cast<size_t>(song.channels)) return false;
+    // A speed or tempo command of 0 stops the song in some players.
+    for (const XmCell& c : p.cells)
+      if (c.effect == kXmSetSpeed && c.param == 0) return false;
   }
   for (const XmInstrument& ins : song.instruments) {
     const XmSample& s = ins.sample;

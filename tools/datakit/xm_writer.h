@@ -18,6 +18,9 @@ struct XmCell {
 };
 
 constexpr uint8_t kXmKeyOff = 97;
+// Effect Fxx: ticks per row for xx below 0x20, else the tempo in BPM; takes
+// effect on the row that carries it.
+constexpr uint8_t kXmSetSpeed = 0x0F;
 
 struct XmPattern {
   int rows = 64;
@@ -65,5 +68,6 @@ struct XmSong {
 
 // Appends the module's bytes to `out`; returns false, leaving `out` as it
 // was, when the song breaks a limit of the format (counts, sizes, pattern
-// numbers in the order, envelope points, a loop outside its sample).
+// numbers in the order, envelope points, a loop outside its sample, a speed
+// command of 0).
 bool XMW_Encode(const XmSong& song, std::vector<uint8_t>* out);
