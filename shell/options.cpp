@@ -47,6 +47,7 @@ static const char kUsage[] =
     "                      latest tick at each frame's time\n"
     "  --to NAME|TICK      end just before that scene or tick (with --from:\n"
     "                      record only that window of the show)\n"
+    "\n"
     "Options taking a value also take it as --option=VALUE.\n"
     "\n"
     "Keys during the show: any key ends it at four points between scenes,\n"
