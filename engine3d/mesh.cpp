@@ -35,32 +35,45 @@ struct Word {
 
 }  // namespace
 
-static bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// The standard white-space characters: space, tab, line feed, vertical
+// tab, form feed, carriage return.
+struct BlankTable {
+  bool blank[256] = {};
+  constexpr BlankTable() {
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) blank[c] = true;
+  }
+};
+constexpr BlankTable kBlanks;
+
+static bool IsBlank(char c) { return kBlanks.blank[static_cast<unsigned char>(c)]; }
 
 static void SkipBlanks(AscText& text) {
-  while (text.p < text.end && IsBlank(*text.p)) ++text.p;
-  if (text.p == text.end) text.atEnd = true;
+  const char* p = text.p;
+  while (p < text.end && IsBlank(*p)) ++p;
+  text.p = p;
+  if (p == text.end) text.atEnd = true;
 }
 
 static Word ReadWord(AscText& text) {
   SkipBlanks(text);
-  Word word{text.p, 0};
-  while (text.p < text.end && !IsBlank(*text.p)) ++text.p;
-  word.length = static_cast<int32_t>(text.p - word.begin);
-  if (text.p == text.end) text.atEnd = true;
+  const char* p = text.p;
+  while (p < text.end && !IsBlank(*p)) ++p;
+  Word word{text.p, static_cast<int32_t>(p - text.p)};
+  text.p = p;
+  if (p == text.end) text.atEnd = true;
   return word;
 }
 
-static bool BeginsWith(const Word& word, const char* key) {
-  size_t n = std::strlen(key);
+template <size_t N>
+static bool BeginsWith(const Word& word, const char (&key)[N]) {
+  constexpr size_t n = N - 1;
   return static_cast<size_t>(word.length) >= n && std::memcmp(word.begin, key, n) == 0;
 }
 
 // A header scan: the end-of-file test follows every word read, so a matching
 // word that ends the file still fails.
-static bool ScanHeader(AscText& text, Word& word, const char* key) {
+template <size_t N>
+static bool ScanHeader(AscText& text, Word& word, const char (&key)[N]) {
   while (!BeginsWith(word, key)) {
     word = ReadWord(text);
     if (text.atEnd) return false;
@@ -69,7 +82,8 @@ static bool ScanHeader(AscText& text, Word& word, const char* key) {
 }
 
 // A scan inside the lists: fails only when no word is left.
-static bool ScanList(AscText& text, Word& word, const char* key) {
+template <size_t N>
+static bool ScanList(AscText& text, Word& word, const char (&key)[N]) {
   while (!BeginsWith(word, key)) {
     word = ReadWord(text);
     if (word.length == 0) return false;
@@ -123,12 +137,44 @@ static size_t DecimalLength(const char* p, const char* end) {
   return static_cast<size_t>(q - p);
 }
 
+// A plain decimal (no exponent, at most 15 digits) as m / 10^k: both are
+// exact doubles, so their quotient is the correctly rounded double of the
+// number, and its rounding to float is the correctly rounded float unless the
+// double lies exactly halfway between two floats (then false: the caller
+// takes the general path).
+static bool ParseShortDecimal(const char* p, const char* end, float& value) {
+  static constexpr double kPowers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  uint64_t mantissa = 0;
+  int digits = 0, fraction = -1;
+  for (; p < end; ++p) {
+    if (*p == '.') {
+      fraction = 0;
+      continue;
+    }
+    if (*p < '0' || *p > '9' || ++digits > 15) return false;
+    mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    if (fraction >= 0) ++fraction;
+  }
+  const double quotient = static_cast<double>(mantissa) / kPowers[fraction > 0 ? fraction : 0];
+  uint64_t bits;
+  std::memcpy(&bits, &quotient, sizeof bits);
+  // The 29 bits a float drops: exactly 1 followed by zeros is a halfway case.
+  if ((bits & 0x1FFFFFFFu) == 0x10000000u) return false;
+  const float rounded = static_cast<float>(quotient);
+  value = negative ? -rounded : rounded;
+  return true;
+}
+
 const char* R3D_ParseNumber(const char* p, const char* end, float& value) {
   size_t length = DecimalLength(p, end);
   if (length == 0) {
     value = 0.0f;
     return p;
   }
+  if (ParseShortDecimal(p, p + length, value)) return p + length;
   // from_chars rounds as a correct strtof does, but takes no '+' and leaves
   // the value alone when it is out of float's range: there strtof's own
   // result (an infinity, or a zero or subnormal) is taken.
