@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -198,6 +197,8 @@ static void CloseCapture() {
   }
 }
 
+// Every output takes the tick here, and only the ticks within the window
+// that --from and --to give.
 static void Record(uint32_t tick) {
   if (capture.frameLog.IsOpen()) {
     char line[96];
@@ -242,7 +243,10 @@ void DEMO_StartCapture(const ShowOptions& options) {
   if (!options.platform.headless) {
     SHOT_Start(options.startDirectory);
     // A window records nothing; the observer only finds where a seek arrives.
-    if (options.from.given()) PLT_SetTickObserver(ObserveTick);
+    if (options.from.given()) {
+      PLT_SetOutputCloser(CloseCapture);
+      PLT_SetTickObserver(ObserveTick);
+    }
     return;
   }
   if (!options.frameLog.empty()) {

@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/types.h"
+
 struct VideoFormat {
   int width = 1440, height = 1080;
-  int fps = 70;
+  int fps = kRefreshesPerSecond;
   int audioRate = 44100;
 };
 

@@ -47,6 +47,7 @@ static const char kUsage[] =
     "                      latest tick at each frame's time\n"
     "  --to NAME|TICK      end just before that scene or tick (with --from:\n"
     "                      record only that window of the show)\n"
+    "\n"
     "Options taking a value also take it as --option=VALUE.\n"
     "\n"
     "Keys during the show: any key ends it at four points between scenes,\n"
@@ -257,8 +258,10 @@ bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCod
     }
   }
   // The window says whose data it shows.
-  options->platform.windowTitle =
-      "demo \u2014 " + Absolute(options->directory.empty() ? "." : options->directory.c_str());
+  std::string dataDirectory =
+      std::filesystem::absolute(options->directory.empty() ? "." : options->directory).lexically_normal().string();
+  if (dataDirectory.size() > 1 && dataDirectory.back() == '/') dataDirectory.pop_back();
+  options->platform.windowTitle = "demo \u2014 " + dataDirectory;
   if (!headlessOnly.empty() && !options->platform.headless) {
     return Fail(headlessOnly.c_str(), " needs --headless", exitCode);
   }
