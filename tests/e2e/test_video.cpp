@@ -182,7 +182,8 @@ TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
 
 // The lossy containers: their codecs, one frame per tick at 70 frames a
 // second, and at 60 the latest tick at each frame's time, so that both last
-// as long as the show (within one frame).
+// as long as the show (within one frame); with --from and --to, as long as
+// that window of it.
 TEST(Video, LossyContainersKeepTheShowsLength) {
   if (!Have("ffprobe")) GTEST_SKIP() << "needs ffprobe";
   struct Case {
@@ -190,15 +191,21 @@ TEST(Video, LossyContainersKeepTheShowsLength) {
     const char* fps;
     const char* videoCodec;
     const char* audioCodec;
-  } cases[] = {{"show.mp4", "70", "h264", "aac"}, {"show.webm", "60", "vp9", "opus"}, {"show60.mp4", "60", "h264", "aac"}};
+    const char* from;
+    const char* to;
+  } cases[] = {{"show.mp4", "70", "h264", "aac", "1", "506"},
+               {"show.webm", "60", "vp9", "opus", "1", "506"},
+               {"show60.mp4", "60", "h264", "aac", "1", "506"},
+               {"window.mp4", "70", "h264", "aac", "300", "750"}};
   for (const Case& c : cases) {
     test::ScratchDir out;
     const std::string video = out.file(c.name);
-    test::RunResult run = test::Run(Demo({"--keys", "10:x", "--video-out", video, "--video-size", "320x240",
-                                          "--video-fps", c.fps, "--frame-log", out.file("log.tsv")}));
+    test::RunResult run =
+        test::Run(Demo({"--from", c.from, "--to", c.to, "--video-out", video, "--video-size", "320x240",
+                        "--video-fps", c.fps, "--frame-log", out.file("log.tsv")}));
     ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
     const size_t ticks = test::ReadFrameLog(out.file("log.tsv")).size();
-    ASSERT_GT(ticks, 400u);
+    ASSERT_EQ(ticks, std::stoul(c.to) - std::stoul(c.from)) << c.name;
     const int fps = std::atoi(c.fps);
     const size_t frames = (ticks * fps + 69) / 70;  // frames n with n / fps < ticks / 70
     EXPECT_EQ(Probe(video, "v:0", "stream=codec_name,width,height,nb_read_frames"),
