@@ -74,6 +74,7 @@ void BAR_Update(uint32_t done) {
 
 void BAR_Finish() {
   if (!bar.shown) return;
+  bar.total = bar.done;  // what was done is the whole, however long it was thought to be
   Draw(true);
   bar.shown = false;
 }
