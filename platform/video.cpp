@@ -376,8 +376,15 @@ bool VID_NextFrame(VideoPicture* picture, std::string* error) {
     vid.freePictures.pop_back();
   }
   AVFrame* frame = vid.pictures[vid.filling];
-  // The encoders copy what they keep, so this copies nothing once a frame is sent.
-  if (av_frame_make_writable(frame) < 0) return Fail(error, "out of memory for the video encoder");
+  // An encoder that still holds the last picture in this buffer keeps it;
+  // the caller fills every pixel, so a fresh buffer needs no copy.
+  if (!av_frame_is_writable(frame)) {
+    av_frame_unref(frame);
+    frame->format = vid.video->pix_fmt;
+    frame->width = vid.format.width;
+    frame->height = vid.format.height;
+    if (av_frame_get_buffer(frame, 0) < 0) return Fail(error, "out of memory for the video encoder");
+  }
   picture->yuv = vid.video->pix_fmt == AV_PIX_FMT_YUV420P;
   for (int i = 0; i < 3; ++i) {
     picture->planes[i] = frame->data[i];
