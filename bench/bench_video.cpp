@@ -6,10 +6,13 @@
 // with no output at all is BM_ShowWithoutOutput in bench_capture.cpp.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -83,22 +86,27 @@ void BM_VideoFrameCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_VideoFrameCopy);
 
-// The whole show (23,112 ticks, 330 s) to .mp4 at the default 1440x1080.
+// The whole show to .mp4 at the default 1440x1080; its length comes from
+// the frame log written beside it.
 void BM_ShowToMp4(benchmark::State& state) {
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::string demo = self.substr(0, self.rfind('/') + 1) + "demo";
   char pattern[] = "/tmp/bench-video-XXXXXX";
   if (!mkdtemp(pattern)) std::abort();
-  const std::string run = "'" + demo + "' --headless -C '" + bench::KitDirectory() + "' --video-out '" + pattern +
-                          "/show.mp4' > /dev/null 2>&1";
+  const std::string dir = pattern;
+  const std::string run = "'" + demo + "' --headless -C '" + bench::KitDirectory() + "' --video-out '" + dir +
+                          "/show.mp4' --frame-log '" + dir + "/log.tsv' > /dev/null 2>&1";
   double seconds = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     if (std::system(run.c_str()) != 0) state.SkipWithError("the show did not end cleanly");
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  state.counters["realtime"] = 23112.0 / 70.0 * static_cast<double>(state.iterations()) / seconds;
-  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(std::string(pattern) + "/show.mp4")) / 1e6;
+  std::ifstream log(dir + "/log.tsv");
+  const double ticks = static_cast<double>(std::count(std::istreambuf_iterator<char>(log), {}, '\n') - 1);
+  state.counters["show_s"] = ticks / 70.0;
+  state.counters["realtime"] = ticks / 70.0 * static_cast<double>(state.iterations()) / seconds;
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(dir + "/show.mp4")) / 1e6;
   std::filesystem::remove_all(pattern);
 }
 BENCHMARK(BM_ShowToMp4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
