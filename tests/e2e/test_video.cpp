@@ -180,6 +180,41 @@ TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
   }
 }
 
+// At 60 frames a second frame n shows the latest tick completed by its time
+// n/60 s: tick floor(n * 70 / 60) of the recording, so one tick in seven is
+// never shown.  At 320x200 the scaling is the identity, so each frame is
+// that tick's headless picture exactly.
+TEST(Video, SixtyFramesASecondShowTheLatestTick) {
+  if (!Have("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
+  test::ScratchDir out;
+  const std::string video = out.file("show.mkv");
+  test::RunResult run = test::Run(Demo({"--from", "180", "--to", "320", "--video-out", video, "--video-size",
+                                        "320x200", "--video-fps", "60", "--frame-log", out.file("log.tsv"),
+                                        "--frames", out.file("frames")}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<test::LogLine> log = test::ReadFrameLog(out.file("log.tsv"));
+  ASSERT_EQ(log.size(), 140u);
+  ASSERT_EQ(test::Run({"/usr/bin/ffmpeg", "-v", "error", "-i", video, "-f", "rawvideo", "-pix_fmt", "bgra",
+                       out.file("frames.raw")})
+                .exitCode,
+            0);
+  const std::vector<uint8_t> decoded = test::ReadFile(out.file("frames.raw"));
+  const size_t frameBytes = kFrameBytes * 4, frames = 120;  // n / 60 < 140 / 70
+  ASSERT_EQ(decoded.size(), frames * frameBytes);
+  size_t changes = 0;
+  for (size_t n = 0; n < frames; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frames/tick-%06u.png", log[n * 70 / 60].tick);
+    const Picture picture = ReadPng(out.file(name));
+    ASSERT_EQ(picture.words.size(), static_cast<size_t>(kFrameBytes)) << name;
+    ASSERT_EQ(std::memcmp(decoded.data() + n * frameBytes, picture.words.data(), frameBytes), 0)
+        << "frame " << n << " is not " << name;
+    changes += n > 0 && std::memcmp(decoded.data() + n * frameBytes, decoded.data() + (n - 1) * frameBytes,
+                                    frameBytes) != 0;
+  }
+  EXPECT_GT(changes, 20u) << "a part of the show that moves";
+}
+
 // The lossy containers: their codecs, one frame per tick at 70 frames a
 // second, and at 60 the latest tick at each frame's time, so that both last
 // as long as the show (within one frame); with --from and --to, as long as
