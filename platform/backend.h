@@ -66,6 +66,7 @@ bool HLS_KeysAhead();
 // during the current tick only; look again after it.
 enum class DspTake { Nothing, Taken, Pending };
 DspTake DSP_TakeComplete(uint8_t* pixels, uint8_t* dac);
+void DSP_MarkChanged();  // the next take copies the state even if nothing changed
 // Show's thread: copies display memory and DAC as they stand.
 void DSP_Snapshot(uint8_t* pixels, uint8_t* dac);
 void DSP_Reset();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <xmp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,7 @@ static struct {
   SndDeviceInfo info = {kNoSound, 1, nullptr, 0, 0, 0};
   SndModule* playing = nullptr;
   SndPlayInfo last = {0, 0, 0};
+  uint32_t lengthMs = 0;  // the playing module's length, as the player estimates it
   SndErrorHandler errorHandler = SND_DefaultErrorHandler;
 } snd;
 
@@ -254,6 +256,9 @@ int32_t SND_PlayModule(SndModule* module, int) {
             !headless && virtualClock);
   snd.playing = module;
   snd.last = {0, 0, 0};
+  struct xmp_frame_info info;
+  xmp_get_frame_info(module->context, &info);
+  snd.lengthMs = static_cast<uint32_t>(std::max(0, info.total_time));
   if (virtualClock) {
     HLS_StartMusic();
   } else if (snd.device) {
@@ -328,6 +333,7 @@ int32_t SND_StopModule(SndModule* module) {
   }
   xmp_end_player(module->context);
   snd.playing = nullptr;
+  snd.lengthMs = 0;
   return kSndOk;
 }
 
@@ -348,6 +354,8 @@ int32_t SND_Close() {
   snd.last = {0, 0, 0};
   return kSndOk;
 }
+
+uint32_t SND_ModuleLengthMs() { return snd.lengthMs; }
 
 const char* SND_ErrorText(int32_t code) {
   switch (code) {

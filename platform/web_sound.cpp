@@ -162,7 +162,7 @@ int32_t SND_PlayModule(SndModule* module, int) {
   MixFormat format{snd.settings.rate, headless || snd.settings.stereo, headless || snd.settings.bits16};
   int flags = (format.bits16 ? 0 : XMP_FORMAT_8BIT) | (format.stereo ? 0 : XMP_FORMAT_MONO);
   if (xmp_start_player(module->context, format.rate, flags) != 0) SND_ReportError(kSndDeviceFailure);
-  MIX_Start(module->context, format, headless && WAV_IsOpen(), !headless && snd.wallClock);
+  MIX_Start(module->context, format, headless, !headless && snd.wallClock, false);
   snd.playing = module;
   snd.last = {0, 0, 0};
   snd.bytesPerSample = (format.stereo ? 2 : 1) * (format.bits16 ? 2 : 1);
@@ -171,6 +171,9 @@ int32_t SND_PlayModule(SndModule* module, int) {
   WEB_FeedAudio();
   return kSndOk;
 }
+
+// The page offers no seek: its show always starts at the beginning in real time.
+void SND_GoLive() {}
 
 // The sample being heard now, on whichever clock the music keeps.
 static uint64_t HeardNow() {
