@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "capture/screenshot.h"
+#include "capture/video.h"
 #include "gfx/crc.h"
 #include "gfx/png.h"
 #include "platform/vga.h"
@@ -189,6 +191,7 @@ static bool Reached(const ShowPoint& point, uint32_t tick) {
 }
 
 static void CloseCapture() {
+  MOV_Finish();
   if (capture.frames.Running()) capture.frames.Finish();
   capture.frameLog.Close();
   // Only a show that ran to its end (the last step) can have missed the point.
@@ -210,6 +213,7 @@ static void Record(uint32_t tick) {
   if (capture.frames.Running() && tick % static_cast<uint32_t>(capture.frameEvery) == 0) {
     capture.frames.Put(tick, screenBase, VGA_Dac());
   }
+  MOV_RecordTick(tick);
 }
 
 static void ObserveTick(uint32_t) {
@@ -240,6 +244,7 @@ void DEMO_StartCapture(const ShowOptions& options) {
   capture.to = options.to;
   capture.arrived = !options.from.given();
   if (!options.platform.headless) {
+    SHOT_Start(options.startDirectory);
     // A window records nothing; the observer only finds where a seek arrives.
     if (options.from.given()) {
       PLT_SetOutputCloser(CloseCapture);
@@ -264,6 +269,7 @@ void DEMO_StartCapture(const ShowOptions& options) {
     capture.frames.Start(options.framesDir, workers);
     capture.frameEvery = options.frameEvery;
   }
+  if (!options.videoOut.empty()) MOV_Start(options);
   PLT_SetOutputCloser(CloseCapture);
   PLT_SetTickObserver(ObserveTick);
 }

@@ -78,6 +78,8 @@ void PLT_RequestQuit(int exitCode);
 // Headless only: the virtual clock, in samples at the mixing rate since
 // PLT_Init.  It moves only while the show waits.
 uint64_t PLT_VirtualSample();
+// The music's mixing rate in samples per second.
+int PLT_AudioRate();
 
 // The show has arrived where a seek asked it to begin, at the tick just
 // fired: headless, the audio file takes the music from here on; with a
