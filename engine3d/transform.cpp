@@ -2,7 +2,7 @@
 // rotated vertices and normals, the light point, the shadow plane, the
 // shadow points and the two projections.  Owns the light, plane, offset and
 // shadow state; writes only the current slot and that state.  Integer sums
-// and products wrap at 32 bits (the build uses -fwrapv).
+// and products wrap at 32 bits, through the helpers of fixed.h.
 #include "engine3d/transform.h"
 
 #include <cmath>
@@ -67,8 +67,9 @@ void R3D_BuildMatrix() {
   }
 }
 
+// A row of the matrix times a vector, in 32-bit wrap-around.
 static int32_t Row(const int32_t row[3], int32_t x, int32_t y, int32_t z) {
-  return row[0] * x + row[1] * y + row[2] * z;
+  return R3D_WrapAdd(R3D_WrapAdd(R3D_WrapMul(row[0], x), R3D_WrapMul(row[1], y)), R3D_WrapMul(row[2], z));
 }
 
 void R3D_TransformObject() {
@@ -90,7 +91,7 @@ void R3D_TransformObject() {
   for (int32_t f = 0; f < faceCount; ++f) {
     Face& face = slot.faces[f];
     face.rnz = Row(m[2], face.nx >> 8, face.ny >> 8, face.nz >> 8);
-    int32_t sum = slot.vertices[face.a].rz + slot.vertices[face.b].rz + slot.vertices[face.c].rz;
+    int32_t sum = R3D_WrapAdd(R3D_WrapAdd(slot.vertices[face.a].rz, slot.vertices[face.b].rz), slot.vertices[face.c].rz);
     face.depth = (sum / 3) >> 16;
   }
 }
@@ -165,10 +166,10 @@ void R3D_ProjectShadow() {
 // Perspective division with the projection centre 256 units in front of the
 // object origin; w = 0 leaves the previous screen position.
 static void ProjectPoint(int32_t x, int32_t y, int32_t z, int32_t& screenX, int32_t& screenY) {
-  int32_t w = objectOffset[2] + (z >> 16) + 256;
+  int32_t w = R3D_WrapAdd(R3D_WrapAdd(objectOffset[2], z >> 16), 256);
   if (w == 0) return;
-  screenX = R3D_Divide((objectOffset[0] + (x >> 16)) * 256, w) + 160;
-  screenY = R3D_Divide((objectOffset[1] + (y >> 16)) * 256, w) + 100;
+  screenX = R3D_WrapAdd(R3D_Divide(R3D_WrapMul(R3D_WrapAdd(objectOffset[0], x >> 16), 256), w), 160);
+  screenY = R3D_WrapAdd(R3D_Divide(R3D_WrapMul(R3D_WrapAdd(objectOffset[1], y >> 16), 256), w), 100);
 }
 
 void R3D_Project() {
@@ -192,7 +193,7 @@ void R3D_ProjectWire() {
   int32_t n = R3D_UsableVertices(slot);
   for (int32_t i = 0; i < n; ++i) {
     Vertex& v = slot.vertices[i];
-    int32_t depth = v.rz + wireDepth[k];
+    int32_t depth = R3D_WrapAdd(v.rz, wireDepth[k]);
     double d = depth / 1.004 * (1.0 / 65536.0) + 256.0;
     v.screenX = R3D_Trunc((v.rx >> 16) * 254.9800796812749 / d * 0.25 * 0.5 + wireCentre[k][0]);
     v.screenY = R3D_Trunc((v.ry >> 16) * 254.9800796812749 / d * 0.25 * 0.5 + wireCentre[k][1]);

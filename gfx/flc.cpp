@@ -89,11 +89,11 @@ static const char* ReadFrames(std::FILE* file, size_t canvasCapacity) {
   return nullptr;
 }
 
-bool FLC_Load(const char* name, size_t canvasCapacity, const char** problem) {
+// Reads the animation from an open stream (or reports why there is none)
+// and closes it.
+static bool LoadFrom(std::FILE* file, const char* openProblem, size_t canvasCapacity, const char** problem) {
   FLC_FreeFrames();
   std::memset(flcHeader, 0, sizeof flcHeader);
-  const char* openProblem = nullptr;
-  std::FILE* file = FIL_Open(name, &openProblem);
   const char* failure = file ? ReadFrames(file, canvasCapacity) : openProblem;
   if (file) std::fclose(file);
   if (failure) {
@@ -102,6 +102,18 @@ bool FLC_Load(const char* name, size_t canvasCapacity, const char** problem) {
   }
   if (problem) *problem = failure;
   return failure == nullptr;
+}
+
+bool FLC_Load(const char* name, size_t canvasCapacity, const char** problem) {
+  const char* openProblem = nullptr;
+  std::FILE* file = FIL_Open(name, &openProblem);
+  return LoadFrom(file, openProblem, canvasCapacity, problem);
+}
+
+bool FLC_LoadBytes(const uint8_t* bytes, size_t size, size_t canvasCapacity, const char** problem) {
+  // A stream over the bytes themselves: the same reads, seeks and checks.
+  std::FILE* file = size > 0 ? fmemopen(const_cast<uint8_t*>(bytes), size, "rb") : nullptr;
+  return LoadFrom(file, size > 0 ? "cannot be opened" : "short read", canvasCapacity, problem);
 }
 
 // ---------------------------------------------------------------------------

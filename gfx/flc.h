@@ -53,6 +53,8 @@ extern FlcFrameEntry flcFrames[kFlcMaxFrames];   // written by FLC_Load, emptied
 // palette entry) that would, keeping what it applied before.  A frame
 // number outside 0..3999 changes nothing.
 bool FLC_Load(const char* name, size_t canvasCapacity, const char** problem);
+// The same from a whole file's bytes in memory; an empty span is a short read.
+bool FLC_LoadBytes(const uint8_t* bytes, size_t size, size_t canvasCapacity, const char** problem);
 void FLC_DecodeFrame(int frame, uint8_t* canvas, uint8_t* palette);
 void FLC_FreeFrames();
 
