@@ -53,7 +53,7 @@ bool KIT_WritePictures(const std::string& dir) {
       {"totemdel/pal3.pcx", swatch, &totem},
       {"start2.pcx", ART_Title(), &intro},
       {"pal1.pcx", swatch, &warm},
-      {"fade1.pcx", landscape, &warm},
+      {"fade1.pcx", ART_LandscapeMirrored(), &warm},
       {"fade2.pcx", landscape, &intro},
   };
   for (int k = 0; k < 25; ++k) {
