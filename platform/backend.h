@@ -93,6 +93,10 @@ struct MixFormat {
 void MIX_Start(void* xmpContext, const MixFormat& format, bool toWav, bool wallClock);
 void MIX_Stop();
 bool MIX_Running();
+// The device's pulls fade the music out over a few milliseconds, then give
+// silence; MIX_FadeOutPlayed is true once a pull has come after the fade.
+void MIX_BeginFadeOut();
+bool MIX_FadeOutPlayed();
 // Renders until the audio covers `sample`.
 void MIX_RenderTo(uint64_t sample);
 // The audio device's pull: fills `bytes` with rendered audio (silence when stopped).

@@ -19,6 +19,9 @@ struct FrameRecord {
 constexpr uint64_t kRingSize = 512;
 constexpr int kLookAheadFrames = 8192;  // row starts searched for before giving up
 constexpr int kSilentFrameSamples = 960;
+// When the music is stopped its sound falls to silence over 5 ms (at
+// 44.1 kHz) instead of breaking off, which would click.
+constexpr int kFadeOutSamples = 220;
 }  // namespace
 
 static struct {
@@ -39,8 +42,33 @@ static struct {
   int64_t lastPullNs = 0;
   int64_t startNs = 0;
   int deviceBuffer = 0;
+  bool fading = false;
+  int fadePosition = 0;    // sample frames of the fade pulled so far
+  uint64_t pullsAfterFade = 0;
   uint8_t silence[kSilentFrameSamples * 4] = {};
 } mix;
+
+// Scales `frames` sample frames in place along the fade-out, from fade
+// position `position` on; past the fade's end they become silence (signed
+// samples: 0 is silence).
+static void FadeOut(uint8_t* bytes, int frames, int position) {
+  int channels = mix.format.stereo ? 2 : 1;
+  for (int f = 0; f < frames; ++f) {
+    int remaining = std::max(0, kFadeOutSamples - (position + f));
+    for (int c = 0; c < channels; ++c) {
+      if (mix.format.bits16) {
+        int16_t v;
+        std::memcpy(&v, bytes, 2);
+        v = static_cast<int16_t>(v * remaining / kFadeOutSamples);
+        std::memcpy(bytes, &v, 2);
+        bytes += 2;
+      } else {
+        int8_t v = static_cast<int8_t>(*bytes);
+        *bytes++ = static_cast<uint8_t>(static_cast<int8_t>(v * remaining / kFadeOutSamples));
+      }
+    }
+  }
+}
 
 // Renders one frame (lock held).  After the module's end the renderer goes
 // on with silent frames that keep the last position and start no row.
@@ -96,10 +124,36 @@ void MIX_Start(void* xmpContext, const MixFormat& format, bool toWav, bool wallC
   mix.delivered = 0;
   mix.lastPullNs = 0;
   mix.startNs = SND_SteadyNs();
+  mix.fading = false;
+  mix.fadePosition = 0;
+  mix.pullsAfterFade = 0;
+}
+
+void MIX_BeginFadeOut() {
+  std::lock_guard<std::mutex> guard(mix.lock);
+  if (mix.fading) return;
+  mix.fading = true;
+  mix.fadePosition = 0;
+  mix.pullsAfterFade = 0;
+}
+
+bool MIX_FadeOutPlayed() {
+  std::lock_guard<std::mutex> guard(mix.lock);
+  return !mix.running || (mix.fading && mix.pullsAfterFade > 0);
 }
 
 void MIX_Stop() {
   std::lock_guard<std::mutex> guard(mix.lock);
+  // The audio file ends with the fade too: the next rendered frame, faded.
+  if (mix.running && mix.toWav && !mix.fading && !mix.ended && xmp_play_frame(mix.ctx) == 0) {
+    struct xmp_frame_info info;
+    xmp_get_frame_info(mix.ctx, &info);
+    int frames = std::min(kFadeOutSamples, std::max(0, info.buffer_size) / mix.bytesPerSample);
+    uint8_t tail[kFadeOutSamples * 4];
+    std::memcpy(tail, info.buffer, static_cast<size_t>(frames * mix.bytesPerSample));
+    FadeOut(tail, frames, 0);
+    WAV_Write(tail, static_cast<uint32_t>(frames * mix.bytesPerSample));
+  }
   mix.running = false;
   mix.ctx = nullptr;
   mix.pendingBytes = nullptr;
@@ -125,6 +179,12 @@ void MIX_Pull(uint8_t* bytes, int length) {
     return;
   }
   mix.lastPullNs = SND_SteadyNs();
+  if (mix.fading && mix.fadePosition >= kFadeOutSamples) {
+    std::memset(bytes, 0, static_cast<size_t>(length));
+    ++mix.pullsAfterFade;
+    return;
+  }
+  uint8_t* start = bytes;
   int wanted = length;
   while (length > 0) {
     if (mix.pendingLength == 0) RenderFrame(&mix.pendingBytes, &mix.pendingLength);
@@ -134,6 +194,11 @@ void MIX_Pull(uint8_t* bytes, int length) {
     length -= step;
     mix.pendingBytes += step;
     mix.pendingLength -= step;
+  }
+  if (mix.fading) {
+    int frames = wanted / mix.bytesPerSample;
+    FadeOut(start, frames, mix.fadePosition);
+    mix.fadePosition += frames;
   }
   mix.delivered += static_cast<uint64_t>(wanted / mix.bytesPerSample);
 }
