@@ -15,18 +15,21 @@ void R3D_CentreOnMean() {
   int32_t n = R3D_UsableVertices(slot);
   float sumX = 0.0f, sumY = 0.0f, sumZ = 0.0f;
   for (int32_t i = 0; i < n; ++i) {
-    // float + int adds in single precision: each running sum is rounded.
-    sumX += static_cast<float>(slot.vertices[i].x);
-    sumY += static_cast<float>(slot.vertices[i].y);
-    sumZ += static_cast<float>(slot.vertices[i].z);
+    // Each running sum is rounded to single precision after its exact
+    // addition; the coordinate itself is not rounded first.
+    sumX = static_cast<float>(static_cast<double>(sumX) + slot.vertices[i].x);
+    sumY = static_cast<float>(static_cast<double>(sumY) + slot.vertices[i].y);
+    sumZ = static_cast<float>(static_cast<double>(sumZ) + slot.vertices[i].z);
   }
   float count = static_cast<float>(n);
   float meanX = sumX / count, meanY = sumY / count, meanZ = sumZ / count;
+  // Only the sums and the means are single precision: the difference is
+  // exact, so trunc(x - mean) keeps every unit of x.
   for (int32_t i = 0; i < n; ++i) {
     Vertex& v = slot.vertices[i];
-    v.x = R3D_Trunc(static_cast<float>(v.x) - meanX);
-    v.y = R3D_Trunc(static_cast<float>(v.y) - meanY);
-    v.z = R3D_Trunc(static_cast<float>(v.z) - meanZ);
+    v.x = R3D_Trunc(static_cast<double>(v.x) - meanX);
+    v.y = R3D_Trunc(static_cast<double>(v.y) - meanY);
+    v.z = R3D_Trunc(static_cast<double>(v.z) - meanZ);
   }
 }
 
@@ -35,9 +38,10 @@ void R3D_ScaleObject(float fx, float fy, float fz) {
   int32_t n = R3D_UsableVertices(slot);
   for (int32_t i = 0; i < n; ++i) {
     Vertex& v = slot.vertices[i];
-    v.x = R3D_Trunc(static_cast<float>(v.x) * fx);
-    v.y = R3D_Trunc(static_cast<float>(v.y) * fy);
-    v.z = R3D_Trunc(static_cast<float>(v.z) * fz);
+    // The factors are single precision, the products exact.
+    v.x = R3D_Trunc(static_cast<double>(v.x) * fx);
+    v.y = R3D_Trunc(static_cast<double>(v.y) * fy);
+    v.z = R3D_Trunc(static_cast<double>(v.z) * fz);
   }
 }
 
@@ -55,15 +59,17 @@ void R3D_CentreOnBounds() {
       if (c[axis] < low[axis]) low[axis] = c[axis];
     }
   }
+  // The integer centre is rounded to single precision; the difference from
+  // it is exact.
   float centre[3];
   for (int axis = 0; axis < 3; ++axis) {
     centre[axis] = static_cast<float>(low[axis] + (high[axis] - low[axis]) / 2);
   }
   for (int32_t i = 0; i < n; ++i) {
     Vertex& v = slot.vertices[i];
-    v.x = R3D_Trunc(static_cast<float>(v.x) - centre[0]);
-    v.y = R3D_Trunc(static_cast<float>(v.y) - centre[1]);
-    v.z = R3D_Trunc(static_cast<float>(v.z) - centre[2]);
+    v.x = R3D_Trunc(static_cast<double>(v.x) - centre[0]);
+    v.y = R3D_Trunc(static_cast<double>(v.y) - centre[1]);
+    v.z = R3D_Trunc(static_cast<double>(v.z) - centre[2]);
   }
 }
 

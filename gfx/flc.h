@@ -25,7 +25,9 @@ extern FlcFrameEntry flcFrames[kFlcMaxFrames];   // written by FLC_Load, emptied
 
 // Loads the animation.  Returns true on success; on failure returns false
 // with `problem` set to a short fixed text and the table and header emptied:
-//   "cannot be opened"               the file is missing or unreadable
+//   the reason FIL_Open gives         the file cannot be opened ("file not
+//                                    found", "permission denied", "is a
+//                                    directory", "not a regular file", ...)
 //   "cannot be read"                 its size cannot be determined
 //   "short read"                     the file ends inside a header or a chunk
 //   "more than 4000 frames"          the header's frame count exceeds the table

@@ -20,10 +20,16 @@ void PLT_TakeQuit();
 // The viewer asked for a screenshot; safe from any thread.
 void PLT_RequestScreenshot();
 bool PLT_ScreenshotPending();
+// The clock is the virtual one: a headless run, or a seek not yet finished.
+bool PLT_Virtual();
 // The descriptor a signal writes to so that a blocked terminal read wakes.
 int PLT_WakeDescriptor();
 // Headless: hands a fired tick to the registered tick observer.
 void PLT_NotifyTick(uint32_t tick);
+// Headless: the music as the clock passes it, from `musicSample` (counted
+// from the music's start) on; what lies within the seek's window goes to
+// the audio file and the audio observer.
+void PLT_NotifyAudio(const uint8_t* bytes, uint32_t length, uint64_t musicSample);
 // Serialises SDL subsystem start and stop between the show's thread and the
 // window thread.
 std::mutex& PLT_SdlLock();
@@ -50,20 +56,24 @@ void HLS_ChargeFreePresent();     // a quarter of a tick
 void HLS_WaitRowStart();          // jump to the next row start of the music
 uint64_t HLS_Now();               // samples since PLT_Init
 uint64_t HLS_MusicSample();       // samples since the music started
+uint64_t HLS_MusicOrigin();       // the music's start, in samples since PLT_Init
 // Scheduled keys remain after the current tick.
 bool HLS_KeysAhead();
 
 // --- display.cpp: what the window shows ---
-// Copies display memory and DAC when they changed since the last take.
-bool DSP_TakeChanged(uint8_t* pixels, uint8_t* dac);
-void DSP_MarkChanged();  // the window needs a redraw (exposed, resized)
+// Copies display memory and DAC as the latest completed refresh tick left
+// them, when that differs from the last take.  Pending: changes were made
+// during the current tick only; look again after it.
+enum class DspTake { Nothing, Taken, Pending };
+DspTake DSP_TakeComplete(uint8_t* pixels, uint8_t* dac);
 // Show's thread: copies display memory and DAC as they stand.
 void DSP_Snapshot(uint8_t* pixels, uint8_t* dac);
 void DSP_Reset();
 
 // --- window.cpp: the window thread ---
-// Opens the window and starts its thread; on failure fills `error`.
-bool WIN_Open(std::string* error);
+// Opens the window and starts its thread; on failure fills `error`, and
+// `noDisplay` when there is no display to open it on.
+bool WIN_Open(std::string* error, bool* noDisplay);
 void WIN_Close();
 void WIN_Notify();  // display state changed: wake the window thread
 
@@ -90,7 +100,9 @@ struct MixFormat {
   bool bits16;
 };
 // `wallClock`: no device pulls the audio; the heard sample follows the steady clock.
-void MIX_Start(void* xmpContext, const MixFormat& format, bool toWav, bool wallClock);
+// `feed`: headless, the music goes to PLT_NotifyAudio as the clock passes it.
+// `keepHistory`: a seek will hand the rendered music to the device (MIX_GoLive).
+void MIX_Start(void* xmpContext, const MixFormat& format, bool feed, bool wallClock, bool keepHistory);
 void MIX_Stop();
 bool MIX_Running();
 // The device's pulls fade the music out over a few milliseconds, then give
@@ -111,10 +123,16 @@ bool MIX_PositionAt(uint64_t sample, SndPlayInfo* info);
 bool MIX_NextRowStart(uint64_t sample, bool renderAhead, uint64_t* rowStart);
 // Steady-clock nanoseconds at which the device will play `sample`.
 int64_t MIX_DeviceTimeOf(uint64_t sample);
+// The end of a seek: from now on the device (or, for No Sound, the steady
+// clock) plays on from `sample`, the music rendered since replayed first.
+void MIX_GoLive(uint64_t sample, bool wallClock);
 
 // --- wav.cpp: the headless audio file ---
 bool WAV_Open(const std::string& path, int rate);
+// Whole sample frames of 4 bytes; a failed write goes to PLT_OutputFailed
+// and ends the file's data.
 void WAV_Write(const uint8_t* bytes, uint32_t length);
+// Writes the header's sizes and closes; every failure goes to PLT_OutputFailed.
 void WAV_Close();
 bool WAV_IsOpen();
 
@@ -132,3 +150,5 @@ SndSettings& SND_Settings();
 // for SND_Init); false when no audio driver works.
 bool SND_StartAudio();
 int64_t SND_SteadyNs();
+// The end of a windowed run's seek: the refresh tick and the music go on in real time.
+void SND_GoLive();

@@ -17,7 +17,14 @@ static struct {
   std::mutex lock;  // display memory and DAC against the window thread
   uint8_t memory[kFrameBytes] = {};
   uint8_t dac[kPaletteBytes] = {};
-  bool changed = false;
+  bool changed = false;           // display state differs from the last one taken or latched
+  // The state as the latest completed tick left it, for the window: latched
+  // when the first change of a later tick comes, so that the window never
+  // shows a tick half done (a new picture still under the old palette).
+  uint8_t completeMemory[kFrameBytes] = {};
+  uint8_t completeDac[kPaletteBytes] = {};
+  bool completeFresh = false;     // latched and not yet taken
+  uint32_t changeTick = 0;        // the tick of the latest change
   bool graphics = false;          // show's thread only
   uint32_t lastPresentTick = 0;   // show's thread only
   bool presented = false;         // a frame has been presented since the mode switch
@@ -70,18 +77,33 @@ void DSP_Reset() {
   std::memset(dsp.memory, 0, sizeof dsp.memory);
   std::memset(dsp.dac, 0, sizeof dsp.dac);
   dsp.changed = false;
+  dsp.completeFresh = false;
+  dsp.changeTick = 0;
   dsp.graphics = false;
   dsp.presented = false;
   dsp.lastPresentTick = 0;
 }
 
-bool DSP_TakeChanged(uint8_t* pixels, uint8_t* dac) {
+// Display lock held.  Without a running tick every change is a moment of its own.
+static bool CurrentIsComplete() { return !TCK_Started() || dsp.changeTick != TCK_Count(); }
+
+DspTake DSP_TakeComplete(uint8_t* pixels, uint8_t* dac) {
+  if (PLT_Virtual()) return DspTake::Nothing;  // a seek is under way: nothing is shown until it arrives
   std::lock_guard<std::mutex> guard(dsp.lock);
-  if (!dsp.changed) return false;
-  std::memcpy(pixels, dsp.memory, sizeof dsp.memory);
-  std::memcpy(dac, dsp.dac, sizeof dsp.dac);
-  dsp.changed = false;
-  return true;
+  if (CurrentIsComplete()) {
+    if (!dsp.changed && !dsp.completeFresh) return DspTake::Nothing;
+    std::memcpy(pixels, dsp.memory, sizeof dsp.memory);
+    std::memcpy(dac, dsp.dac, sizeof dsp.dac);
+    dsp.changed = dsp.completeFresh = false;
+    return DspTake::Taken;
+  }
+  if (dsp.completeFresh) {
+    std::memcpy(pixels, dsp.completeMemory, sizeof dsp.completeMemory);
+    std::memcpy(dac, dsp.completeDac, sizeof dsp.completeDac);
+    dsp.completeFresh = false;
+    return DspTake::Taken;
+  }
+  return dsp.changed ? DspTake::Pending : DspTake::Nothing;
 }
 
 void DSP_Snapshot(uint8_t* pixels, uint8_t* dac) {
@@ -90,9 +112,19 @@ void DSP_Snapshot(uint8_t* pixels, uint8_t* dac) {
   std::memcpy(dac, dsp.dac, sizeof dsp.dac);
 }
 
-void DSP_MarkChanged() {
-  std::lock_guard<std::mutex> guard(dsp.lock);
-  dsp.changed = true;
+// Display lock held, before a change: the first change of a new tick keeps
+// the state that the ticks before it completed.
+static void BeginChange() {
+  if (PLT_Options().headless || !TCK_Started()) return;
+  uint32_t tick = TCK_Count();
+  if (tick == dsp.changeTick) return;
+  if (dsp.changed) {
+    std::memcpy(dsp.completeMemory, dsp.memory, sizeof dsp.memory);
+    std::memcpy(dsp.completeDac, dsp.dac, sizeof dsp.dac);
+    dsp.completeFresh = true;
+    dsp.changed = false;
+  }
+  dsp.changeTick = tick;
 }
 
 static void Changed() {
@@ -103,6 +135,7 @@ void VGA_SetMode(int mode) {
   if (mode == kModeGraphics) {
     {
       std::lock_guard<std::mutex> guard(dsp.lock);
+      BeginChange();
       std::memset(dsp.memory, 0, sizeof dsp.memory);
       FillDefaultPalette(dsp.dac);
       Changed();
@@ -110,9 +143,15 @@ void VGA_SetMode(int mode) {
     dsp.presented = false;
     if (!dsp.graphics && !PLT_Options().headless) {
       std::string error;
-      if (!WIN_Open(&error)) {
+      bool noDisplay = false;
+      if (!WIN_Open(&error, &noDisplay)) {
         PLT_Shutdown();
         std::fprintf(stderr, "demo: cannot open a window: %s\n", error.c_str());
+        if (noDisplay) {
+          std::fputs("demo: to watch it anyway, capture it headless (--headless with --video-out FILE or "
+                     "--frames DIR), or run it under xvfb-run\n",
+                     stderr);
+        }
         std::exit(1);
       }
     }
@@ -124,26 +163,14 @@ void VGA_SetMode(int mode) {
   }
 }
 
-void VGA_SetPalette(const uint8_t* palette) {
-  {
-    std::lock_guard<std::mutex> guard(dsp.lock);
-    // The DAC keeps six bits of each component, as the adapter's does.
-    for (int i = 0; i < kPaletteBytes; ++i) dsp.dac[i] = palette[i] & 63;
-    Changed();
-  }
-  if (dsp.graphics) WIN_Notify();
-}
-
-// One present per tick under refresh pacing: a second one within the same
-// tick waits for the next.  Headless, waiting is the virtual clock's jump.
-static void PaceBeforePresent() {
-  const PlatformOptions& options = PLT_Options();
-  if (options.pace == Pace::Free) {
-    if (options.headless) HLS_ChargeFreePresent();
-    return;
-  }
+// Refresh pacing: once a frame has been presented during a tick, the next
+// change to what the display shows (a present, a palette upload or a fill)
+// waits for the next tick.  So every refresh shows one frame through the
+// palette it was drawn for.  Headless, waiting is the virtual clock's jump.
+static void PaceDisplayChange() {
+  if (PLT_Options().pace == Pace::Free) return;
   if (!dsp.presented || dsp.lastPresentTick != TCK_Count()) return;
-  if (options.headless) {
+  if (PLT_Virtual()) {
     HLS_WaitTick();
   } else if (TCK_Started()) {
     TCK_WaitNext();
@@ -151,11 +178,27 @@ static void PaceBeforePresent() {
   PLT_TakeQuit();
 }
 
-void VGA_Present(const uint8_t* frame) {
-  PLT_TakeQuit();
-  PaceBeforePresent();
+void VGA_SetPalette(const uint8_t* palette) {
+  PaceDisplayChange();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
+    BeginChange();
+    // The DAC keeps six bits of each component, as the adapter's does.
+    for (int i = 0; i < kPaletteBytes; ++i) dsp.dac[i] = palette[i] & 63;
+    Changed();
+  }
+  if (dsp.graphics) WIN_Notify();
+}
+
+void VGA_Present(const uint8_t* frame) {
+  PLT_TakeQuit();
+  PaceDisplayChange();
+  // Without pacing a present costs a quarter of a tick headless, so that
+  // the loops that never wait still end.
+  if (PLT_Options().pace == Pace::Free && PLT_Virtual()) HLS_ChargeFreePresent();
+  {
+    std::lock_guard<std::mutex> guard(dsp.lock);
+    BeginChange();
     std::memcpy(dsp.memory, frame, sizeof dsp.memory);
     Changed();
   }
@@ -165,8 +208,10 @@ void VGA_Present(const uint8_t* frame) {
 }
 
 void VGA_Fill(uint8_t colour) {
+  PaceDisplayChange();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
+    BeginChange();
     std::memset(dsp.memory, colour, sizeof dsp.memory);
     Changed();
   }

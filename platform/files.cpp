@@ -1,18 +1,32 @@
-// Resolves the show's stored DOS-style file names to host paths.  Owns no
-// state; touches only the file system.
+// Resolves the show's stored DOS-style file names to host paths and opens
+// them for reading.  Owns no state; touches only the file system.  Only a
+// regular file is ever opened: a pipe or a device named as a data file would
+// block start-up or never end.
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "platform/backend.h"
+
 namespace fs = std::filesystem;
+
+namespace {
 
 struct HostName {
   bool absolute = false;           // the name began with a separator
   std::vector<std::string> parts;  // its components, in UTF-8
 };
+
+}  // namespace
 
 // The stored name as host path components: trailing blanks dropped,
 // backslashes as separators, the code-page-437 byte 0x86 as a-ring.
@@ -82,9 +96,58 @@ std::string FIL_Resolve(const char* storedName) {
   return resolved.string();
 }
 
-std::FILE* FIL_Open(const char* storedName) {
-  std::string path = FIL_Resolve(storedName);
-  std::error_code error;
-  if (path.empty() || fs::is_directory(path, error)) return nullptr;
-  return std::fopen(path.c_str(), "rb");
+const char* FIL_DescribeError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return "file not found";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case EISDIR: return "is a directory";
+    default: return std::strerror(error);
+  }
+}
+
+// Why `info` cannot be read as a data file; null for a regular file.
+static const char* NotAFile(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return FIL_DescribeError(EISDIR);
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  return nullptr;
+}
+
+std::FILE* FIL_OpenPath(const std::string& path, const char** reason) {
+  const char* problem = nullptr;
+  const auto fail = [&](const char* why) -> std::FILE* {
+    if (reason) *reason = why;
+    return nullptr;
+  };
+  // Decided from the name first, so that a pipe or a device is never opened.
+  struct stat info;
+  if (path.empty()) return fail(FIL_DescribeError(ENOENT));
+  if (stat(path.c_str(), &info) != 0) return fail(FIL_DescribeError(errno));
+  if ((problem = NotAFile(info))) return fail(problem);
+  // Not blocking, in case the name was replaced since; an open that a slow
+  // file system still holds up is ended by a quit request (SIGTERM, SIGINT).
+  int fd;
+  while ((fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    PLT_TakeQuit();
+  }
+  if (fd < 0) return fail(FIL_DescribeError(errno));
+  if (fstat(fd, &info) != 0 || (problem = NotAFile(info))) {
+    if (!problem) problem = FIL_DescribeError(errno);
+    close(fd);
+    return fail(problem);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    problem = FIL_DescribeError(errno);
+    close(fd);
+    return fail(problem);
+  }
+  if (reason) *reason = nullptr;
+  return file;
+}
+
+std::FILE* FIL_Open(const char* storedName, const char** reason) {
+  return FIL_OpenPath(FIL_Resolve(storedName), reason);
 }

@@ -11,5 +11,13 @@
 // The host path for a stored name: the existing file if one matches, else
 // the plain translated name.
 std::string FIL_Resolve(const char* storedName);
-// fopen of the resolved name in binary mode; nullptr when it cannot be opened.
-std::FILE* FIL_Open(const char* storedName);
+// Opens the resolved name for reading in binary mode.  Only a regular file
+// is opened: a directory, a pipe or a device is refused without blocking.
+// Returns nullptr when the file cannot be opened, and then sets `reason`
+// (when given) to a short text: "file not found", "permission denied",
+// "is a directory", "not a regular file" or the system's own wording.
+std::FILE* FIL_Open(const char* storedName, const char** reason = nullptr);
+// The same for a host path, taken as it stands.
+std::FILE* FIL_OpenPath(const std::string& path, const char** reason = nullptr);
+// The short text for a system error number, as FIL_Open gives it.
+const char* FIL_DescribeError(int error);

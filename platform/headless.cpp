@@ -35,6 +35,7 @@ static void AdvanceTo(uint64_t target) {
     hls.now = std::max(hls.now, next);
     ++hls.ticksSinceOrigin;
     FireTick();
+    if (!PLT_Virtual()) return;  // a seek arrived at this tick: the rest of the wait is in real time
   }
   hls.now = std::max(hls.now, target);
   if (hls.music) MIX_RenderTo(hls.now - hls.musicOrigin);
@@ -84,6 +85,8 @@ void HLS_WaitRowStart() {
 }
 
 uint64_t HLS_Now() { return hls.now; }
+
+uint64_t HLS_MusicOrigin() { return hls.musicOrigin; }
 
 uint64_t HLS_MusicSample() { return hls.music ? hls.now - hls.musicOrigin : 0; }
 

@@ -5,6 +5,10 @@
 #include "platform/sound.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xmp.h>
 
 #include <chrono>
@@ -25,8 +29,6 @@ struct SndModule {
 
 namespace {
 constexpr int32_t kRefreshPeriodUs = 1000000 / 70;  // 70.00 refreshes a second
-constexpr char kXmSignature[] = "Extended Module: ";
-constexpr size_t kXmSignatureBytes = sizeof kXmSignature - 1;
 constexpr char kNoSound[] = "No Sound";
 }  // namespace
 
@@ -41,6 +43,7 @@ static struct {
   SndDeviceInfo info = {kNoSound, 1, nullptr, 0, 0, 0};
   SndModule* playing = nullptr;
   SndPlayInfo last = {0, 0, 0};
+  SndErrorHandler errorHandler = SND_DefaultErrorHandler;
 } snd;
 
 SndSettings& SND_Settings() { return snd.settings; }
@@ -50,10 +53,53 @@ int64_t SND_SteadyNs() {
       .count();
 }
 
+// While the audio library looks for devices, the sound servers' and ALSA's
+// own libraries print their failed probes ("ALSA lib pcm.c: Unknown PCM
+// default") on the error stream; the show says in one line of its own what
+// it chose.  Standard error is set aside for the probe's length: no other
+// thread writes there during start-up.
+class QuietProbe {
+ public:
+  QuietProbe() {
+    std::fflush(stderr);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    saved_ = null >= 0 ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
+    if (saved_ >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietProbe() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietProbe(const QuietProbe&) = delete;
+  QuietProbe& operator=(const QuietProbe&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+// ALSA also reports from the audio library's device-watching thread, later
+// in the run: its library takes a handler that drops the reports.  Loaded
+// here only if installed; the audio library then finds it already loaded.
+static void DropAlsaReport(const char*, int, const char*, int, const char*, ...) {}
+
+static void SilenceAlsa() {
+  using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(ErrorHandler);
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!alsa) return;
+  auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set) set(DropAlsaReport);
+}
+
 bool SND_StartAudio() {
   if (snd.audioStarted) return true;
   std::lock_guard<std::mutex> guard(PLT_SdlLock());
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SilenceAlsa();
+  QuietProbe quiet;
   snd.audioStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   return snd.audioStarted;
 }
@@ -79,6 +125,7 @@ static void DescribeDevice(const std::string& name, const std::string& driver) {
 
 int32_t SND_SetDefaults() {
   snd.settings = SndSettings{};
+  snd.errorHandler = SND_DefaultErrorHandler;
   return kSndOk;
 }
 
@@ -104,7 +151,10 @@ static bool OpenDevice(const char* name) {
   want.channels = static_cast<Uint8>(snd.settings.stereo ? 2 : 1);
   want.samples = BlockSamples(snd.settings.rate);
   want.callback = PullAudio;
-  snd.device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+  {
+    QuietProbe quiet;
+    snd.device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+  }
   if (!snd.device) return false;
   MIX_SetDeviceBuffer(have.samples);
   return true;
@@ -135,7 +185,11 @@ int32_t SND_Init() {
   } else if (OpenDevice(nullptr)) {
     DescribeDevice(DefaultOutputName(), SDL_GetCurrentAudioDriver());
   } else {
-    StopAudio();  // auto-detect found nothing: play silently
+    // Auto-detect found nothing: play silently, and say why.
+    const char* reason = SDL_GetError();
+    std::fprintf(stderr, "demo: no audio output could be opened (%s): playing without sound\n",
+                 reason && *reason ? reason : "no audio driver works here");
+    StopAudio();
     return kSndOk;
   }
   snd.wallClock = false;
@@ -147,34 +201,38 @@ const SndDeviceInfo& SND_DeviceInfo() {
   return snd.info;
 }
 
-static bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
-  bytes->clear();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  bool ok = true;
-  uint8_t block[65536];
-  for (;;) {
-    size_t got = std::fread(block, 1, sizeof block, file);
-    bytes->insert(bytes->end(), block, block + got);
-    if (got < sizeof block) {
-      ok = !std::ferror(file);
-      break;
+// Reads the module file: the signature first, then its size against the
+// cap, and only then the whole file.
+static int32_t ReadModule(const char* fileName, std::vector<uint8_t>* bytes) {
+  std::FILE* file = FIL_Open(fileName);
+  if (!file) return kSndCannotOpenFile;
+  int32_t result = kSndOk;
+  char signature[kXmSignatureBytes];
+  struct stat info;
+  if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
+      std::memcmp(signature, kXmSignature, kXmSignatureBytes) != 0) {
+    result = kSndInvalidModule;
+  } else if (fstat(fileno(file), &info) != 0 || static_cast<unsigned long long>(info.st_size) > kXmMaxBytes) {
+    result = kSndInvalidModule;
+  } else {
+    bytes->assign(signature, signature + sizeof signature);
+    uint8_t block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0 && bytes->size() <= kXmMaxBytes) {
+      bytes->insert(bytes->end(), block, block + got);
     }
+    // A file that grew while it was read is held to the same cap.
+    if (std::ferror(file) || bytes->size() > kXmMaxBytes) result = kSndInvalidModule;
   }
   std::fclose(file);
-  return ok;
+  return result;
 }
 
 int32_t SND_LoadModule(const char* fileName, int, void*, SndModule** module) {
   if (!fileName || !module) return kSndCannotOpenFile;
   *module = nullptr;
   std::vector<uint8_t> bytes;
-  // The name as given first; failing that, the stored-name lookup that
-  // forgives case (a data set copied from a DOS disk).
-  if (!ReadWhole(fileName, &bytes) && !ReadWhole(FIL_Resolve(fileName), &bytes)) return kSndCannotOpenFile;
-  if (bytes.size() < kXmSignatureBytes || std::memcmp(bytes.data(), kXmSignature, kXmSignatureBytes) != 0) {
-    return kSndInvalidModule;
-  }
+  if (int32_t result = ReadModule(fileName, &bytes); result != kSndOk) return result;
   xmp_context context = xmp_create_context();
   if (!context) return kSndNoMemory;
   int loaded = xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size()));
@@ -195,7 +253,7 @@ int32_t SND_SyncToRefresh(int32_t, SndRoutine beforeRetrace, SndRoutine atRetrac
   bool running = TCK_Started();
   TCK_SetRoutines(beforeRetrace, atRetrace, afterPlayer);
   if (running) return kSndOk;
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     HLS_StartTicks();
   } else {
     TCK_StartThread();
@@ -210,17 +268,35 @@ int32_t SND_PlayModule(SndModule* module, int) {
   MixFormat format{snd.settings.rate, headless || snd.settings.stereo, headless || snd.settings.bits16};
   int flags = (format.bits16 ? 0 : XMP_FORMAT_8BIT) | (format.stereo ? 0 : XMP_FORMAT_MONO);
   if (xmp_start_player(module->context, format.rate, flags) != 0) SND_ReportError(kSndDeviceFailure);
-  MIX_Start(module->context, format, headless && WAV_IsOpen(), !headless && snd.wallClock);
+  bool virtualClock = PLT_Virtual();
+  MIX_Start(module->context, format, headless, !virtualClock && snd.wallClock,
+            !headless && virtualClock);
   snd.playing = module;
   snd.last = {0, 0, 0};
-  if (headless) HLS_StartMusic();
-  if (snd.device) SDL_PauseAudioDevice(snd.device, 0);
+  if (virtualClock) {
+    HLS_StartMusic();
+  } else if (snd.device) {
+    SDL_PauseAudioDevice(snd.device, 0);
+  }
   return kSndOk;
+}
+
+// The seek has arrived: the tick thread counts on from the virtual clock's
+// count, and the music plays on from the sample the virtual clock stands at.
+void SND_GoLive() {
+  if (TCK_Started()) TCK_StartThread();
+  if (!snd.playing) return;
+  if (snd.device) SDL_LockAudioDevice(snd.device);
+  MIX_GoLive(HLS_MusicSample(), snd.wallClock);
+  if (snd.device) {
+    SDL_UnlockAudioDevice(snd.device);
+    SDL_PauseAudioDevice(snd.device, 0);
+  }
 }
 
 // The sample being heard now, on whichever clock the music keeps.
 static uint64_t HeardNow() {
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     uint64_t sample = HLS_MusicSample();
     MIX_RenderTo(sample);
     return sample;
@@ -235,7 +311,7 @@ static uint64_t HeardNow() {
 // sees every row and every tick as a spinning poll would, without spinning.
 void SND_WaitForChange() {
   PLT_TakeQuit();
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     if (snd.playing) {
       HLS_WaitRowStart();
     } else {
@@ -314,7 +390,12 @@ void SND_ReportError(int32_t code) {
   SND_Close();
   char text[96];
   std::snprintf(text, sizeof text, "MIDAS Error: %s", SND_ErrorText(code));
-  SND_DefaultErrorHandler(text);
+  snd.errorHandler(text);
+  std::exit(255);  // a handler that returns still ends the program
+}
+
+void SND_SetErrorHandler(SndErrorHandler handler) {
+  snd.errorHandler = handler ? handler : SND_DefaultErrorHandler;
 }
 
 void SND_DefaultErrorHandler(const char* text) {

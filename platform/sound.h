@@ -4,9 +4,18 @@
 // that SND_ReportError turns into "MIDAS Error: <text>" and exit code 255.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct SndModule;  // a loaded music module, owned by the kit
+
+// Every XM module begins with this text; the kit's loader and the data kit's
+// writer and check share it.
+constexpr char kXmSignature[] = "Extended Module: ";
+constexpr size_t kXmSignatureBytes = sizeof kXmSignature - 1;
+// The largest module file the kit reads, far above any real song: a longer
+// file is refused as an invalid module before it is read.
+constexpr size_t kXmMaxBytes = size_t{64} << 20;  // 64 MiB
 
 struct SndDeviceInfo {
   const char* name;              // the sound device, for instance the audio output's name
@@ -24,6 +33,8 @@ struct SndPlayInfo {
 };
 
 using SndRoutine = void (*)();
+// Takes the error report's text ("MIDAS Error: ..."); must not return.
+using SndErrorHandler = void (*)(const char* text);
 
 // Error codes of the kit; SND_ErrorText gives their texts.
 enum SndError : int32_t {
@@ -54,5 +65,9 @@ int32_t SND_StopModule(SndModule* module);
 int32_t SND_FreeModule(SndModule* module);
 int32_t SND_Close();
 const char* SND_ErrorText(int32_t code);
+// Closes the kit and hands "MIDAS Error: <text>" to the error handler.
 [[noreturn]] void SND_ReportError(int32_t code);
+// Writes the text and a newline to stderr and ends with exit code 255.
 [[noreturn]] void SND_DefaultErrorHandler(const char* text);
+// The handler SND_ReportError calls; SND_SetDefaults sets the default one.
+void SND_SetErrorHandler(SndErrorHandler handler);

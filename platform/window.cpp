@@ -1,24 +1,35 @@
 // The graphics-mode window: a thread of its own creates it, pumps its
-// events, turns display memory through the DAC into RGBA and presents at the
-// monitor's refresh, so the monitor never holds up the show's clock.  Owns
-// the SDL video objects; reads display state only through DSP_TakeChanged.
+// events, and at each vertical blank shows the picture of the latest
+// completed refresh tick, scaled into a 4:3 box, so the monitor never holds
+// up the show's clock.  Owns the SDL video objects and the X error path;
+// reads display state only through DSP_TakeComplete.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/scale.h"
 #include "platform/vga.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that would shadow names above.
+#include <X11/Xlib.h>
 
 namespace {
 constexpr int kOpenWidth = 960, kOpenHeight = 720;
-// Each pixel 1.2 times as tall as wide: the picture fills a 4:3 box.
-constexpr int kAspectWidth = 4, kAspectHeight = 3;
+constexpr int kMinimumWidth = 320, kMinimumHeight = 240;
+constexpr int kAssumedRefreshHz = 60;  // a display that does not say its rate
+constexpr int kIdleLookMs = 100;
+constexpr char kLostDisplay[] = "demo: lost the display\n";
 }  // namespace
 
 static struct {
@@ -26,10 +37,14 @@ static struct {
   std::condition_variable opened;
   bool ready = false;
   bool failed = false;
+  bool noDisplay = false;
   std::string error;
   std::thread thread;
+  std::atomic<std::thread::id> threadId{};
   std::atomic<bool> open{false};
   std::atomic<bool> stop{false};
+  std::atomic<bool> lost{false};    // the X connection or the window went away
+  std::atomic<bool> parked{false};  // the window thread stopped for good in the lost-connection handler
   std::atomic<bool> wakePending{false};
   std::atomic<uint32_t> wakeEvent{0};
 } win;
@@ -37,15 +52,57 @@ static struct {
 // Window thread only.
 static struct {
   SDL_Window* window = nullptr;
+  // Where a real GPU draws: the renderer scales the pre-scaled picture to the
+  // box.  Elsewhere (a software GL, Xvfb) the window's own surface takes the
+  // finished picture from the scaler, which costs a fraction of the GL path.
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* picture = nullptr;   // 320x200, converted pixels
-  SDL_Texture* upscaled = nullptr;  // the picture scaled up by whole factors, nearest
-  int upscaleX = 0, upscaleY = 0;
-  uint8_t pixels[kFrameBytes];
-  uint8_t dac[kPaletteBytes];
-  uint32_t rgba[kFrameBytes];
-  uint32_t colours[256];
+  SDL_Texture* texture = nullptr;
+  int textureW = 0, textureH = 0;
+  SDL_Surface* surface = nullptr;  // the surface path: the one the plan was made for
+  bool surfaceDirect = false;      // the surface is 32-bit xRGB: the scaler writes into it
+  std::vector<uint32_t> staging;   // otherwise the scaler writes here and SDL converts
+  bool clearSurface = true;
+  ScalePlan plan;
+  bool planned = false;
+  bool redraw = true;              // exposed, resized or toggled: draw even without a new picture
+  uint8_t pixels[kFrameBytes] = {};
+  uint8_t dac[kPaletteBytes] = {};
+  uint32_t colours[256] = {};
+  int64_t periodNs = 1000000000 / kAssumedRefreshHz;
+  int64_t originNs = 0;
 } view;
+
+// --- the lost display ---
+// Xlib's own handlers end the process from the window thread, whose exit
+// handlers would then join that thread from itself.  Ours turn a lost
+// connection or a window destroyed under us into a quit request; the show's
+// thread ends the run in order.
+
+static void LoseDisplay() {
+  win.lost = true;
+  PLT_RequestQuit(1);
+}
+
+static int OnXError(Display*, XErrorEvent*) {
+  LoseDisplay();  // a request on a window another client destroyed
+  return 0;
+}
+
+// Must not return (Xlib would exit): the window thread parks until the
+// process ends; any other thread ends the process here.
+static int OnXConnectionLost(Display*) {
+  LoseDisplay();
+  if (std::this_thread::get_id() == win.threadId.load()) {
+    win.parked = true;
+    for (;;) pause();
+  }
+  TRM_RestoreFromSignal();
+  ssize_t ignored = write(STDERR_FILENO, kLostDisplay, sizeof kLostDisplay - 1);
+  (void)ignored;
+  _exit(1);
+}
+
+// --- events ---
 
 static bool IsModifier(SDL_Keycode key) {
   switch (key) {
@@ -75,7 +132,7 @@ static int CharacterOf(const SDL_Keysym& key) {
 static void ToggleFullscreen() {
   bool full = (SDL_GetWindowFlags(view.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(view.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  DSP_MarkChanged();
+  view.redraw = true;
 }
 
 static void HandleEvent(const SDL_Event& event) {
@@ -86,10 +143,11 @@ static void HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) PLT_RequestQuit(0);
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        DSP_MarkChanged();
+        view.redraw = true;
       }
       break;
     case SDL_KEYDOWN: {
+      // Fullscreen and the screenshot are the window's own keys, never the show's.
       const SDL_Keysym& key = event.key.keysym;
       bool altEnter = (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT);
       if (altEnter || key.sym == SDLK_F11) {
@@ -106,84 +164,177 @@ static void HandleEvent(const SDL_Event& event) {
   }
 }
 
-// The picture goes to a 4:3 box centred in the window: first scaled up by
-// whole factors with nearest sampling, then smoothly to the box's size.
-static void Draw() {
+// --- drawing ---
+
+// Lays out the plan for an output size; true when it changed.
+static bool Replan(int outputW, int outputH) {
+  if (view.planned && view.plan.outputW == outputW && view.plan.outputH == outputH) return false;
+  SCL_Plan(PLT_Options().scale, outputW, outputH, &view.plan);
+  view.planned = true;
+  return true;
+}
+
+static bool DrawToRenderer() {
   int outputW = 0, outputH = 0;
-  SDL_GetRendererOutputSize(view.renderer, &outputW, &outputH);
-  SDL_Rect box;
-  if (outputW * kAspectHeight > outputH * kAspectWidth) {
-    box.h = outputH;
-    box.w = outputH * kAspectWidth / kAspectHeight;
-  } else {
-    box.w = outputW;
-    box.h = outputW * kAspectHeight / kAspectWidth;
+  if (SDL_GetRendererOutputSize(view.renderer, &outputW, &outputH) != 0) return false;
+  Replan(outputW, outputH);
+  const ScalePlan& plan = view.plan;
+  int w = kScreenWidth * plan.factorX, h = kScreenHeight * plan.factorY;
+  if (!view.texture || view.textureW != w || view.textureH != h) {
+    if (view.texture) SDL_DestroyTexture(view.texture);
+    view.texture = SDL_CreateTexture(view.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!view.texture) return false;
+    SDL_SetTextureScaleMode(view.texture,
+                            plan.mode == ScaleMode::Pixel ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    view.textureW = w;
+    view.textureH = h;
   }
-  box.x = (outputW - box.w) / 2;
-  box.y = (outputH - box.h) / 2;
-  int factorX = std::max(1, (box.w + kScreenWidth - 1) / kScreenWidth);
-  int factorY = std::max(1, (box.h + kScreenHeight - 1) / kScreenHeight);
-  if (!view.upscaled || factorX != view.upscaleX || factorY != view.upscaleY) {
-    if (view.upscaled) SDL_DestroyTexture(view.upscaled);
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    view.upscaled = SDL_CreateTexture(view.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                      kScreenWidth * factorX, kScreenHeight * factorY);
-    view.upscaleX = factorX;
-    view.upscaleY = factorY;
-  }
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(view.texture, nullptr, &texels, &pitch) != 0) return false;
+  SCL_Prescale(view.pixels, view.colours, plan.factorX, plan.factorY, static_cast<uint32_t*>(texels), pitch / 4);
+  SDL_UnlockTexture(view.texture);
+  SDL_Rect box = {plan.box.x, plan.box.y, plan.box.w, plan.box.h};
   SDL_SetRenderDrawColor(view.renderer, 0, 0, 0, 255);
-  if (view.upscaled && SDL_SetRenderTarget(view.renderer, view.upscaled) == 0) {
-    SDL_RenderCopy(view.renderer, view.picture, nullptr, nullptr);
-    SDL_SetRenderTarget(view.renderer, nullptr);
-    SDL_RenderClear(view.renderer);
-    SDL_RenderCopy(view.renderer, view.upscaled, nullptr, &box);
-  } else {
-    SDL_RenderClear(view.renderer);
-    SDL_RenderCopy(view.renderer, view.picture, nullptr, &box);
+  SDL_RenderClear(view.renderer);
+  SDL_RenderCopy(view.renderer, view.texture, nullptr, &box);
+  SDL_RenderPresent(view.renderer);  // waits for the vertical blank (vsync)
+  return true;
+}
+
+static bool DrawToSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(view.window);  // a new one after a resize
+  if (!surface) return false;
+  bool newSurface = surface != view.surface;
+  if (newSurface) {
+    view.surface = surface;
+    const SDL_PixelFormat* format = surface->format;
+    view.surfaceDirect = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000u && format->Gmask == 0x00FF00u &&
+                         format->Bmask == 0x0000FFu;
   }
-  SDL_RenderPresent(view.renderer);  // waits for the monitor's refresh (vsync)
+  if (Replan(surface->w, surface->h) || newSurface) view.clearSurface = true;
+  const ScalePlan& plan = view.plan;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  if (view.clearSurface) {
+    for (int y = 0; y < surface->h; ++y) {
+      std::memset(static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch, 0,
+                  static_cast<size_t>(surface->w) * surface->format->BytesPerPixel);
+    }
+  }
+  if (view.surfaceDirect) {
+    SCL_Draw(&view.plan, view.pixels, view.colours, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4);
+  } else {
+    view.staging.resize(static_cast<size_t>(surface->w) * surface->h);
+    SCL_Draw(&view.plan, view.pixels, view.colours, view.staging.data(), surface->w);
+    SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, view.staging.data(), surface->w * 4,
+                      surface->format->format, surface->pixels, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  // Only the box changes from picture to picture; the black around it stays.
+  SDL_Rect whole = {0, 0, surface->w, surface->h};
+  SDL_Rect box = {std::max(0, plan.box.x), std::max(0, plan.box.y), std::min(plan.box.w, surface->w),
+                  std::min(plan.box.h, surface->h)};
+  int failed = SDL_UpdateWindowSurfaceRects(view.window, view.clearSurface ? &whole : &box, 1);
+  view.clearSurface = false;
+  return failed == 0;
 }
 
-static void Redraw() {
-  if (!DSP_TakeChanged(view.pixels, view.dac)) return;
-  VGA_DacToRgba(view.dac, view.colours);
-  for (int i = 0; i < kFrameBytes; ++i) view.rgba[i] = view.colours[view.pixels[i]];
-  SDL_UpdateTexture(view.picture, nullptr, view.rgba, kScreenWidth * 4);
-  Draw();
+static int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
-static bool CreateView(std::string* error) {
+// Sleeps to the next vertical blank, reckoned from the display's refresh
+// rate (the surface path has no vsync to wait on).
+static void WaitForBlank() {
+  int64_t now = NowNs();
+  int64_t next = view.originNs + ((now - view.originNs) / view.periodNs + 1) * view.periodNs;
+  std::this_thread::sleep_for(std::chrono::nanoseconds(next - now));
+}
+
+// One look at a vertical blank; true while the show has changes in a tick
+// not yet complete, which the next blank must look at again.
+static bool Redraw() {
+  if (!view.renderer) WaitForBlank();
+  DspTake take = DSP_TakeComplete(view.pixels, view.dac);
+  if (take == DspTake::Taken || view.redraw) {
+    VGA_DacToRgba(view.dac, view.colours);
+    bool drawn = view.renderer ? DrawToRenderer() : DrawToSurface();
+    view.redraw = !drawn;
+  } else if (view.renderer && take == DspTake::Pending) {
+    WaitForBlank();
+  }
+  return take == DspTake::Pending;
+}
+
+// --- the window's life ---
+
+// A display with direct rendering (the X server offers DRI2 or DRI3) has a
+// GPU behind it; a virtual server or a remote one draws GL in software,
+// where the surface path costs far less.  A user who names a render driver
+// (SDL_RENDER_DRIVER) gets the renderer.
+static bool WantRenderer(const char* driver) {
+  const char* asked = SDL_getenv("SDL_RENDER_DRIVER");
+  if (asked && *asked) return true;
+  const char* software = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (software && *software && std::strcmp(software, "0") != 0) return false;
+  if (!driver || std::strcmp(driver, "x11") != 0) return driver && std::strcmp(driver, "wayland") == 0;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  int opcode = 0, event = 0, error = 0;
+  bool direct = XQueryExtension(display, "DRI3", &opcode, &event, &error) ||
+                XQueryExtension(display, "DRI2", &opcode, &event, &error);
+  XCloseDisplay(display);
+  return direct;
+}
+
+static bool CreateView(std::string* error, bool* noDisplay) {
+  const PlatformOptions& options = PLT_Options();
+  const char* driver = nullptr;
   {
     std::lock_guard<std::mutex> guard(PLT_SdlLock());
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM stay the platform's
+    // The window's own surface is X's shared memory, not a GL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Installed before SDL's, which chains to them.
+    XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnXConnectionLost);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       *error = SDL_GetError();
       return false;
     }
     // Without a display SDL falls back to drivers that show nothing; a user
     // who asks for one by name through SDL_VIDEODRIVER still gets it.
-    const char* driver = SDL_GetCurrentVideoDriver();
+    driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (driver && (!asked || !*asked) &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
          std::strcmp(driver, "evdev") == 0)) {
       *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+      *noDisplay = true;
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
   }
-  view.window = SDL_CreateWindow("demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kOpenWidth, kOpenHeight,
-                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (view.window) {
-    view.renderer = SDL_CreateRenderer(view.window, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    if (!view.renderer) view.renderer = SDL_CreateRenderer(view.window, -1, SDL_RENDERER_PRESENTVSYNC);
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
+    view.periodNs = 1000000000 / mode.refresh_rate;
   }
-  if (view.renderer) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    view.picture = SDL_CreateTexture(view.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     kScreenWidth, kScreenHeight);
+  view.originNs = NowNs();
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const char* title = options.windowTitle.empty() ? "demo" : options.windowTitle.c_str();
+  view.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kOpenWidth, kOpenHeight, flags);
+  if (!view.window) {
+    *error = SDL_GetError();
+    return false;
   }
-  if (!view.picture) {
+  SDL_SetWindowMinimumSize(view.window, kMinimumWidth, kMinimumHeight);
+  SDL_ShowCursor(SDL_DISABLE);  // the pointer stays out of the picture in graphics mode
+  if (WantRenderer(driver)) {
+    view.renderer = SDL_CreateRenderer(view.window, -1, SDL_RENDERER_PRESENTVSYNC);
+  }
+  if (!view.renderer && !SDL_GetWindowSurface(view.window)) {
     *error = SDL_GetError();
     return false;
   }
@@ -191,26 +342,30 @@ static bool CreateView(std::string* error) {
 }
 
 static void DestroyView() {
-  if (view.upscaled) SDL_DestroyTexture(view.upscaled);
-  if (view.picture) SDL_DestroyTexture(view.picture);
+  if (view.texture) SDL_DestroyTexture(view.texture);
   if (view.renderer) SDL_DestroyRenderer(view.renderer);
   if (view.window) SDL_DestroyWindow(view.window);
-  view.upscaled = view.picture = nullptr;
+  view.texture = nullptr;
   view.renderer = nullptr;
   view.window = nullptr;
-  view.upscaleX = view.upscaleY = 0;
+  view.surface = nullptr;
+  view.textureW = view.textureH = 0;
+  view.planned = false;
+  view.redraw = view.clearSurface = true;
   std::lock_guard<std::mutex> guard(PLT_SdlLock());
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 static void RunWindow() {
   std::string error;
-  bool created = CreateView(&error);
+  bool noDisplay = false;
+  bool created = CreateView(&error, &noDisplay);
   if (created) win.wakeEvent = SDL_RegisterEvents(1);
   {
     std::lock_guard<std::mutex> guard(win.lock);
     win.ready = true;
     win.failed = !created;
+    win.noDisplay = noDisplay;
     win.error = error;
   }
   win.opened.notify_all();
@@ -218,34 +373,46 @@ static void RunWindow() {
     DestroyView();
     return;
   }
-  DSP_MarkChanged();
+  view.redraw = true;
+  bool pending = false;
   while (!win.stop.load()) {
     SDL_Event event;
-    if (SDL_WaitEvent(&event)) {
+    // Idle until the show changes something or an event comes; while a
+    // change waits for its tick to complete, look again at the next blank.
+    // The idle wait has a bound: a wake-up sent to a window destroyed under
+    // us never arrives.
+    if (pending ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, kIdleLookMs)) {
       do {
         if (event.type == win.wakeEvent.load()) win.wakePending = false;
         HandleEvent(event);
       } while (SDL_PollEvent(&event));
     }
-    if (!win.stop.load()) Redraw();
+    if (!win.stop.load() && !win.lost.load()) pending = Redraw();
   }
   DestroyView();
 }
 
-bool WIN_Open(std::string* error) {
+bool WIN_Open(std::string* error, bool* noDisplay) {
+  *noDisplay = false;
   if (win.open.load()) return true;
+  if (win.parked.load()) {
+    *error = "lost the display";
+    return false;
+  }
   {
     std::lock_guard<std::mutex> guard(win.lock);
-    win.ready = win.failed = false;
+    win.ready = win.failed = win.noDisplay = false;
     win.error.clear();
   }
   win.stop = false;
   win.wakePending = false;
   win.thread = std::thread(RunWindow);
+  win.threadId = win.thread.get_id();
   std::unique_lock<std::mutex> hold(win.lock);
   win.opened.wait(hold, [] { return win.ready; });
   if (win.failed) {
     *error = win.error.empty() ? "unknown error" : win.error;
+    *noDisplay = win.noDisplay;
     hold.unlock();
     win.thread.join();
     return false;
@@ -256,7 +423,7 @@ bool WIN_Open(std::string* error) {
 
 // Wakes the window thread once for any number of changes before its next look.
 void WIN_Notify() {
-  if (!win.open.load() || win.wakePending.exchange(true)) return;
+  if (!win.open.load() || win.lost.load() || win.wakePending.exchange(true)) return;
   SDL_Event event;
   SDL_zero(event);
   event.type = win.wakeEvent.load();
@@ -265,10 +432,21 @@ void WIN_Notify() {
 
 void WIN_Close() {
   if (!win.open.exchange(false)) return;
+  if (win.lost.load()) {
+    ssize_t ignored = write(STDERR_FILENO, kLostDisplay, sizeof kLostDisplay - 1);
+    (void)ignored;
+  }
+  // A thread never joins itself, and one parked after a lost connection
+  // never ends: both are left to the process's end.
+  if (win.parked.load() || std::this_thread::get_id() == win.thread.get_id()) {
+    win.thread.detach();
+    return;
+  }
   win.stop = true;
   SDL_Event event;
   SDL_zero(event);
   event.type = win.wakeEvent.load();
   SDL_PushEvent(&event);
   win.thread.join();
+  win.lost = false;
 }

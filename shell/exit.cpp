@@ -7,6 +7,7 @@
 
 #include "gfx/flc.h"
 #include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "platform/vga.h"
 
 SndModule* musicModule = nullptr;
@@ -19,6 +20,7 @@ void DEMO_CheckSound(int32_t result) {
 
 void DEMO_ShutdownWithCode(int exitCode) {
   std::fflush(stdout);
+  if (!PLT_CloseOutputs()) exitCode = 1;  // a capture file could not be written in full
   FLC_FreeFrames();
   SND_StopModule(musicModule);
   DEMO_CheckSound(SND_FreeModule(musicModule));
@@ -41,8 +43,10 @@ void DEMO_FileError(int variant, int index) {
   DEMO_Shutdown();
 }
 
+// These failures have no exit of their own in the show, so they end with 1:
+// a script can tell a start that failed from a show that ran to its end.
 void DEMO_StartupError(const char* message) {
   VGA_SetMode(kModeText);
   std::printf("%s\n", message);
-  DEMO_Shutdown();
+  DEMO_ShutdownWithCode(1);
 }

@@ -118,26 +118,26 @@ void DEMO_ComputeTables() {
   }
 }
 
-// Reads a whole 64 KB table; a missing or short file ends the start-up.
+// Reads a whole 64 KB table; a file that cannot be opened or is short ends
+// the start-up with the reason.
 static void ReadTable(const char* name, uint8_t* table) {
-  std::FILE* file = FIL_Open(name);
-  size_t got = 0;
+  const char* problem = nullptr;
+  std::FILE* file = FIL_Open(name, &problem);
   if (file) {
-    got = std::fread(table, 1, kTableBytes, file);
+    size_t got = std::fread(table, 1, kTableBytes, file);
+    problem = std::ferror(file) ? "cannot be read" : got != static_cast<size_t>(kTableBytes) ? "shorter than 65536 bytes" : nullptr;
     std::fclose(file);
   }
-  if (got != static_cast<size_t>(kTableBytes)) {
-    std::string message = std::string(name) + ": " + (file ? "shorter than 65536 bytes" : "file not found");
+  if (problem) {
+    std::string message = std::string(name) + ": " + problem;
     DEMO_StartupError(message.c_str());
   }
 }
 
 void DEMO_BuildTables() {
   DEMO_ComputeTables();
+  // Levels are kept as read: one above 63 makes the lit filler read a later
+  // colour's row of the shade table, which it indexes within its 64 KB.
   ReadTable("data\\light.raw", lightMap);
-  // A level above 63 would index past its row of the shade table.
-  for (int i = 0; i < kTableBytes; ++i) {
-    if (lightMap[i] > 63) lightMap[i] = 63;
-  }
   ReadTable("data\\use.fix", shadeTable);
 }

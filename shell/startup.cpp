@@ -2,8 +2,14 @@
 // tables, every asset, the music and the show.  Control never comes back.
 #include "shell/startup.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "platform/files.h"
 #include "platform/sound.h"
 #include "platform/vga.h"
 #include "scenes/timeline.h"
@@ -13,6 +19,26 @@
 #include "shell/memory.h"
 
 static int32_t refreshPeriod = 0;
+
+constexpr char kMusicFile[] = "SAD.XM";
+
+// The kit's own line first; then which file was looked for and why it could
+// not be read, and, when it is not there at all, how to make a data set.
+[[noreturn]] static void ReportUnreadableMusic(const char* text) {
+  std::fprintf(stderr, "%s\n", text);
+  const char* reason = nullptr;
+  if (std::FILE* file = FIL_Open(kMusicFile, &reason)) std::fclose(file);
+  if (!reason) reason = "cannot be read";
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(FIL_Resolve(kMusicFile), error);
+  std::fprintf(stderr, "demo: looked for %s: %s", path.string().c_str(), reason);
+  if (std::strcmp(reason, FIL_DescribeError(ENOENT)) == 0) {
+    std::fputs("; `datakit make DIR` makes a default data set in DIR", stderr);
+  }
+  std::fputs("\n", stderr);
+  std::fflush(stderr);
+  std::exit(255);
+}
 
 void DEMO_InitSound() {
   SND_SetDefaults();
@@ -25,7 +51,9 @@ void DEMO_InitSound() {
               device.cardNames[device.cardType - 1], device.port, device.irq, device.dma);
   std::printf("Loading music\n");
   std::fflush(stdout);
-  DEMO_CheckSound(SND_LoadModule("SAD.XM", 1, nullptr, &musicModule));
+  int32_t loaded = SND_LoadModule(kMusicFile, 1, nullptr, &musicModule);
+  if (loaded == kSndCannotOpenFile) SND_SetErrorHandler(ReportUnreadableMusic);
+  DEMO_CheckSound(loaded);
   DEMO_CheckSound(SND_SyncToRefresh(refreshPeriod, CLK_OnRefresh, nullptr, nullptr));
 }
 

@@ -2,8 +2,12 @@
 // console texts and exit codes of every failure a user's files can cause.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
+#include "platform/sound.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -19,22 +23,114 @@ struct DataCopy {
   test::ScratchDir dir;
   DataCopy() { fs::copy(test::KitData(), dir.path(), fs::copy_options::recursive); }
   void Remove(const std::string& name) { fs::remove(dir.file(name)); }
+  // Replaces a file by a named pipe that nobody ever writes to.
+  void MakePipe(const std::string& name) {
+    Remove(name);
+    ASSERT_EQ(mkfifo(dir.file(name).c_str(), 0644), 0) << name;
+  }
   test::RunResult Start() {
     // The first frames are enough: a start-up that succeeds is ended by a
-    // key at the first check.
-    return test::Run({DEMO_BINARY, "--headless", "-C", dir.path(), "--keys", "1:x"});
+    // key at the first check.  A start-up that blocks is killed after 30 s
+    // and shows as exit code 137.
+    return test::Run({"/usr/bin/timeout", "-s", "KILL", "30", DEMO_BINARY, "--headless", "-C", dir.path(), "--keys",
+                      "1:x"});
   }
 };
 
 }  // namespace
 
-TEST(Startup, MissingMusicIsAKitError) {
+// After the kit's own line, stderr says which file was looked for and how to
+// make a data set; standard output is the kit's lines alone.
+TEST(Startup, MissingMusicIsAKitErrorThatSaysWhereItLooked) {
   DataCopy data;
   data.Remove("SAD.XM");
   test::RunResult run = data.Start();
   EXPECT_EQ(run.exitCode, 255);
   EXPECT_EQ(run.out, "Using No Sound\nNo Sound, using port 0, IRQ 0 and DMA 0\nLoading music\n");
-  EXPECT_EQ(run.err.rfind("MIDAS Error: ", 0), 0u) << run.err;
+  EXPECT_EQ(run.err, "MIDAS Error: Unable to open file\ndemo: looked for " +
+                         (fs::canonical(data.dir.path()) / "SAD.XM").string() +
+                         ": file not found; `datakit make DIR` makes a default data set in DIR\n");
+}
+
+// The module file is capped at 64 MiB: a longer one is an invalid module
+// before it is read, a file of exactly the cap still loads.
+TEST(Startup, MusicLongerThanTheCapIsAnInvalidModule) {
+  struct Case {
+    uintmax_t size;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {kXmMaxBytes + 1, 255, "MIDAS Error: Invalid module file\n"},
+      {uintmax_t{1} << 30, 255, "MIDAS Error: Invalid module file\n"},
+      {kXmMaxBytes, 0, ""},
+  };
+  for (const Case& c : cases) {
+    DataCopy data;
+    fs::resize_file(data.dir.file("SAD.XM"), c.size);  // a sparse tail of zeros after the real module
+    test::RunResult run = data.Start();
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.size;
+    EXPECT_EQ(run.err, c.err) << c.size;
+  }
+}
+
+// Only regular files are opened: a pipe or a device named as a data file is
+// that file's own error at once, never a start-up that waits for a writer.
+TEST(Startup, PipesAndDevicesAreRefusedWithoutWaiting) {
+  struct Case {
+    std::string file;
+    bool device;  // a link to /dev/zero, else a pipe
+    int exitCode;
+    std::string out, err;
+  } cases[] = {
+      {"SAD.XM", false, 255, "Loading music\n", "MIDAS Error: Unable to open file\n"},
+      {"data/light.raw", false, 1, "data\\light.raw: not a regular file\n", ""},
+      {"data/use.fix", true, 1, "data\\use.fix: not a regular file\n", ""},
+      {"data/twirl/stjerne.pcx", false, 0, kStartupLines + ".pcx file not found\n", ""},
+      {"data/pic00003.pcx", true, 0, kStartupLines + ".pcx file not found (3)\n", ""},
+      {"data/totemdel/pic.flc", false, 1, "data\\totemdel\\pic.flc: not a regular file\n", ""},
+      {"data/kugle.asc", false, 0, "Error opening file. 1\n", ""},
+  };
+  for (const Case& c : cases) {
+    DataCopy data;
+    if (c.device) {
+      data.Remove(c.file);
+      fs::create_symlink("/dev/zero", data.dir.file(c.file));
+    } else {
+      data.MakePipe(c.file);
+    }
+    test::RunResult run = data.Start();
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.file;
+    EXPECT_TRUE(run.out.ends_with(c.out)) << c.file << ": " << run.out;
+    EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << c.file << ": " << run.err;
+  }
+}
+
+// The table and animation messages are the show's own: they give the real
+// reason a file cannot be read, not "file not found" for every failure.
+TEST(Startup, TableAndAnimationMessagesGiveTheRealReason) {
+  struct Case {
+    std::string file;
+    bool directory;  // a directory in its place, else a file nobody may read
+    std::string message;
+  } cases[] = {
+      {"data/light.raw", true, "data\\light.raw: is a directory\n"},
+      {"data/totemdel/pic.flc", true, "data\\totemdel\\pic.flc: is a directory\n"},
+      {"data/use.fix", false, "data\\use.fix: permission denied\n"},
+      {"data/totemdel/pic.flc", false, "data\\totemdel\\pic.flc: permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    if (!c.directory && geteuid() == 0) continue;  // reading is never denied to root
+    DataCopy data;
+    if (c.directory) {
+      data.Remove(c.file);
+      fs::create_directory(data.dir.file(c.file));
+    } else {
+      fs::permissions(data.dir.file(c.file), fs::perms::none);
+    }
+    test::RunResult run = data.Start();
+    EXPECT_EQ(run.exitCode, 1) << c.file << ": a failed start of the show's own ends with 1";
+    EXPECT_EQ(run.out, kStartupLines + c.message) << c.file;
+  }
 }
 
 TEST(Startup, InvalidMusicIsAKitError) {
@@ -66,17 +162,22 @@ TEST(Startup, PictureErrorsTakeTheirGroupsExit) {
   }
 }
 
+// The tables and the animation have no exit of their own in the show: a
+// failure there ends with 1, so that a script can tell it from a finished
+// show.  The mesh reader's own exits keep 0.
 TEST(Startup, DamagedTablesAnimationAndMeshesEndInAnOrderlyWay) {
   struct Case {
     std::string file;
     std::string content;  // empty: removed
     std::string message;
+    int exitCode;
   } cases[] = {
-      {"data/light.raw", "", "data\\light.raw: file not found\n"},
-      {"data/use.fix", std::string(100, '\0'), "data\\use.fix: shorter than 65536 bytes\n"},
-      {"data/totemdel/pic.flc", "", "data\\totemdel\\pic.flc: "},
-      {"data/kugle.asc", "", "Error opening file. 1\n"},
-      {"data/loud.asc", "no mesh here\n", "Not a .asc file! 2\n"},
+      {"data/light.raw", "", "data\\light.raw: file not found\n", 1},
+      {"data/use.fix", std::string(100, '\0'), "data\\use.fix: shorter than 65536 bytes\n", 1},
+      {"data/totemdel/pic.flc", "", "data\\totemdel\\pic.flc: ", 1},
+      {"data/totemdel/pic.flc", std::string(300, 'x'), "data\\totemdel\\pic.flc: ", 1},
+      {"data/kugle.asc", "", "Error opening file. 1\n", 0},
+      {"data/loud.asc", "no mesh here\n", "Not a .asc file! 2\n", 0},
   };
   for (const Case& c : cases) {
     DataCopy data;
@@ -86,7 +187,7 @@ TEST(Startup, DamagedTablesAnimationAndMeshesEndInAnOrderlyWay) {
       test::WriteFile(data.dir.file(c.file), c.content);
     }
     test::RunResult run = data.Start();
-    EXPECT_EQ(run.exitCode, 0) << c.file;
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.file;
     EXPECT_EQ(run.out.substr(0, kStartupLines.size()), kStartupLines) << c.file;
     EXPECT_NE(run.out.find(c.message, kStartupLines.size()), std::string::npos) << c.file << ": " << run.out;
   }

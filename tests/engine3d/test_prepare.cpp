@@ -37,6 +37,12 @@ TEST_F(Prepare, CentreOnMeanUsesSingleRunningSums) {
       // 2^24 + 1 rounds back to 2^24, so the mean is 2^24 / 3 = 5592405.5,
       // not 5592406 as an exact sum would give.
       {{16777216, 1, 1}, 11184810, -5592404},
+      // The coordinate is added exactly, then the sum rounded: 1 + 33554434
+      // rounds to 33554436 (not 33554432, as rounding 33554434 first would give).
+      {{1, 33554434}, -16777217, 16777216},
+      // Only the sums and the mean are single precision: x - mean is exact,
+      // so 3276800 - 0.05 truncates to 3276799, not to 3276800.
+      {{3276800, -3276800, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 3276799, -3276800},
   };
   for (const Case& c : cases) {
     SetX(c.xs);
@@ -56,6 +62,8 @@ TEST_F(Prepare, CentreOnBoundsStartsTheBoxAtAThousandUnits) {
       // All beyond 1000 units: the minimum stays at 65536000.
       {{70000000, 80000000}, 70000000 - (65536000 + (80000000 - 65536000) / 2)},
       {{-70000000, -80000000}, -70000000 + (65536000 + (80000000 - 65536000) / 2)},
+      // Centre 1; x - centre is exact where x itself has no single-precision form.
+      {{16777217, -16777215}, 16777216},
   };
   for (const Case& c : cases) {
     SetX(c.xs);
@@ -70,6 +78,14 @@ TEST_F(Prepare, ScaleTruncatesTowardZero) {
   EXPECT_EQ(v()[0].x, -1);
   EXPECT_EQ(v()[1].x, 1);
   EXPECT_EQ(v()[2].x, 500000);
+}
+
+// The product is exact: 16777217 has no single-precision form, and
+// rounding it first would give 50331648.
+TEST_F(Prepare, ScaleMultipliesTheCoordinateExactly) {
+  SetX({16777217});
+  R3D_ScaleObject(3.0f, 3.0f, 3.0f);
+  EXPECT_EQ(v()[0].x, 50331651);
 }
 
 TEST_F(Prepare, SphereMapOfTheAxes) {

@@ -83,9 +83,9 @@ TEST(Show, RunsItsWholeCourseAndMatchesTheGoldenLog) {
     EXPECT_GT(ticksOfStep[step], 0) << "step " << step;
   }
   EXPECT_EQ(ticksOfStep[1], 200);
-  // The flip-book's first present waits for the tick after the slide-out's last frame.
-  EXPECT_GE(ticksOfStep[5], 50);
-  EXPECT_LE(ticksOfStep[5], 51);
+  // The flip-book's palette waits for the tick after the slide-out's last
+  // frame, which is logged under step 5; then its 50 refreshes.
+  EXPECT_EQ(ticksOfStep[5], 51);
   EXPECT_NEAR(ticksOfStep[9], 135, 1);
   // The credits end at the music's point (30, 61): the last poll before the end
   // stands just before it.
@@ -111,6 +111,32 @@ TEST(Show, RunsItsWholeCourseAndMatchesTheGoldenLog) {
   }
 }
 
+// Refresh pacing holds back palette uploads as it holds back presents: the
+// flip-book's palette comes up with picture 0, never under the slide-out's
+// last frame, and each picture stays two refreshes.  Picture 0 has one more,
+// for its own present before the book's clock starts.
+TEST(Show, FlipBookPicturesComeUpWithTheirPaletteTwoRefreshesEach) {
+  ShowRun run = RunShow();
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+  size_t i = 0;
+  while (i < run.log.size() && run.log[i].step < 4) ++i;
+  ASSERT_LT(i, run.log.size());
+  const std::string slideDac = run.log[i].dacCrc;
+  while (i < run.log.size() && run.log[i].dacCrc == slideDac) ++i;
+  ASSERT_LT(i, run.log.size());
+  const std::string bookDac = run.log[i].dacCrc;
+  std::vector<int> runs;
+  std::string shown;
+  for (; i < run.log.size() && run.log[i].dacCrc == bookDac; ++i) {
+    if (run.log[i].frameCrc != shown) runs.push_back(0);
+    shown = run.log[i].frameCrc;
+    ++runs.back();
+  }
+  ASSERT_EQ(runs.size(), 25u) << "one run of frames per picture, none of an older frame";
+  EXPECT_EQ(runs[0], 3);
+  for (size_t k = 1; k < runs.size(); ++k) EXPECT_EQ(runs[k], 2) << "picture " << k;
+}
+
 TEST(Show, IsDeterministic) {
   auto first = std::async(std::launch::async, [] { return RunShow({}, true); });
   ShowRun second = RunShow({}, true);
@@ -131,7 +157,7 @@ TEST(Show, KeyboardChecksEndTheShowWhereTheyStand) {
     const char* key;
     int lastStep;  // the last step that runs a tick
   } cases[] = {
-      {"any key at step 6", 5, "x", 5},    {"any key at step 13", 12, "x", 12}, {"Escape at step 16", 15, "esc", 15},
+      {"any key at step 6", 5, "x", 6},    {"any key at step 13", 12, "x", 12}, {"Escape at step 16", 15, "esc", 15},
       {"Escape at step 18", 17, "esc", 17}, {"any key at step 20", 19, "x", 19}, {"any key at step 22", 21, "x", 21},
       {"other key dropped at step 16", 15, "a", 25},
   };

@@ -72,31 +72,53 @@ TEST_F(HeadlessClock, TicksFallAtWholeSamplesCountedFromTheSync) {
   }
 }
 
-TEST_F(HeadlessClock, PresentsArePacedOnePerTick) {
+// Refresh pacing: a present, palette upload or fill that follows a present
+// within the same tick waits for the next tick; nothing else waits.
+TEST_F(HeadlessClock, DisplayChangesArePacedOnePresentPerTick) {
   Start();
   Sync();
-  enum Step { kPresent, kWaitTick, kRetrace };
+  enum Step { kPresent, kPalette, kFill, kWaitTick, kRetrace };
   struct Case {
     Step step;
     uint32_t ticksAfter;
   };
   const Case steps[] = {
+      {kPalette, 0},   // no present yet in this tick: free
+      {kFill, 0},
       {kPresent, 0},   // the first present of a tick is free
       {kPresent, 1},   // a second one waits for the next tick
       {kPresent, 2},
-      {kWaitTick, 3},  // the scene waited itself ...
-      {kPresent, 3},   // ... so this present does not
-      {kRetrace, 4},
-      {kPresent, 4},
-      {kPresent, 5},
+      {kPalette, 3},   // so does a palette upload after a present ...
+      {kPresent, 3},   // ... which a present in the new tick then follows at once
+      {kFill, 4},      // a fill after a present waits too
+      {kPalette, 4},   // a palette after a fill is free: no present in this tick
+      {kWaitTick, 5},  // the scene waited itself ...
+      {kPresent, 5},   // ... so this present does not
+      {kRetrace, 6},
+      {kPresent, 6},
+      {kPresent, 7},
   };
+  uint8_t palette[kPaletteBytes] = {};
   for (size_t i = 0; i < std::size(steps); ++i) {
     if (steps[i].step == kPresent) VGA_Present(frame_);
+    if (steps[i].step == kPalette) VGA_SetPalette(palette);
+    if (steps[i].step == kFill) VGA_Fill(0);
     if (steps[i].step == kWaitTick) PLT_WaitTick();
     if (steps[i].step == kRetrace) VGA_WaitRetrace();
     EXPECT_EQ(LastTick(), steps[i].ticksAfter) << "step " << i;
   }
-  EXPECT_EQ(PLT_VirtualSample(), 5 * kRate / 70);
+  EXPECT_EQ(PLT_VirtualSample(), 7 * kRate / 70);
+}
+
+TEST_F(HeadlessClock, FreePacingLetsPalettesAndFillsThrough) {
+  Start(Pace::Free);
+  Sync();
+  uint8_t palette[kPaletteBytes] = {};
+  VGA_Present(frame_);
+  const uint64_t afterPresent = PLT_VirtualSample();
+  VGA_SetPalette(palette);
+  VGA_Fill(0);
+  EXPECT_EQ(PLT_VirtualSample(), afterPresent);
 }
 
 TEST_F(HeadlessClock, FreePacedPresentCostsAQuarterTick) {

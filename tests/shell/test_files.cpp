@@ -1,7 +1,10 @@
 // Stored DOS-style names found on the host's file system.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/files.h"
 #include "support/test_support.h"
@@ -42,4 +45,36 @@ TEST(FIL_Resolve, FindsStoredNames) {
   ASSERT_EQ(chdir(previous), 0);
   // Absolute names keep their root.
   EXPECT_EQ(FIL_Resolve((dir.path() + "/data/twirl/stjerne.pcx").c_str()), dir.path() + "/data/twirl/stjerne.pcx");
+}
+
+// Only a regular file is opened; everything else is refused at once with a
+// reason the show's own messages can give.
+TEST(FIL_Open, RefusesWhatIsNotARegularFileWithItsReason) {
+  test::ScratchDir dir;
+  test::WriteFile(dir.file("plain"), "p");
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir.file("folder"));
+  std::filesystem::create_symlink("/dev/zero", dir.file("device"));
+  std::filesystem::create_symlink(dir.file("plain"), dir.file("link"));
+  struct Case {
+    const char* name;
+    const char* reason;  // null: opened
+  } cases[] = {
+      {"plain", nullptr},       {"link", nullptr},         {"missing", "file not found"},
+      {"pipe", "not a regular file"}, {"device", "not a regular file"}, {"folder", "is a directory"},
+      {"plain/below", "file not found"},
+  };
+  for (const Case& c : cases) {
+    const char* reason = "unset";
+    std::FILE* file = FIL_OpenPath(dir.file(c.name), &reason);
+    if (c.reason) {
+      EXPECT_EQ(file, nullptr) << c.name;
+      EXPECT_STREQ(reason, c.reason) << c.name;
+    } else {
+      ASSERT_NE(file, nullptr) << c.name << ": " << reason;
+      EXPECT_EQ(reason, nullptr) << c.name;
+      EXPECT_EQ(std::fgetc(file), 'p') << c.name;
+      std::fclose(file);
+    }
+  }
 }

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 #include "gfx/pixel.h"
 #include "shell/memory.h"
+#include "support/test_support.h"
 
 class Tables : public ::testing::Test {
  protected:
@@ -50,4 +53,24 @@ TEST_F(Tables, OverlayAboveTheFrameLandsInTheMargin) {
   EXPECT_EQ(workA[-1], 7);
   EXPECT_EQ(workA[-kFrameBytes], 7);
   overlayOffset = 0;
+}
+
+// The two tables are read as they stand: a light level above 63 is not
+// limited (the shade lookup stays inside its table without it).
+TEST_F(Tables, ReadsLightMapAndShadeTableUnchanged) {
+  test::ScratchDir dir;
+  std::vector<uint8_t> light(kTableBytes), shade(kTableBytes);
+  for (int i = 0; i < kTableBytes; ++i) {
+    light[i] = static_cast<uint8_t>(i * 7);
+    shade[i] = static_cast<uint8_t>(i * 13 + 1);
+  }
+  std::filesystem::create_directory(dir.file("data"));
+  test::WriteFile(dir.file("data/light.raw"), light);
+  test::WriteFile(dir.file("data/use.fix"), shade);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  DEMO_BuildTables();
+  std::filesystem::current_path(before);
+  EXPECT_EQ(std::memcmp(lightMap, light.data(), kTableBytes), 0);
+  EXPECT_EQ(std::memcmp(shadeTable, shade.data(), kTableBytes), 0);
 }

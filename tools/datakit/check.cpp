@@ -4,6 +4,7 @@
 // the animation into the frame table, and releases both before returning.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "gfx/flc.h"
 #include "gfx/pcx.h"
 #include "platform/files.h"
+#include "platform/sound.h"
 #include "platform/types.h"
 #include "shell/memory.h"
 #include "tools/datakit/directory.h"
@@ -141,16 +143,18 @@ static std::string Plural(long count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-// Reads a stored name whole; false when it cannot be opened.
-static bool ReadStored(const char* storedName, std::vector<uint8_t>& bytes) {
-  std::FILE* stream = FIL_Open(storedName);
+// Reads a stored name whole; false with the reason when it cannot be opened.
+static bool ReadStored(const char* storedName, std::vector<uint8_t>& bytes, const char** reason) {
+  std::FILE* stream = FIL_Open(storedName, reason);
   if (!stream) return false;
   bytes.clear();
   uint8_t block[65536];
   size_t got;
   while ((got = std::fread(block, 1, sizeof block, stream)) > 0) bytes.insert(bytes.end(), block, block + got);
+  bool read = !std::ferror(stream);
   std::fclose(stream);
-  return true;
+  if (!read) *reason = "cannot be read";
+  return read;
 }
 
 static unsigned ReadU16(const uint8_t* bytes) { return bytes[0] | (bytes[1] << 8); }
@@ -233,7 +237,8 @@ static void CheckPlacement(const std::string& file, const PictureEntry& entry, i
 static void CheckPicture(const PictureEntry& entry) {
   std::string file = FIL_Resolve(entry.storedName);
   std::vector<uint8_t> bytes;
-  if (!ReadStored(entry.storedName, bytes)) return ReportError(file, "missing");
+  const char* reason = nullptr;
+  if (!ReadStored(entry.storedName, bytes, &reason)) return ReportError(file, reason);
   uint8_t palette[kPaletteBytes];
   int width = 0, height = 0;
   if (!PCX_Load(entry.storedName, nullptr, palette, &width, &height, 0) || bytes.size() < 128)
@@ -258,13 +263,19 @@ static void CheckPicture(const PictureEntry& entry) {
     ReportWarning(file, "bytes per line is " + std::to_string(bytesPerLine) + " but " + std::to_string(width) +
                             " pixels need " + std::to_string(needed) +
                             ": the show decodes lines by pixel count, so such a picture shows sheared");
+  bool zoomed = entry.use == Use::kZoomCentre || entry.use == Use::kZoomAt170 || entry.use == Use::kZoomAt0;
+  if (zoomed && planar && width % 8 != 0)
+    ReportWarning(file, "16 colours, " + std::to_string(width) + " pixels wide: its rows are stored " +
+                            std::to_string(rowBytes) + " bytes apart but zoomed and laid " + std::to_string(width) +
+                            " apart, so it shows sheared (use a width that is a multiple of 8)");
   CheckPlacement(file, entry, width, height);
 }
 
 static void CheckTable(const char* storedName, bool lightLevels) {
   std::string file = FIL_Resolve(storedName);
   std::vector<uint8_t> bytes;
-  if (!ReadStored(storedName, bytes)) return ReportError(file, "missing");
+  const char* reason = nullptr;
+  if (!ReadStored(storedName, bytes, &reason)) return ReportError(file, reason);
   if (bytes.size() < static_cast<size_t>(kTableBytes))
     return ReportError(file, "holds " + std::to_string(bytes.size()) + " bytes; the table needs " +
                                  std::to_string(kTableBytes));
@@ -284,8 +295,9 @@ static void CheckTable(const char* storedName, bool lightLevels) {
 static void CheckAnimation() {
   const char* storedName = "data\\totemdel\\pic.flc";
   std::string file = FIL_Resolve(storedName);
-  std::FILE* stream = FIL_Open(storedName);
-  if (!stream) return ReportError(file, "missing");
+  const char* reason = nullptr;
+  std::FILE* stream = FIL_Open(storedName, &reason);
+  if (!stream) return ReportError(file, reason);
   std::fclose(stream);
   const char* problem = "unreadable";
   if (!FLC_Load(storedName, kPictureBytes, &problem))
@@ -334,7 +346,8 @@ static long CountJoinedLabels(const std::vector<uint8_t>& bytes) {
 static void CheckMesh(const MeshEntry& entry) {
   std::string file = FIL_Resolve(entry.storedName);
   std::vector<uint8_t> bytes;
-  if (!ReadStored(entry.storedName, bytes)) return ReportError(file, "missing");
+  const char* reason = nullptr;
+  if (!ReadStored(entry.storedName, bytes, &reason)) return ReportError(file, reason);
   int32_t savedSlot = currentSlot;
   currentSlot = kCheckSlot;
   MeshSlot& slot = meshSlots[kCheckSlot];
@@ -369,10 +382,15 @@ static void CheckMesh(const MeshEntry& entry) {
 static void CheckMusic() {
   const char* storedName = "SAD.XM";
   std::string file = FIL_Resolve(storedName);
+  std::error_code error;
+  uintmax_t size = fs::file_size(file, error);
+  if (!error && size > kXmMaxBytes)
+    return ReportError(file, "holds " + std::to_string(size) + " bytes; the show reads a module of at most " +
+                                 std::to_string(kXmMaxBytes) + " bytes");
   std::vector<uint8_t> bytes;
-  if (!ReadStored(storedName, bytes)) return ReportError(file, "missing");
-  static const char kMagic[] = "Extended Module: ";
-  if (bytes.size() < sizeof kMagic - 1 || std::string(bytes.begin(), bytes.begin() + sizeof kMagic - 1) != kMagic)
+  const char* reason = nullptr;
+  if (!ReadStored(storedName, bytes, &reason)) return ReportError(file, reason);
+  if (bytes.size() < kXmSignatureBytes || std::memcmp(bytes.data(), kXmSignature, kXmSignatureBytes) != 0)
     return ReportError(file, "not an XM module");
   xmp_context context = xmp_create_context();
   if (xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size())) != 0) {
@@ -404,14 +422,9 @@ static void CheckMusic() {
 
 int KIT_Check(const std::string& dir) {
   findings = CheckState{};
-  std::error_code error;
-  if (!fs::is_directory(dir, error)) {
-    ReportError(dir, "no such directory");
-    return 1;
-  }
   DirectoryVisit visit(dir);
   if (!visit.entered()) {
-    ReportError(dir, "cannot enter the directory");
+    std::fprintf(stderr, "datakit: %s: cannot enter the directory\n", dir.c_str());
     return 1;
   }
   CheckMusic();

@@ -1,0 +1,362 @@
+// The video file encoder over FFmpeg's libraries: libavformat writes the
+// container, libavcodec the codecs, libswscale turns the pictures into the
+// codec's colour format and libswresample the sound into its sample format
+// and rate.  Owns the open file and every encoder state; knows nothing of
+// the show.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <tuple>
+
+#include "platform/video.h"
+
+namespace {
+// What a file's extension selects.
+struct Container {
+  const char* extension;
+  const char* muxer;
+  const char* videoEncoder;
+  const char* videoName;
+  const char* audioEncoder;
+  const char* audioName;
+};
+constexpr Container kContainers[] = {
+    {".mkv", "matroska", "ffv1", "FFV1", "flac", "FLAC"},
+    {".mp4", "mp4", "libx264", "H.264", "aac", "AAC"},
+    {".webm", "webm", "libvpx-vp9", "VP9", "libopus", "Opus"},
+};
+constexpr int kFallbackFrameSize = 1024;  // for encoders that take any frame size
+}  // namespace
+
+static struct {
+  std::string path;
+  VideoFormat format;
+  AVFormatContext* output = nullptr;
+  AVCodecContext* video = nullptr;
+  AVCodecContext* audio = nullptr;
+  AVStream* videoStream = nullptr;
+  AVStream* audioStream = nullptr;
+  SwsContext* toPicture = nullptr;  // null: the encoder takes the words as they are
+  SwrContext* toSound = nullptr;    // null: the encoder takes the samples as they are
+  AVFrame* picture = nullptr;
+  AVFrame* sound = nullptr;
+  AVAudioFifo* pending = nullptr;   // converted samples not yet a whole codec frame
+  AVPacket* packet = nullptr;
+  int audioFrameSize = kFallbackFrameSize;
+  int64_t picturesSent = 0;
+  int64_t samplesSent = 0;  // at the codec's rate
+} vid;
+
+static std::string Reason(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+static bool Fail(std::string* error, const std::string& message) {
+  if (error) *error = message;
+  return false;
+}
+
+static bool WriteFailed(std::string* error, int code) {
+  return Fail(error, "cannot write " + vid.path + ": " + Reason(code));
+}
+
+static const Container* ContainerFor(const std::string& path) {
+  size_t dot = path.find_last_of("./");
+  if (dot == std::string::npos || path[dot] != '.') return nullptr;
+  std::string extension = path.substr(dot);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const Container& container : kContainers) {
+    if (extension == container.extension) return &container;
+  }
+  return nullptr;
+}
+
+const char* VID_Extensions() { return ".mkv, .mp4 or .webm"; }
+
+static void FreeAll() {
+  if (vid.output && vid.output->pb) avio_closep(&vid.output->pb);
+  avformat_free_context(vid.output);
+  avcodec_free_context(&vid.video);
+  avcodec_free_context(&vid.audio);
+  sws_freeContext(vid.toPicture);
+  swr_free(&vid.toSound);
+  av_frame_free(&vid.picture);
+  av_frame_free(&vid.sound);
+  if (vid.pending) av_audio_fifo_free(vid.pending);
+  av_packet_free(&vid.packet);
+  vid.output = nullptr;
+  vid.toPicture = nullptr;
+  vid.pending = nullptr;
+  vid.videoStream = vid.audioStream = nullptr;
+}
+
+static bool OpenVideoCodec(const Container& container, const AVCodec* codec, std::string* error) {
+  const VideoFormat& format = vid.format;
+  vid.video = avcodec_alloc_context3(codec);
+  if (!vid.video) return Fail(error, "out of memory for the video encoder");
+  AVCodecContext* video = vid.video;
+  video->width = format.width;
+  video->height = format.height;
+  video->time_base = {1, format.fps};
+  video->framerate = {format.fps, 1};
+  video->sample_aspect_ratio = {1, 1};
+  video->thread_count = 0;  // as many as the machine has
+  AVDictionary* options = nullptr;
+  if (std::strcmp(container.videoEncoder, "ffv1") == 0) {
+    video->pix_fmt = AV_PIX_FMT_BGR0;  // the words themselves: exact colours
+    video->gop_size = 1;
+    av_dict_set(&options, "level", "3", 0);
+    av_dict_set(&options, "slices", "16", 0);
+    av_dict_set(&options, "slicecrc", "1", 0);
+  } else {
+    video->pix_fmt = AV_PIX_FMT_YUV420P;
+    video->colorspace = AVCOL_SPC_BT709;
+    video->color_primaries = AVCOL_PRI_BT709;
+    video->color_trc = AVCOL_TRC_BT709;
+    video->color_range = AVCOL_RANGE_MPEG;
+    video->gop_size = 4 * format.fps;
+    if (std::strcmp(container.videoEncoder, "libx264") == 0) {
+      av_dict_set(&options, "preset", "veryfast", 0);
+      av_dict_set(&options, "crf", "18", 0);
+    } else {
+      av_dict_set(&options, "deadline", "realtime", 0);
+      av_dict_set(&options, "cpu-used", "8", 0);
+      av_dict_set(&options, "crf", "30", 0);
+      av_dict_set(&options, "b", "0", 0);
+      av_dict_set(&options, "row-mt", "1", 0);
+    }
+  }
+  if (vid.output->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int opened = avcodec_open2(video, codec, &options);
+  av_dict_free(&options);
+  if (opened < 0) {
+    return Fail(error, std::string("cannot start the ") + container.videoName + " encoder at " +
+                           std::to_string(format.width) + "x" + std::to_string(format.height) + ": " +
+                           Reason(opened));
+  }
+  vid.picture = av_frame_alloc();
+  if (!vid.picture) return Fail(error, "out of memory for the video encoder");
+  vid.picture->format = video->pix_fmt;
+  vid.picture->width = format.width;
+  vid.picture->height = format.height;
+  if (av_frame_get_buffer(vid.picture, 0) < 0) return Fail(error, "out of memory for the video encoder");
+  if (video->pix_fmt != AV_PIX_FMT_BGR0) {
+    vid.toPicture = sws_getContext(format.width, format.height, AV_PIX_FMT_BGRA, format.width, format.height,
+                                   video->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!vid.toPicture) return Fail(error, "cannot convert the pictures for the video encoder");
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(vid.toPicture, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+  }
+  return true;
+}
+
+// The codec's own rate and sample format where it takes the mixing rate and
+// 16-bit samples; otherwise its nearest offer, and a converter to it.
+static bool OpenAudioCodec(const Container& container, const AVCodec* codec, std::string* error) {
+  vid.audio = avcodec_alloc_context3(codec);
+  if (!vid.audio) return Fail(error, "out of memory for the audio encoder");
+  AVCodecContext* audio = vid.audio;
+  int rate = vid.format.audioRate;
+  if (codec->supported_samplerates) {
+    bool offered = false;
+    for (const int* r = codec->supported_samplerates; *r; ++r) offered |= *r == rate;
+    if (!offered) rate = codec->supported_samplerates[0];
+  }
+  AVSampleFormat sampleFormat = AV_SAMPLE_FMT_S16;
+  if (codec->sample_fmts) {
+    bool offered = false;
+    for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) offered |= *f == sampleFormat;
+    if (!offered) sampleFormat = codec->sample_fmts[0];
+  }
+  audio->sample_rate = rate;
+  audio->sample_fmt = sampleFormat;
+  audio->time_base = {1, rate};
+  av_channel_layout_default(&audio->ch_layout, 2);
+  if (std::strcmp(container.audioEncoder, "flac") != 0) audio->bit_rate = 192000;
+  if (vid.output->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int opened = avcodec_open2(audio, codec, nullptr);
+  if (opened < 0) {
+    return Fail(error, std::string("cannot start the ") + container.audioName + " encoder: " + Reason(opened));
+  }
+  vid.audioFrameSize = audio->frame_size > 0 ? audio->frame_size : kFallbackFrameSize;
+  if (rate != vid.format.audioRate || sampleFormat != AV_SAMPLE_FMT_S16) {
+    AVChannelLayout stereo;
+    av_channel_layout_default(&stereo, 2);
+    if (swr_alloc_set_opts2(&vid.toSound, &stereo, sampleFormat, rate, &stereo, AV_SAMPLE_FMT_S16,
+                            vid.format.audioRate, 0, nullptr) < 0 ||
+        swr_init(vid.toSound) < 0) {
+      return Fail(error, "cannot convert the sound for the audio encoder");
+    }
+  }
+  vid.pending = av_audio_fifo_alloc(sampleFormat, 2, vid.audioFrameSize * 2);
+  vid.sound = av_frame_alloc();
+  if (!vid.pending || !vid.sound) return Fail(error, "out of memory for the audio encoder");
+  return true;
+}
+
+static bool AddStream(AVCodecContext* codec, AVStream** stream, std::string* error) {
+  *stream = avformat_new_stream(vid.output, nullptr);
+  if (!*stream || avcodec_parameters_from_context((*stream)->codecpar, codec) < 0) {
+    return Fail(error, "out of memory for the video file");
+  }
+  (*stream)->time_base = codec->time_base;
+  if (codec->codec_type == AVMEDIA_TYPE_VIDEO) {
+    (*stream)->avg_frame_rate = codec->framerate;
+    (*stream)->r_frame_rate = codec->framerate;
+    (*stream)->sample_aspect_ratio = codec->sample_aspect_ratio;
+  }
+  return true;
+}
+
+bool VID_Open(const std::string& path, const VideoFormat& format, std::string* error) {
+  VID_Abort();
+  vid.path = path;
+  vid.format = format;
+  vid.picturesSent = vid.samplesSent = 0;
+  const Container* container = ContainerFor(path);
+  if (!container) {
+    return Fail(error, "cannot tell the video type of " + path + ": name it " + VID_Extensions());
+  }
+  const AVCodec* videoCodec = avcodec_find_encoder_by_name(container->videoEncoder);
+  const AVCodec* audioCodec = avcodec_find_encoder_by_name(container->audioEncoder);
+  for (auto [codec, name, encoder] : {std::tuple{videoCodec, container->videoName, container->videoEncoder},
+                                      std::tuple{audioCodec, container->audioName, container->audioEncoder}}) {
+    if (!codec) {
+      return Fail(error, std::string("the installed FFmpeg libraries have no ") + name + " encoder (" + encoder +
+                             ") for " + container->extension + " files");
+    }
+  }
+  if (avformat_alloc_output_context2(&vid.output, nullptr, container->muxer, path.c_str()) < 0 || !vid.output) {
+    return Fail(error, std::string("the installed FFmpeg libraries cannot write ") + container->extension + " files");
+  }
+  vid.packet = av_packet_alloc();
+  bool ready = vid.packet && OpenVideoCodec(*container, videoCodec, error) &&
+               OpenAudioCodec(*container, audioCodec, error) && AddStream(vid.video, &vid.videoStream, error) &&
+               AddStream(vid.audio, &vid.audioStream, error);
+  if (!ready) {
+    if (!vid.packet && error) *error = "out of memory for the video file";
+    FreeAll();
+    return false;
+  }
+  int result = avio_open(&vid.output->pb, path.c_str(), AVIO_FLAG_WRITE);
+  if (result >= 0) result = avformat_write_header(vid.output, nullptr);
+  if (result < 0) {
+    WriteFailed(error, result);
+    FreeAll();
+    return false;
+  }
+  return true;
+}
+
+// Sends one frame (null: the end) and writes every packet the encoder gives back.
+static bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string* error) {
+  int result = avcodec_send_frame(codec, frame);
+  if (result < 0) return Fail(error, "the encoder failed: " + Reason(result));
+  for (;;) {
+    result = avcodec_receive_packet(codec, vid.packet);
+    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+    if (result < 0) return Fail(error, "the encoder failed: " + Reason(result));
+    av_packet_rescale_ts(vid.packet, codec->time_base, stream->time_base);
+    vid.packet->stream_index = stream->index;
+    result = av_interleaved_write_frame(vid.output, vid.packet);  // takes the packet's reference
+    if (result < 0) return WriteFailed(error, result);
+  }
+}
+
+bool VID_WriteFrame(const uint32_t* pixels, std::string* error) {
+  if (!vid.output) return Fail(error, "no video file is open");
+  int result = av_frame_make_writable(vid.picture);
+  if (result < 0) return Fail(error, "out of memory for the video encoder");
+  const int width = vid.format.width, height = vid.format.height;
+  if (vid.toPicture) {
+    const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(pixels)};
+    const int strides[1] = {width * 4};
+    sws_scale(vid.toPicture, planes, strides, 0, height, vid.picture->data, vid.picture->linesize);
+  } else {
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(vid.picture->data[0] + y * vid.picture->linesize[0], pixels + static_cast<size_t>(y) * width,
+                  static_cast<size_t>(width) * 4);
+    }
+  }
+  vid.picture->pts = vid.picturesSent++;
+  return Encode(vid.video, vid.videoStream, vid.picture, error);
+}
+
+// Encodes whole codec frames from the pending samples; at the end also the
+// last short one (silence-padded where the codec takes only whole frames).
+static bool EncodePendingSound(bool final, std::string* error) {
+  const bool smallLast = vid.audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
+  while (av_audio_fifo_size(vid.pending) >= vid.audioFrameSize || (final && av_audio_fifo_size(vid.pending) > 0)) {
+    const int available = std::min(av_audio_fifo_size(vid.pending), vid.audioFrameSize);
+    av_frame_unref(vid.sound);
+    vid.sound->format = vid.audio->sample_fmt;
+    vid.sound->sample_rate = vid.audio->sample_rate;
+    av_channel_layout_copy(&vid.sound->ch_layout, &vid.audio->ch_layout);
+    vid.sound->nb_samples = available < vid.audioFrameSize && smallLast ? available : vid.audioFrameSize;
+    if (av_frame_get_buffer(vid.sound, 0) < 0) return Fail(error, "out of memory for the audio encoder");
+    av_samples_set_silence(vid.sound->data, 0, vid.sound->nb_samples, 2, vid.audio->sample_fmt);
+    if (av_audio_fifo_read(vid.pending, reinterpret_cast<void**>(vid.sound->data), available) != available) {
+      return Fail(error, "the audio encoder lost samples");
+    }
+    vid.sound->pts = vid.samplesSent;
+    vid.samplesSent += vid.sound->nb_samples;
+    if (!Encode(vid.audio, vid.audioStream, vid.sound, error)) return false;
+  }
+  return true;
+}
+
+// Converts `frames` input samples (null: the converter's tail) into the pending queue.
+static bool QueueSound(const int16_t* samples, size_t frames, std::string* error) {
+  if (!vid.toSound) {
+    void* planes[1] = {const_cast<int16_t*>(samples)};
+    if (frames && av_audio_fifo_write(vid.pending, planes, static_cast<int>(frames)) < static_cast<int>(frames)) {
+      return Fail(error, "out of memory for the audio encoder");
+    }
+    return true;
+  }
+  const int room = swr_get_out_samples(vid.toSound, static_cast<int>(frames));
+  if (room <= 0) return true;
+  uint8_t** converted = nullptr;
+  if (av_samples_alloc_array_and_samples(&converted, nullptr, 2, room, vid.audio->sample_fmt, 0) < 0) {
+    return Fail(error, "out of memory for the audio encoder");
+  }
+  const uint8_t* input[1] = {reinterpret_cast<const uint8_t*>(samples)};
+  int made = swr_convert(vid.toSound, converted, room, samples ? input : nullptr, static_cast<int>(frames));
+  bool queued = made >= 0 && av_audio_fifo_write(vid.pending, reinterpret_cast<void**>(converted), made) >= made;
+  av_freep(&converted[0]);
+  av_freep(&converted);
+  return queued || Fail(error, "the sound could not be converted for the audio encoder");
+}
+
+bool VID_WriteAudio(const int16_t* samples, size_t frames, std::string* error) {
+  if (!vid.output) return Fail(error, "no video file is open");
+  if (frames == 0) return true;
+  return QueueSound(samples, frames, error) && EncodePendingSound(false, error);
+}
+
+bool VID_Close(std::string* error) {
+  if (!vid.output) return Fail(error, "no video file is open");
+  bool done = (!vid.toSound || QueueSound(nullptr, 0, error)) && EncodePendingSound(true, error) &&
+              Encode(vid.video, vid.videoStream, nullptr, error) && Encode(vid.audio, vid.audioStream, nullptr, error);
+  if (done) {
+    int result = av_write_trailer(vid.output);
+    if (result >= 0) result = avio_closep(&vid.output->pb);
+    if (result < 0) done = WriteFailed(error, result);
+  }
+  FreeAll();
+  return done;
+}
+
+void VID_Abort() { FreeAll(); }

@@ -1,0 +1,33 @@
+// The video file encoder: one file at a time, its container and codecs
+// chosen by the file's extension (.mkv: FFV1 and FLAC, lossless; .mp4:
+// H.264 and AAC; .webm: VP9 and Opus).  Pictures come as 0xAARRGGBB words,
+// sound as interleaved 16-bit stereo at the mixing rate.  Owns the open file
+// and the encoders; call it from one thread at a time.  Every failure fills
+// `error` with a sentence such as "cannot write PATH: reason".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct VideoFormat {
+  int width = 1440, height = 1080;
+  int fps = 70;
+  int audioRate = 44100;
+};
+
+// The names VID_Open accepts, for messages: ".mkv, .mp4 or .webm".
+const char* VID_Extensions();
+// Chooses the codecs for `path`, opens them and creates the file; fails
+// before writing anything for an unknown extension, a codec the installed
+// libraries lack, a size the codecs refuse or a path that cannot be written.
+bool VID_Open(const std::string& path, const VideoFormat& format, std::string* error);
+// The next picture, width x height words with no padding; frame n lasts
+// from n / fps to (n + 1) / fps seconds.
+bool VID_WriteFrame(const uint32_t* pixels, std::string* error);
+// The next `frames` sample frames of the sound track, which starts at 0 s.
+bool VID_WriteAudio(const int16_t* samples, size_t frames, std::string* error);
+// Drains the encoders, finishes and closes the file.
+bool VID_Close(std::string* error);
+// Closes without finishing, after a failure; the file is left as it is.
+void VID_Abort();

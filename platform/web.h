@@ -1,0 +1,28 @@
+// The web backend's own operations, shared by its files (web_*.cpp) and
+// never included outside platform/.  WEB_ names the page's side of the
+// backend: the browser clock, the page's audio and the canvas.
+#pragma once
+
+#include <cstdint>
+
+// Milliseconds of the page's monotonic clock.
+double WEB_NowMs();
+// Fires every refresh tick whose deadline has passed on the browser clock.
+void WEB_CatchUpTicks();
+// Hands control to the page for `milliseconds` (0: just let it run its
+// events), first drawing a changed picture and topping up the audio.
+void WEB_Yield(double milliseconds);
+// Draws display memory through the DAC on the canvas when it changed.
+void WEB_DrawIfChanged();
+// Keeps the page's audio output supplied ahead of what is being heard.
+void WEB_FeedAudio();
+
+// Exported to the page's script.
+extern "C" {
+// A key press from the page, as a character code (Esc 27, Enter 13, ...).
+void WEB_Key(int code);
+// The page asks the show to end (the stop button, the page closing).
+void WEB_RequestQuit(int exitCode);
+// The refresh ticks fired so far.
+uint32_t WEB_FrameCount();
+}

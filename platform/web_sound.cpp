@@ -1,0 +1,300 @@
+// The sound kit in the page, on libxmp and Web Audio: settings, the page's
+// audio output (an AudioWorklet fed from a ring of rendered blocks), module
+// loading, playback, the play position of the row being heard, the refresh
+// tick's start, the error texts and the error report.  Owns the output's
+// feed; never touches the display.
+#include <emscripten.h>
+#include <xmp.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/sound.h"
+#include "platform/web.h"
+
+struct SndModule {
+  xmp_context context;
+};
+
+namespace {
+constexpr int32_t kRefreshPeriodUs = 1000000 / 70;  // 70.00 refreshes a second
+constexpr char kXmSignature[] = "Extended Module: ";
+constexpr size_t kXmSignatureBytes = sizeof kXmSignature - 1;
+constexpr char kNoSound[] = "No Sound";
+constexpr char kWebAudio[] = "Web Audio";
+constexpr char kWorklet[] = "AudioWorklet";
+// The page's output is kept this far ahead of the ear: it covers the
+// longest stretch the show computes without waiting.
+constexpr double kLeadSeconds = 0.25;
+constexpr int kBlockSamples = 1024;
+}  // namespace
+
+// The page's audio output, set up by the page's start button.  All in the
+// page's script: whether an output runs, the sample being heard now
+// (latency-compensated from the output's timestamp), handing it a block of
+// rendered bytes, and stopping it.
+EM_JS(int, web_audio_rate, (), {
+  return Module.web && Module.web.audio ? Module.web.audio.rate() : 0;
+});
+EM_JS(double, web_audio_heard, (), { return Module.web.audio.heard(); });
+EM_JS(void, web_audio_post, (const uint8_t* bytes, int length, int stereo, int bits16), {
+  Module.web.audio.post(HEAPU8.subarray(bytes, bytes + length), stereo, bits16);
+});
+EM_JS(void, web_audio_stop, (), {
+  if (Module.web && Module.web.audio) Module.web.audio.stop();
+});
+
+static struct {
+  SndSettings settings;
+  bool output = false;    // the page's audio output is ours
+  bool wallClock = true;  // No Sound: the music keeps time by the steady clock
+  const char* cardNames[1] = {kNoSound};
+  SndDeviceInfo info = {kNoSound, 1, cardNames, 0, 0, 0};
+  SndModule* playing = nullptr;
+  SndPlayInfo last = {0, 0, 0};
+  uint64_t delivered = 0;  // samples handed to the page's output
+  int bytesPerSample = 4;
+  uint8_t block[kBlockSamples * 4];
+} snd;
+
+SndSettings& SND_Settings() { return snd.settings; }
+
+int64_t SND_SteadyNs() { return static_cast<int64_t>(WEB_NowMs() * 1e6); }
+
+bool SND_StartAudio() { return web_audio_rate() > 0; }
+
+static void Describe(const char* name, const char* card) {
+  snd.cardNames[0] = card;
+  snd.info = {name, 1, snd.cardNames, 0, 0, 0};
+}
+
+int32_t SND_SetDefaults() {
+  snd.settings = SndSettings{};
+  return kSndOk;
+}
+
+int32_t SND_MeasureRefresh(int32_t* refreshPeriod) {
+  if (refreshPeriod) *refreshPeriod = kRefreshPeriodUs;
+  return kSndOk;
+}
+
+// The page's output runs at the rate its audio context was opened with; the
+// set-up form asked for that rate, and the music is rendered at it.
+int32_t SND_Init() {
+  snd.output = false;
+  snd.wallClock = true;
+  Describe(kNoSound, kNoSound);
+  if (PLT_Options().headless || snd.settings.device == SndDevice::None) return kSndOk;
+  int rate = web_audio_rate();
+  if (rate <= 0) {
+    if (snd.settings.device == SndDevice::Named) SND_ReportError(kSndDeviceFailure);
+    return kSndOk;  // auto-detect found nothing: play silently
+  }
+  snd.settings.rate = rate;
+  snd.output = true;
+  snd.wallClock = false;
+  Describe(kWebAudio, kWorklet);
+  return kSndOk;
+}
+
+const SndDeviceInfo& SND_DeviceInfo() { return snd.info; }
+
+static bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  bool ok = true;
+  uint8_t chunk[65536];
+  for (;;) {
+    size_t got = std::fread(chunk, 1, sizeof chunk, file);
+    bytes->insert(bytes->end(), chunk, chunk + got);
+    if (got < sizeof chunk) {
+      ok = !std::ferror(file);
+      break;
+    }
+  }
+  std::fclose(file);
+  return ok;
+}
+
+int32_t SND_LoadModule(const char* fileName, int, void*, SndModule** module) {
+  if (!fileName || !module) return kSndCannotOpenFile;
+  *module = nullptr;
+  std::vector<uint8_t> bytes;
+  // The name as given first; failing that, the stored-name lookup that
+  // forgives case (a data set copied from a DOS disk).
+  if (!ReadWhole(fileName, &bytes) && !ReadWhole(FIL_Resolve(fileName), &bytes)) return kSndCannotOpenFile;
+  if (bytes.size() < kXmSignatureBytes || std::memcmp(bytes.data(), kXmSignature, kXmSignatureBytes) != 0) {
+    return kSndInvalidModule;
+  }
+  xmp_context context = xmp_create_context();
+  if (!context) return kSndNoMemory;
+  int loaded = xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size()));
+  if (loaded != 0) {
+    xmp_free_context(context);
+    return loaded == -XMP_ERROR_SYSTEM ? kSndNoMemory : kSndInvalidModule;
+  }
+  *module = new (std::nothrow) SndModule{context};
+  if (!*module) {
+    xmp_release_module(context);
+    xmp_free_context(context);
+    return kSndNoMemory;
+  }
+  return kSndOk;
+}
+
+int32_t SND_SyncToRefresh(int32_t, SndRoutine beforeRetrace, SndRoutine atRetrace, SndRoutine afterPlayer) {
+  bool running = TCK_Started();
+  TCK_SetRoutines(beforeRetrace, atRetrace, afterPlayer);
+  if (running) return kSndOk;
+  if (PLT_Options().headless) {
+    HLS_StartTicks();
+  } else {
+    TCK_StartThread();
+  }
+  return kSndOk;
+}
+
+void WEB_FeedAudio() {
+  if (!snd.output || !snd.playing) return;
+  const uint64_t rate = static_cast<uint64_t>(snd.settings.rate);
+  const double heard = web_audio_heard();
+  const uint64_t wanted = static_cast<uint64_t>(heard > 0 ? heard : 0) + static_cast<uint64_t>(kLeadSeconds * rate);
+  while (snd.delivered < wanted) {
+    int length = kBlockSamples * snd.bytesPerSample;
+    MIX_Pull(snd.block, length);
+    web_audio_post(snd.block, length, snd.settings.stereo, snd.settings.bits16);
+    snd.delivered += kBlockSamples;
+  }
+}
+
+int32_t SND_PlayModule(SndModule* module, int) {
+  if (!module) SND_ReportError(kSndNotPlaying);
+  if (snd.playing) SND_StopModule(snd.playing);
+  bool headless = PLT_Options().headless;
+  MixFormat format{snd.settings.rate, headless || snd.settings.stereo, headless || snd.settings.bits16};
+  int flags = (format.bits16 ? 0 : XMP_FORMAT_8BIT) | (format.stereo ? 0 : XMP_FORMAT_MONO);
+  if (xmp_start_player(module->context, format.rate, flags) != 0) SND_ReportError(kSndDeviceFailure);
+  MIX_Start(module->context, format, headless && WAV_IsOpen(), !headless && snd.wallClock);
+  snd.playing = module;
+  snd.last = {0, 0, 0};
+  snd.bytesPerSample = (format.stereo ? 2 : 1) * (format.bits16 ? 2 : 1);
+  snd.delivered = 0;
+  if (headless) HLS_StartMusic();
+  WEB_FeedAudio();
+  return kSndOk;
+}
+
+// The sample being heard now, on whichever clock the music keeps.
+static uint64_t HeardNow() {
+  if (PLT_Options().headless) {
+    uint64_t sample = HLS_MusicSample();
+    MIX_RenderTo(sample);
+    return sample;
+  }
+  if (snd.output) {
+    double heard = web_audio_heard();
+    return heard > 0 ? static_cast<uint64_t>(heard) : 0;
+  }
+  uint64_t sample = MIX_HeardSample();
+  MIX_RenderTo(sample);
+  return sample;
+}
+
+// The steady-clock time at which the output plays `sample`.
+static int64_t TimeOf(uint64_t sample, uint64_t heard) {
+  int64_t now = SND_SteadyNs();
+  if (sample <= heard) return now;
+  return now + static_cast<int64_t>((sample - heard) * 1000000 / static_cast<uint64_t>(snd.settings.rate)) * 1000;
+}
+
+// A poll straight after a poll is a wait for a sync point: it sleeps until
+// the next tick or the next row start, whichever comes first.
+static void WaitForChange() {
+  if (PLT_Options().headless) {
+    if (snd.playing) {
+      HLS_WaitRowStart();
+    } else {
+      HLS_WaitTick();
+    }
+    return;
+  }
+  int64_t deadline = 0;
+  uint64_t rowStart = 0;
+  uint64_t heard = snd.playing ? HeardNow() : 0;
+  if (snd.playing && MIX_NextRowStart(heard, snd.wallClock, &rowStart)) deadline = TimeOf(rowStart, heard);
+  TCK_WaitNext(deadline);
+}
+
+int32_t SND_GetPlayInfo(SndPlayInfo* info) {
+  PLT_TakeQuit();
+  if (!PLT_Options().headless) WEB_CatchUpTicks();
+  if (PLT_NotePollRepeats()) {
+    WaitForChange();
+    PLT_TakeQuit();
+  }
+  if (snd.playing) MIX_PositionAt(HeardNow(), &snd.last);
+  if (info) *info = snd.last;
+  return kSndOk;
+}
+
+int32_t SND_StopModule(SndModule* module) {
+  if (!module || module != snd.playing) return kSndOk;
+  if (snd.output) web_audio_stop();
+  MIX_Stop();
+  xmp_end_player(module->context);
+  snd.playing = nullptr;
+  return kSndOk;
+}
+
+int32_t SND_FreeModule(SndModule* module) {
+  if (!module) return kSndOk;
+  SND_StopModule(module);
+  xmp_release_module(module->context);
+  xmp_free_context(module->context);
+  delete module;
+  return kSndOk;
+}
+
+int32_t SND_Close() {
+  TCK_Stop();
+  if (snd.playing) SND_StopModule(snd.playing);
+  if (snd.output) web_audio_stop();
+  snd.output = false;
+  WAV_Close();
+  snd.last = {0, 0, 0};
+  return kSndOk;
+}
+
+const char* SND_ErrorText(int32_t code) {
+  switch (code) {
+    case kSndOk: return "OK";
+    case kSndNoMemory: return "Not enough memory";
+    case kSndCannotOpenFile: return "Unable to open file";
+    case kSndInvalidModule: return "Invalid module file";
+    case kSndDeviceFailure: return "Sound device failure";
+    case kSndNotPlaying: return "Module is not playing";
+    case kSndTimerFailure: return "Timer failure";
+    default: return "Undefined error";
+  }
+}
+
+void SND_ReportError(int32_t code) {
+  SND_Close();
+  char text[96];
+  std::snprintf(text, sizeof text, "MIDAS Error: %s", SND_ErrorText(code));
+  SND_DefaultErrorHandler(text);
+}
+
+void SND_DefaultErrorHandler(const char* text) {
+  std::fprintf(stderr, "%s\n", text);
+  std::fflush(stderr);
+  std::exit(255);
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the show for the web: the core and the web backend compiled to
+# WebAssembly (build-web/), the page and the kit's default data set, all in
+# one static directory that any web server can serve (out/web/).
+#   bash scripts/web.sh            builds; the last line names the directory
+#   bash scripts/web.sh --serve    builds, then serves it on 127.0.0.1 (PORT, default 8070)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+serve=0
+for arg in "$@"; do
+  case "$arg" in
+    --serve) serve=1 ;;
+    *) echo "usage: bash scripts/web.sh [--serve]" >&2; exit 2 ;;
+  esac
+done
+bash scripts/bootstrap.sh --web
+jobs=$(nproc)
+[ "$jobs" -gt 6 ] && jobs=6
+site=out/web
+
+# The data kit is a native program: it makes the default set packed with the page.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs" --target datakit >/dev/null
+
+# Debian's Emscripten finds its JavaScript tools' modules only through NODE_PATH.
+export NODE_PATH=/usr/share/nodejs
+mkdir -p build-web
+emcmake cmake -S web -B build-web -DCMAKE_BUILD_TYPE=Release >build-web/configure.log 2>&1 ||
+  { cat build-web/configure.log; exit 1; }
+cmake --build build-web -j"$jobs" >/dev/null
+
+rm -rf "$site"
+mkdir -p "$site"
+cp build-web/demo.js build-web/demo.wasm web/index.html web/page.js web/audio-worklet.js "$site"/
+build/datakit make "$site/kit" >/dev/null
+# The page loads a set through its index: every file, relative to the set.
+(
+  cd "$site/kit"
+  printf '{"files": ['
+  find . -type f ! -name index.json | sed 's|^\./||' | LC_ALL=C sort | sed 's/.*/"&"/' | paste -sd, -
+  printf ']}\n'
+) >"$site/kit-index.json"
+mv "$site/kit-index.json" "$site/kit/index.json"
+
+if [ "$serve" -eq 1 ]; then
+  port=${PORT:-8070}
+  echo "serving $site on http://127.0.0.1:$port/ (Ctrl+C stops)"
+  echo "web build: $site"
+  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+fi
+echo "web build: $site"
