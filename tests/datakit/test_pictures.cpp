@@ -243,6 +243,18 @@ TEST_F(KIT_Pictures, TitleCoversAGoodPartOfTheFrame) {
   size_t shown = std::count_if(title.pixels.begin(), title.pixels.begin() + 64000, [](uint8_t v) { return v != 0; });
   EXPECT_GT(shown, 64000u / 5);
   EXPECT_LT(shown, 64000u * 3 / 5);
+  // Its last line keeps a margin from the bottom edge (the corner ornaments
+  // aside): rows 195..199 are clear between columns 40 and 280.
+  for (int y = 195; y < 200; ++y)
+    for (int x = 40; x < 280; ++x) ASSERT_EQ(title.pixels[y * 320 + x], 0) << x << "," << y;
+}
+
+// The objects' shadows fall anywhere from row 30 down to the lower band:
+// the backdrop is grid floor there, not sky (floor and grid colours 208..255).
+TEST_F(KIT_Pictures, BackdropIsFloorWhereTheShadowsFall) {
+  Picture backdrop = Load("data\\baggrund.pcx", 64000);
+  for (int y = 40; y < 180; ++y)
+    for (int x = 0; x < 320; ++x) ASSERT_GE(backdrop.pixels[y * 320 + x], 208) << x << "," << y;
 }
 
 TEST_F(KIT_Pictures, CreditsGlowFallsFromTheLineColourToTheBackground) {
