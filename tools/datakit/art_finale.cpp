@@ -93,7 +93,8 @@ Image ART_Credits() {
       double n = PNT_Fractal(x / 50.0, y / 50.0, 7, 4, 3, 808);
       double level = 4 + 14 * (1 - std::fabs(y - 100) / 100.0) + 8 * n + PNT_Dither(x, y);
       int colour = kCredBack + PNT_Clamp(static_cast<int>(level), 0, 30);
-      if (x % 20 == 10 || y % 20 == 10) colour = kCredDeco + PNT_Clamp(static_cast<int>(level * 0.4), 0, 31);
+      // A grid of square cells on the screen: 24 pixels wide, 20 tall.
+      if (x % 24 == 12 || y % 20 == 10) colour = kCredDeco + PNT_Clamp(static_cast<int>(level * 0.4), 0, 31);
       image.At(x, y) = static_cast<uint8_t>(colour);
     }
   Credit(image, "MUSIC", "BRANNOCK", 10, 10, false);
