@@ -190,25 +190,35 @@ bool MIX_FadeOutPlayed() {
   return !mix.running || (mix.fading && mix.pullsAfterFade > 0);
 }
 
+// Ends the music that goes to the audio file and observer with the fade:
+// what the clock would have passed next, faded; nothing is fed after it
+// (lock held).
+static void FeedFadeOut() {
+  if (!mix.running || !mix.feed) return;
+  mix.feed = false;
+  const uint8_t* bytes;
+  int length;
+  uint64_t end = mix.fedUpTo + kFadeOutSamples;
+  while (!mix.ended && mix.rendered < end) RenderFrame(&bytes, &length);
+  alignas(4) uint8_t tail[kFadeOutSamples * 4];
+  int frames = 0;
+  ReadHistory(mix.fedUpTo, end, [&](uint64_t, const uint8_t* piece, uint64_t pieceLength) {
+    std::memcpy(tail + frames * mix.bytesPerSample, piece, pieceLength);
+    frames += static_cast<int>(pieceLength / static_cast<uint64_t>(mix.bytesPerSample));
+  });
+  FadeOut(tail, frames, 0);
+  if (frames > 0) PLT_NotifyAudio(tail, static_cast<uint32_t>(frames * mix.bytesPerSample), mix.fedUpTo);
+  mix.fedUpTo += static_cast<uint64_t>(frames);
+}
+
+void MIX_EndFeed() {
+  std::lock_guard<std::mutex> guard(mix.lock);
+  FeedFadeOut();
+}
+
 void MIX_Stop() {
   std::lock_guard<std::mutex> guard(mix.lock);
-  // The audio file and observer end with the fade too: the music that the
-  // clock would have passed next, faded.
-  if (mix.running && mix.feed && !mix.fading) {
-    const uint8_t* bytes;
-    int length;
-    uint64_t end = mix.fedUpTo + kFadeOutSamples;
-    while (!mix.ended && mix.rendered < end) RenderFrame(&bytes, &length);
-    alignas(4) uint8_t tail[kFadeOutSamples * 4];
-    int frames = 0;
-    ReadHistory(mix.fedUpTo, end, [&](uint64_t, const uint8_t* piece, uint64_t pieceLength) {
-      std::memcpy(tail + frames * mix.bytesPerSample, piece, pieceLength);
-      frames += static_cast<int>(pieceLength / static_cast<uint64_t>(mix.bytesPerSample));
-    });
-    FadeOut(tail, frames, 0);
-    if (frames > 0) PLT_NotifyAudio(tail, static_cast<uint32_t>(frames * mix.bytesPerSample), mix.fedUpTo);
-    mix.fedUpTo += static_cast<uint64_t>(frames);
-  }
+  FeedFadeOut();
   mix.running = false;
   mix.ctx = nullptr;
   mix.pendingBytes = nullptr;
