@@ -1,6 +1,7 @@
 // The pictures and tables of the zoom and object scenes: the two textures,
 // the backdrop, the four logo pictures, the light map and the shade table.
 // Owns their design; draws only in the object palette's ranges (palettes.h).
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -67,9 +68,19 @@ Image ART_Backdrop() {
         // the next, drawn only where the cells are wide enough to read.
         double rows = y - horizon + 1.0, depth = 1400.0 / rows, nextDepth = 1400.0 / (rows + 1);
         double near = rows / (200.0 - horizon);
-        auto worldX = [&](int column) { return (column + 0.5 - 160) * depth / 700.0; };
         bool across = std::floor(depth / 3) != std::floor(nextDepth / 3) && depth - nextDepth < 1.5;
-        bool along = std::floor(worldX(x)) != std::floor(worldX(x + 1)) && depth < 90;
+        // The lines along the floor run from the horizon's middle at half
+        // a pixel per row for each unit out; a pixel is on one when the
+        // line's stretch between this row and the next passes through it,
+        // so that the flat lines far out stay unbroken.
+        bool along = false;
+        if (depth < 90) {
+          int nearest = static_cast<int>(std::floor(2 * (x + 0.5 - 160) / rows));
+          for (int k = nearest - 2; k <= nearest + 2 && !along; ++k) {
+            double a = 160 + k * rows / 2.0, b = 160 + k * (rows + 1) / 2.0;
+            along = std::min(a, b) < x + 1 && std::max(a, b) >= x;
+          }
+        }
         int floorLevel = PNT_Clamp(static_cast<int>(3 + near * 18 + PNT_Dither(x, y) * 2), 0, 31);
         int glow = PNT_Clamp(static_cast<int>(3 + near * 9 + PNT_Dither(x, y)), 0, 11);
         colour = (across || along) ? kObjGrid + glow : kObjFloor + floorLevel;
