@@ -54,7 +54,8 @@ static struct {
 } page;
 
 void WEB_DrawIfChanged() {
-  if (!page.canvas || !DSP_TakeChanged(page.pixels, page.dac)) return;
+  // A tick still being drawn is shown once it is complete, at the next look.
+  if (!page.canvas || DSP_TakeComplete(page.pixels, page.dac) != DspTake::Taken) return;
   VGA_DacToRgba(page.dac, page.colours);
   for (uint32_t& colour : page.colours) {  // 0xAARRGGBB to the canvas's byte order
     uint32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
@@ -66,10 +67,9 @@ void WEB_DrawIfChanged() {
 
 // --- the window's operations ---
 
-bool WIN_Open(std::string*) {
+bool WIN_Open(std::string*, bool*) {
   page.canvas = true;
   web_show_canvas(1);
-  DSP_MarkChanged();
   return true;
 }
 

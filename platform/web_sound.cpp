@@ -4,6 +4,7 @@
 // tick's start, the error texts and the error report.  Owns the output's
 // feed; never touches the display.
 #include <emscripten.h>
+#include <sys/stat.h>
 #include <xmp.h>
 
 #include <cstdio>
@@ -25,8 +26,6 @@ struct SndModule {
 
 namespace {
 constexpr int32_t kRefreshPeriodUs = 1000000 / 70;  // 70.00 refreshes a second
-constexpr char kXmSignature[] = "Extended Module: ";
-constexpr size_t kXmSignatureBytes = sizeof kXmSignature - 1;
 constexpr char kNoSound[] = "No Sound";
 constexpr char kWebAudio[] = "Web Audio";
 constexpr char kWorklet[] = "AudioWorklet";
@@ -62,6 +61,7 @@ static struct {
   uint64_t delivered = 0;  // samples handed to the page's output
   int bytesPerSample = 4;
   uint8_t block[kBlockSamples * 4];
+  SndErrorHandler errorHandler = SND_DefaultErrorHandler;
 } snd;
 
 SndSettings& SND_Settings() { return snd.settings; }
@@ -77,6 +77,7 @@ static void Describe(const char* name, const char* card) {
 
 int32_t SND_SetDefaults() {
   snd.settings = SndSettings{};
+  snd.errorHandler = SND_DefaultErrorHandler;
   return kSndOk;
 }
 
@@ -106,34 +107,38 @@ int32_t SND_Init() {
 
 const SndDeviceInfo& SND_DeviceInfo() { return snd.info; }
 
-static bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
-  bytes->clear();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  bool ok = true;
-  uint8_t chunk[65536];
-  for (;;) {
-    size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    bytes->insert(bytes->end(), chunk, chunk + got);
-    if (got < sizeof chunk) {
-      ok = !std::ferror(file);
-      break;
+// Reads the module file: the signature first, then its size against the
+// cap, and only then the whole file.
+static int32_t ReadModule(const char* fileName, std::vector<uint8_t>* bytes) {
+  std::FILE* file = FIL_Open(fileName);
+  if (!file) return kSndCannotOpenFile;
+  int32_t result = kSndOk;
+  char signature[kXmSignatureBytes];
+  struct stat info;
+  if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
+      std::memcmp(signature, kXmSignature, kXmSignatureBytes) != 0) {
+    result = kSndInvalidModule;
+  } else if (fstat(fileno(file), &info) != 0 || static_cast<unsigned long long>(info.st_size) > kXmMaxBytes) {
+    result = kSndInvalidModule;
+  } else {
+    bytes->assign(signature, signature + sizeof signature);
+    uint8_t block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0 && bytes->size() <= kXmMaxBytes) {
+      bytes->insert(bytes->end(), block, block + got);
     }
+    // A file that grew while it was read is held to the same cap.
+    if (std::ferror(file) || bytes->size() > kXmMaxBytes) result = kSndInvalidModule;
   }
   std::fclose(file);
-  return ok;
+  return result;
 }
 
 int32_t SND_LoadModule(const char* fileName, int, void*, SndModule** module) {
   if (!fileName || !module) return kSndCannotOpenFile;
   *module = nullptr;
   std::vector<uint8_t> bytes;
-  // The name as given first; failing that, the stored-name lookup that
-  // forgives case (a data set copied from a DOS disk).
-  if (!ReadWhole(fileName, &bytes) && !ReadWhole(FIL_Resolve(fileName), &bytes)) return kSndCannotOpenFile;
-  if (bytes.size() < kXmSignatureBytes || std::memcmp(bytes.data(), kXmSignature, kXmSignatureBytes) != 0) {
-    return kSndInvalidModule;
-  }
+  if (int32_t result = ReadModule(fileName, &bytes); result != kSndOk) return result;
   xmp_context context = xmp_create_context();
   if (!context) return kSndNoMemory;
   int loaded = xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size()));
@@ -215,31 +220,30 @@ static int64_t TimeOf(uint64_t sample, uint64_t heard) {
   return now + static_cast<int64_t>((sample - heard) * 1000000 / static_cast<uint64_t>(snd.settings.rate)) * 1000;
 }
 
-// A poll straight after a poll is a wait for a sync point: it sleeps until
-// the next tick or the next row start, whichever comes first.
-static void WaitForChange() {
+// The wait for a sync point between two polls: it sleeps until the next
+// tick or the next row start, whichever comes first, so a waiting scene
+// sees every row and every tick as a spinning poll would, without spinning.
+void SND_WaitForChange() {
+  PLT_TakeQuit();
   if (PLT_Options().headless) {
     if (snd.playing) {
       HLS_WaitRowStart();
     } else {
       HLS_WaitTick();
     }
-    return;
+  } else {
+    int64_t deadline = 0;
+    uint64_t rowStart = 0;
+    uint64_t heard = snd.playing ? HeardNow() : 0;
+    if (snd.playing && MIX_NextRowStart(heard, snd.wallClock, &rowStart)) deadline = TimeOf(rowStart, heard);
+    TCK_WaitNext(deadline);
   }
-  int64_t deadline = 0;
-  uint64_t rowStart = 0;
-  uint64_t heard = snd.playing ? HeardNow() : 0;
-  if (snd.playing && MIX_NextRowStart(heard, snd.wallClock, &rowStart)) deadline = TimeOf(rowStart, heard);
-  TCK_WaitNext(deadline);
+  PLT_TakeQuit();
 }
 
 int32_t SND_GetPlayInfo(SndPlayInfo* info) {
   PLT_TakeQuit();
   if (!PLT_Options().headless) WEB_CatchUpTicks();
-  if (PLT_NotePollRepeats()) {
-    WaitForChange();
-    PLT_TakeQuit();
-  }
   if (snd.playing) MIX_PositionAt(HeardNow(), &snd.last);
   if (info) *info = snd.last;
   return kSndOk;
@@ -290,7 +294,12 @@ void SND_ReportError(int32_t code) {
   SND_Close();
   char text[96];
   std::snprintf(text, sizeof text, "MIDAS Error: %s", SND_ErrorText(code));
-  SND_DefaultErrorHandler(text);
+  snd.errorHandler(text);
+  std::exit(255);  // a handler that returns still ends the program
+}
+
+void SND_SetErrorHandler(SndErrorHandler handler) {
+  snd.errorHandler = handler ? handler : SND_DefaultErrorHandler;
 }
 
 void SND_DefaultErrorHandler(const char* text) {
