@@ -229,6 +229,28 @@ class WebPage(unittest.TestCase):
         self.assertEqual(page.pre["frame-log"], expected)
         self.assertEqual(int(log_lines(expected)[-1][3]), 15)
 
+    # A data set chosen as a zip, its names in capitals as on a DOS disk, is
+    # found by the same case-insensitive matching and plays as the kit's own.
+    def test_zip_of_capitalised_names_plays_as_the_kit(self):
+        import zipfile
+        with zipfile.ZipFile(os.path.join(self.root, "upper.zip"), "w", zipfile.ZIP_DEFLATED) as archive:
+            for where, _, names in os.walk(self.kit):
+                for name in names:
+                    if name != "index.json":
+                        path = os.path.join(where, name)
+                        archive.write(path, "SET/" + os.path.relpath(path, self.kit).upper())
+        keys = "%d:x" % 2000
+        out = tempfile.mkdtemp(prefix="demo-native-")
+        try:
+            native(self.kit, "--frame-log", os.path.join(out, "log.tsv"), "--keys", keys)
+            with open(os.path.join(out, "log.tsv")) as f:
+                expected = f.read()
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
+        page = chromium(self.server.base + "?headless&set=upper.zip&keys=" + keys, 900000)
+        self.assertEqual(page.title, "done", page.pre.get("console"))
+        self.assertEqual(page.pre["frame-log"], expected)
+
     # A damaged data set prints the same start-up messages in the page's console as natively.
     def test_damaged_sets_show_the_native_console(self):
         def remove(name):
