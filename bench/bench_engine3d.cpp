@@ -110,32 +110,37 @@ const std::string& KitDirectory() {
 const char* const kMeshNames[6] = {"data\\kugle.asc", "data\\indiobj1.asc", "data\\indiobj2.asc",
                                    "data\\loud.asc",  "data\\spray.asc",    "data\\keyb.asc"};
 
-void LoadAndPrepare(int slot) {
+// Mesh k of the show, read and prepared as start-up does, into `slot`.
+void LoadAndPrepare(int mesh, int slot) {
   currentSlot = slot;
-  if (!R3D_LoadAsc(kMeshNames[slot], slot <= 2)) std::abort();
-  if (slot <= 2) {
+  if (!R3D_LoadAsc(kMeshNames[mesh], mesh <= 2)) std::abort();
+  if (mesh <= 2) {
     R3D_CentreOnMean();
-    if (slot > 0) R3D_SphereMap();
+    if (mesh > 0) R3D_SphereMap();
     R3D_ComputeNormals();
-    if (slot == 1) R3D_ScaleObject(0.5f, 0.5f, 0.5f);
-    if (slot == 2) R3D_ScaleObject(3.0f, 3.0f, 3.0f);
+    if (mesh == 1) R3D_ScaleObject(0.5f, 0.5f, 0.5f);
+    if (mesh == 2) R3D_ScaleObject(3.0f, 3.0f, 3.0f);
   } else {
     R3D_CentreOnBounds();
     R3D_ComputeNormals();
   }
 }
 
+// Into the spare slot 6, so that the show's own slots keep the meshes the
+// scene benchmarks draw.
+constexpr int kSpareSlot = 6;
+
 void BM_LoadAndPrepare(benchmark::State& state) {
   KitDirectory();
-  int slot = static_cast<int>(state.range(0));
+  int mesh = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    LoadAndPrepare(slot);
+    LoadAndPrepare(mesh, kSpareSlot);
     state.PauseTiming();
-    currentSlot = slot;
+    currentSlot = kSpareSlot;
     R3D_FreeMesh();
     state.ResumeTiming();
   }
-  state.SetLabel(kMeshNames[slot]);
+  state.SetLabel(kMeshNames[mesh]);
 }
 BENCHMARK(BM_LoadAndPrepare)->DenseRange(0, 5);
 
@@ -143,7 +148,7 @@ BENCHMARK(BM_LoadAndPrepare)->DenseRange(0, 5);
 void BM_EngineObjectFrame(benchmark::State& state) {
   Sources& s = Bound();
   KitDirectory();
-  LoadAndPrepare(2);
+  LoadAndPrepare(2, kSpareSlot);
   textureIndex = 1;
   objectOffset[0] = 40, objectOffset[1] = 10, objectOffset[2] = 300;
   lightPosition[0] = 200, lightPosition[1] = 300, lightPosition[2] = -1200;
@@ -152,7 +157,7 @@ void BM_EngineObjectFrame(benchmark::State& state) {
   for (auto _ : state) {
     ++frame;
     lightAngle[2] += 5;
-    for (int32_t& angle : meshSlots[2].angle) angle = frame;
+    for (int32_t& angle : meshSlots[kSpareSlot].angle) angle = frame;
     R3D_UpdateLight();
     R3D_BuildMatrix();
     R3D_TransformObject();
@@ -163,7 +168,7 @@ void BM_EngineObjectFrame(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
-  currentSlot = 2;
+  currentSlot = kSpareSlot;
   R3D_FreeMesh();
 }
 BENCHMARK(BM_EngineObjectFrame);

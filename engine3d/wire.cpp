@@ -5,15 +5,19 @@
 
 #include "engine3d/mesh.h"
 
-static void Plot(int16_t x, int16_t y, uint8_t colour, uint8_t* destination) {
-  if (x < 0 || x >= 320 || y < 0 || y >= 200) return;
-  destination[y * 320 + x] = colour;
-}
+static bool Inside(int16_t x, int16_t y) { return x >= 0 && x < 320 && y >= 0 && y < 200; }
 
-// All stepping is in 16-bit values, as the end points are; every loop moves
-// one coordinate by one each pass, so it reaches its end within 65536 steps
-// even where the error term wraps.
-void R3D_DrawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour, uint8_t* destination) {
+// Bresenham's steps from (x0, y0) to (x1, y1), both included.  All stepping is
+// in 16-bit values, as the end points are; every loop moves one coordinate
+// by one each pass, so it reaches its end within 65536 steps even where the
+// error term wraps.  With `clipped` every pixel is tested against the frame;
+// a line whose two ends lie inside it stays inside and needs no test.
+template <bool clipped>
+static void Walk(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour, uint8_t* destination) {
+  auto plot = [&](int16_t x, int16_t y) {
+    if (clipped && !Inside(x, y)) return;
+    destination[y * 320 + x] = colour;
+  };
   int16_t stepX = 1, stepY = 1;
   int16_t dx = static_cast<int16_t>(x1 - x0), dy = static_cast<int16_t>(y1 - y0);
   if (!(x0 < x1)) {
@@ -25,7 +29,7 @@ void R3D_DrawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour
     dy = static_cast<int16_t>(y0 - y1);
   }
   int16_t x = x0, y = y0;
-  Plot(x, y, colour, destination);
+  plot(x, y);
   if (dx > dy) {
     int16_t e = static_cast<int16_t>(2 * dy - dx);
     while (x != x1) {
@@ -36,7 +40,7 @@ void R3D_DrawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour
         e = static_cast<int16_t>(e + 2 * dy);
       }
       x = static_cast<int16_t>(x + stepX);
-      Plot(x, y, colour, destination);
+      plot(x, y);
     }
   } else {
     int16_t e = static_cast<int16_t>(2 * dx - dy);
@@ -48,8 +52,16 @@ void R3D_DrawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour
         e = static_cast<int16_t>(e + 2 * dx);
       }
       y = static_cast<int16_t>(y + stepY);
-      Plot(x, y, colour, destination);
+      plot(x, y);
     }
+  }
+}
+
+void R3D_DrawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour, uint8_t* destination) {
+  if (Inside(x0, y0) && Inside(x1, y1)) {
+    Walk<false>(x0, y0, x1, y1, colour, destination);
+  } else {
+    Walk<true>(x0, y0, x1, y1, colour, destination);
   }
 }
 

@@ -68,8 +68,8 @@ static const char* ReadFrames(std::FILE* file, size_t canvasCapacity) {
   const int frameCount = FLC_FrameCount();
   const int width = FLC_Width(), height = FLC_Height();
   if (frameCount > kFlcMaxFrames) return "more than 4000 frames";
-  if (width <= 0 || height <= 0 || static_cast<size_t>(width) * static_cast<size_t>(height) > canvasCapacity)
-    return "canvas too large";
+  if (width == 0 || height == 0) return "empty canvas";
+  if (static_cast<size_t>(width) * static_cast<size_t>(height) > canvasCapacity) return "canvas too large";
 
   for (int f = 0; f < frameCount; ++f) {
     uint8_t frameHeader[16];

@@ -23,20 +23,39 @@ int32_t spriteHeight[4] = {};
 
 constexpr int kBlurFirst = kScreenWidth;               // row 1
 constexpr int kBlurEnd = kFrameBytes - kScreenWidth;   // row 199
-constexpr int kMarginBytes = kFrameBytes;              // 200 rows above the work frame
+// The keyed copies work in runs of this many bytes; a row is 20 runs.
+constexpr int kKeyedRun = 16;
+static_assert(kScreenWidth % kKeyedRun == 0);
 
-void PIX_CopyKeyed(const uint8_t* source, uint8_t* destination, int key) {
+// The kernels below are written so that the compiler keeps them in vector
+// registers: source and destination never overlap (__restrict), the loops
+// have fixed lengths, and the keyed stores are selections, not branches.
+
+// destination[i] = source[i] wherever source[i] differs from the key.
+static inline void CopyKeyedRun(const uint8_t* __restrict source, uint8_t* __restrict destination, uint8_t key) {
+  for (int i = 0; i < kKeyedRun; ++i) {
+    const uint8_t keep = static_cast<uint8_t>(source[i] == key ? 0xFF : 0);
+    destination[i] = static_cast<uint8_t>((source[i] & ~keep) | (destination[i] & keep));
+  }
+}
+
+void PIX_CopyKeyedSpan(const uint8_t* source, uint8_t* destination, int count, int key) {
   const uint8_t k = static_cast<uint8_t>(key);
-  for (int i = 0; i < kFrameBytes; ++i)
+  int i = 0;
+  for (; i + kKeyedRun <= count; i += kKeyedRun) CopyKeyedRun(source + i, destination + i, k);
+  for (; i < count; ++i)
     if (source[i] != k) destination[i] = source[i];
 }
 
-// The sum of the 8 neighbours of source[i], the centre left out.  Columns
-// wrap into the adjacent rows, so the first and last pixels of rows 1..198
-// read one byte before and one byte after the frame.
-static inline unsigned NeighbourSum(const uint8_t* s) {
-  return s[-321] + s[-320] + s[-319] + s[-1] + s[1] + s[319] + s[320] + s[321];
+void PIX_CopyKeyed(const uint8_t* source, uint8_t* destination, int key) {
+  PIX_CopyKeyedSpan(source, destination, kFrameBytes, key);
 }
+
+// Both blurs take the sum of the 8 neighbours of source[i], the centre left
+// out, written out in each loop (through a helper the compiler loses the
+// knowledge that the frames do not overlap).  Columns wrap into the adjacent
+// rows, so the first and last pixels of rows 1..198 read one byte before and
+// one byte after the frame.
 
 // Rows 0 and 199 are cleared because the blurs never compute them.
 static void ClearEdgeRows(uint8_t* destination) {
@@ -44,18 +63,32 @@ static void ClearEdgeRows(uint8_t* destination) {
   std::memset(destination + kBlurEnd, 0, kScreenWidth);
 }
 
+static void BlurRows(const uint8_t* __restrict source, uint8_t* __restrict destination) {
+  const uint8_t* __restrict s = source;
+  for (int i = kBlurFirst; i < kBlurEnd; ++i) {
+    const unsigned sum = s[i - 321] + s[i - 320] + s[i - 319] + s[i - 1] + s[i + 1] + s[i + 319] + s[i + 320] + s[i + 321];
+    destination[i] = static_cast<uint8_t>(sum >> 3);
+  }
+}
+
 void PIX_Blur(const uint8_t* source, uint8_t* destination) {
-  for (int i = kBlurFirst; i < kBlurEnd; ++i) destination[i] = static_cast<uint8_t>(NeighbourSum(source + i) >> 3);
+  BlurRows(source, destination);
   ClearEdgeRows(destination);
 }
 
 // The subtraction wraps around within 0..255: dark shadows over dark pixels
 // turn bright, and the show relies on that look.
-void PIX_SubtractBlur(const uint8_t* source, uint8_t* destination) {
+static void SubtractBlurRows(const uint8_t* __restrict source, uint8_t* __restrict destination) {
+  const uint8_t* __restrict s = source;
   for (int i = kBlurFirst; i < kBlurEnd; ++i) {
-    unsigned average = NeighbourSum(source + i) >> 3;
+    const unsigned sum = s[i - 321] + s[i - 320] + s[i - 319] + s[i - 1] + s[i + 1] + s[i + 319] + s[i + 320] + s[i + 321];
+    const unsigned average = sum >> 3;
     destination[i] = static_cast<uint8_t>(destination[i] - (average - 2));
   }
+}
+
+void PIX_SubtractBlur(const uint8_t* source, uint8_t* destination) {
+  SubtractBlurRows(source, destination);
   ClearEdgeRows(destination);
 }
 
@@ -63,12 +96,12 @@ void PIX_SubtractBlur(const uint8_t* source, uint8_t* destination) {
 // offset draws into the margin above the frame; rows further up than the
 // margin's 200 are not drawn.
 void PIX_OverlayShifted(const uint8_t* source, uint8_t* destination) {
-  const int64_t shift = static_cast<int64_t>(overlayOffset) * kScreenWidth;
-  const int64_t first = std::max<int64_t>(shift, -kMarginBytes);
-  const int64_t end = std::min<int64_t>(shift + kFrameBytes, kFrameBytes);
-  for (int64_t i = first; i < end; ++i) {
-    uint8_t v = source[i - shift];
-    if (v != 0) destination[i] = v;
+  const int64_t firstRow = std::max<int64_t>(overlayOffset, -kScreenHeight);
+  const int64_t endRow = std::min<int64_t>(static_cast<int64_t>(overlayOffset) + kScreenHeight, kScreenHeight);
+  for (int64_t row = firstRow; row < endRow; ++row) {
+    const uint8_t* from = source + (row - overlayOffset) * kScreenWidth;
+    uint8_t* to = destination + row * kScreenWidth;
+    for (int i = 0; i < kScreenWidth; i += kKeyedRun) CopyKeyedRun(from + i, to + i, 0);
   }
 }
 

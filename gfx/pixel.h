@@ -19,6 +19,8 @@ extern int32_t spriteWidth[4];        // written by PIX_CutSprites (0..2) and st
 extern int32_t spriteHeight[4];
 
 void PIX_CopyKeyed(const uint8_t* source, uint8_t* destination, int key);
+// The keyed copy over `count` bytes of non-overlapping buffers.
+void PIX_CopyKeyedSpan(const uint8_t* source, uint8_t* destination, int count, int key);
 void PIX_Blur(const uint8_t* source, uint8_t* destination);
 void PIX_SubtractBlur(const uint8_t* source, uint8_t* destination);
 void PIX_OverlayShifted(const uint8_t* source, uint8_t* destination);

@@ -35,6 +35,7 @@ static void AdvanceTo(uint64_t target) {
     hls.now = std::max(hls.now, next);
     ++hls.ticksSinceOrigin;
     FireTick();
+    if (!PLT_Virtual()) return;  // a seek arrived at this tick: the rest of the wait is in real time
   }
   hls.now = std::max(hls.now, target);
   if (hls.music) MIX_RenderTo(hls.now - hls.musicOrigin);

@@ -5,7 +5,10 @@
 #include "platform/sound.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <xmp.h>
 
 #include <chrono>
@@ -49,10 +52,53 @@ int64_t SND_SteadyNs() {
       .count();
 }
 
+// While the audio library looks for devices, the sound servers' and ALSA's
+// own libraries print their failed probes ("ALSA lib pcm.c: Unknown PCM
+// default") on the error stream; the show says in one line of its own what
+// it chose.  Standard error is set aside for the probe's length: no other
+// thread writes there during start-up.
+class QuietProbe {
+ public:
+  QuietProbe() {
+    std::fflush(stderr);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    saved_ = null >= 0 ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
+    if (saved_ >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietProbe() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietProbe(const QuietProbe&) = delete;
+  QuietProbe& operator=(const QuietProbe&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+// ALSA also reports from the audio library's device-watching thread, later
+// in the run: its library takes a handler that drops the reports.  Loaded
+// here only if installed; the audio library then finds it already loaded.
+static void DropAlsaReport(const char*, int, const char*, int, const char*, ...) {}
+
+static void SilenceAlsa() {
+  using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(ErrorHandler);
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!alsa) return;
+  auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set) set(DropAlsaReport);
+}
+
 bool SND_StartAudio() {
   if (snd.audioStarted) return true;
   std::lock_guard<std::mutex> guard(PLT_SdlLock());
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SilenceAlsa();
+  QuietProbe quiet;
   snd.audioStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   return snd.audioStarted;
 }
@@ -104,7 +150,10 @@ static bool OpenDevice(const char* name) {
   want.channels = static_cast<Uint8>(snd.settings.stereo ? 2 : 1);
   want.samples = BlockSamples(snd.settings.rate);
   want.callback = PullAudio;
-  snd.device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+  {
+    QuietProbe quiet;
+    snd.device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+  }
   if (!snd.device) return false;
   MIX_SetDeviceBuffer(have.samples);
   return true;
@@ -135,7 +184,11 @@ int32_t SND_Init() {
   } else if (OpenDevice(nullptr)) {
     DescribeDevice(DefaultOutputName(), SDL_GetCurrentAudioDriver());
   } else {
-    StopAudio();  // auto-detect found nothing: play silently
+    // Auto-detect found nothing: play silently, and say why.
+    const char* reason = SDL_GetError();
+    std::fprintf(stderr, "demo: no audio output could be opened (%s): playing without sound\n",
+                 reason && *reason ? reason : "no audio driver works here");
+    StopAudio();
     return kSndOk;
   }
   snd.wallClock = false;
@@ -199,7 +252,7 @@ int32_t SND_SyncToRefresh(int32_t, SndRoutine beforeRetrace, SndRoutine atRetrac
   bool running = TCK_Started();
   TCK_SetRoutines(beforeRetrace, atRetrace, afterPlayer);
   if (running) return kSndOk;
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     HLS_StartTicks();
   } else {
     TCK_StartThread();
@@ -214,17 +267,35 @@ int32_t SND_PlayModule(SndModule* module, int) {
   MixFormat format{snd.settings.rate, headless || snd.settings.stereo, headless || snd.settings.bits16};
   int flags = (format.bits16 ? 0 : XMP_FORMAT_8BIT) | (format.stereo ? 0 : XMP_FORMAT_MONO);
   if (xmp_start_player(module->context, format.rate, flags) != 0) SND_ReportError(kSndDeviceFailure);
-  MIX_Start(module->context, format, headless && WAV_IsOpen(), !headless && snd.wallClock);
+  bool virtualClock = PLT_Virtual();
+  MIX_Start(module->context, format, headless, !virtualClock && snd.wallClock,
+            !headless && virtualClock);
   snd.playing = module;
   snd.last = {0, 0, 0};
-  if (headless) HLS_StartMusic();
-  if (snd.device) SDL_PauseAudioDevice(snd.device, 0);
+  if (virtualClock) {
+    HLS_StartMusic();
+  } else if (snd.device) {
+    SDL_PauseAudioDevice(snd.device, 0);
+  }
   return kSndOk;
+}
+
+// The seek has arrived: the tick thread counts on from the virtual clock's
+// count, and the music plays on from the sample the virtual clock stands at.
+void SND_GoLive() {
+  if (TCK_Started()) TCK_StartThread();
+  if (!snd.playing) return;
+  if (snd.device) SDL_LockAudioDevice(snd.device);
+  MIX_GoLive(HLS_MusicSample(), snd.wallClock);
+  if (snd.device) {
+    SDL_UnlockAudioDevice(snd.device);
+    SDL_PauseAudioDevice(snd.device, 0);
+  }
 }
 
 // The sample being heard now, on whichever clock the music keeps.
 static uint64_t HeardNow() {
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     uint64_t sample = HLS_MusicSample();
     MIX_RenderTo(sample);
     return sample;
@@ -239,7 +310,7 @@ static uint64_t HeardNow() {
 // sees every row and every tick as a spinning poll would, without spinning.
 void SND_WaitForChange() {
   PLT_TakeQuit();
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     if (snd.playing) {
       HLS_WaitRowStart();
     } else {

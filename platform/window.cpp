@@ -28,6 +28,7 @@ namespace {
 constexpr int kOpenWidth = 960, kOpenHeight = 720;
 constexpr int kMinimumWidth = 320, kMinimumHeight = 240;
 constexpr int kAssumedRefreshHz = 60;  // a display that does not say its rate
+constexpr int kIdleLookMs = 100;
 constexpr char kLostDisplay[] = "demo: lost the display\n";
 }  // namespace
 
@@ -378,7 +379,9 @@ static void RunWindow() {
     SDL_Event event;
     // Idle until the show changes something or an event comes; while a
     // change waits for its tick to complete, look again at the next blank.
-    if (pending ? SDL_PollEvent(&event) : SDL_WaitEvent(&event)) {
+    // The idle wait has a bound: a wake-up sent to a window destroyed under
+    // us never arrives.
+    if (pending ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, kIdleLookMs)) {
       do {
         if (event.type == win.wakeEvent.load()) win.wakePending = false;
         HandleEvent(event);

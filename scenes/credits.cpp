@@ -41,7 +41,10 @@ void SCN_SetCreditsPose(int32_t a) {
 void SCN_ComposeCreditsFrame(uint32_t frames) {
   currentSlot = kFirstWireSlot;
   SCN_SetCreditsPose(SCN_ComputeCreditsAngle(frames));
-  std::memset(workA, kLineBackground, kFrameBytes);
+  // The glow reads one byte before and one after the line frame; they take
+  // the background too, so that the frame's corner pixels glow only next to
+  // a line, never from what an earlier scene left in the margins.
+  std::memset(workA - 1, kLineBackground, kFrameBytes + 2);
   for (int k = 0; k < kWireSlots; ++k) {
     currentSlot = kFirstWireSlot + k;
     R3D_BuildMatrix();

@@ -47,8 +47,10 @@ constexpr int kZoomLeft = 170;
 constexpr int kSlideLimit = 50;
 // PIX_Scale forms side x 65536 in 32 bits.
 constexpr int32_t kMaxZoomSide = 32767;
-// The scaled picture lies in workA: its frame and the margin after it.
-constexpr int64_t kScaledCapacity = 2 * static_cast<int64_t>(kFrameBytes);
+// The scaled picture lies in workA's block: from the frame on (the frame and
+// the margin after it), or, when it is longer, from the block's start.
+constexpr int64_t kScaledFromFrame = 2 * static_cast<int64_t>(kFrameBytes);
+constexpr int64_t kScaledBlock = 3 * static_cast<int64_t>(kFrameBytes);
 
 }  // namespace
 
@@ -146,9 +148,8 @@ static void layPicture(const uint8_t* picture, int32_t width, int32_t height, in
   for (int32_t y = firstRow; y < lastRow; ++y) {
     const uint8_t* source = picture + static_cast<int64_t>(y) * width;
     const int32_t rowStart = (top + y) * kScreenWidth + left;
-    for (int32_t x = firstColumn; x < lastColumn; ++x) {
-      if (source[x] != 0) frame[rowStart + x] = source[x];
-    }
+    if (lastColumn > firstColumn)
+      PIX_CopyKeyedSpan(source + firstColumn, frame + rowStart + firstColumn, lastColumn - firstColumn, 0);
   }
 }
 
@@ -169,14 +170,17 @@ void SCN_ComposeZoomFrame(int alternation, uint32_t sinceStart) {
   const int32_t height = zoomHeight[n];
   const int32_t w = SCN_Truncate(static_cast<double>(width) * m);
   const int32_t h = SCN_Truncate(static_cast<double>(height) * m);
-  // A picture too large to scale into workA is left out of the frame.
-  const bool drawn = pictureUsable(width, height) && w > 0 && h > 0 && static_cast<int64_t>(w) * h <= kScaledCapacity;
-  if (drawn) PIX_Scale(w, h, width, height, zoomPictures[n], workA);
+  // A scaled picture larger than the frame is clipped by the copy below;
+  // only one too large for the whole block is left out.
+  const int64_t scaledBytes = static_cast<int64_t>(w) * h;
+  const bool drawn = pictureUsable(width, height) && w > 0 && h > 0 && scaledBytes <= kScaledBlock;
+  uint8_t* const scaled = scaledBytes <= kScaledFromFrame ? workA : workA - kFrameBytes;
+  if (drawn) PIX_Scale(w, h, width, height, zoomPictures[n], scaled);
   if (variant.zoomDrawsObject) drawObject(workB);
   if (drawn) {
     // Row 0 and column 0 are never written by this copy.
     const int32_t left = variant.zoomCentred ? kZoomCentre - (w >> 1) : kZoomLeft;
-    layPicture(workA, w, h, left, 100 - (h >> 1), workB, 1);
+    layPicture(scaled, w, h, left, 100 - (h >> 1), workB, 1);
   }
 }
 

@@ -2,12 +2,15 @@
 // (run only where a display is available).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/keyboard.h"
 #include "platform/platform.h"
@@ -15,6 +18,51 @@
 #include "platform/vga.h"
 
 namespace {
+
+// The window tests need an X display; without one they get a virtual server
+// of their own for the run (the death tests' children inherit it).
+class VirtualDisplay : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") || access("/usr/bin/Xvfb", X_OK) != 0) return;
+    // Servers started at the same moment by parallel test processes may race
+    // for one display number; the loser ends at once and is tried again.
+    for (int attempt = 0; attempt < 5 && !std::getenv("DISPLAY"); ++attempt) Start();
+  }
+  void TearDown() override {
+    if (server_ <= 0) return;
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+  }
+
+ private:
+  void Start() {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    server_ = fork();
+    if (server_ == 0) {
+      close(ready[0]);
+      freopen("/dev/null", "w", stderr);
+      std::string fd = std::to_string(ready[1]);
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    char number[16] = {};
+    ssize_t got = server_ > 0 ? read(ready[0], number, sizeof number - 1) : -1;
+    close(ready[0]);
+    if (got > 0) {
+      setenv("DISPLAY", (":" + std::string(number, strcspn(number, "\n"))).c_str(), 1);
+    } else if (server_ > 0) {
+      waitpid(server_, nullptr, 0);
+      server_ = -1;
+    }
+  }
+
+  pid_t server_ = -1;
+};
+const ::testing::Environment* const kVirtualDisplay = ::testing::AddGlobalTestEnvironment(new VirtualDisplay);
 
 std::atomic<int> routineCalls{0};
 void CountRoutine() { routineCalls.fetch_add(1); }

@@ -104,6 +104,13 @@ TEST_F(SCN_ZoomAndObjectFrame, ZoomClipsTheScaledPictureToRowsAndColumnsFromOne)
       {1, 320, 200, 0, {1, 199, 1, 274}},     // 400 x 250, cut at row 1 and column 1
       {2, 100, 80, 0, {50, 149, 170, 294}},   // left edge at column 170
       {2, 320, 200, 0, {1, 199, 170, 319}},
+      // 500 x 375: longer than the frame and the margin after it, still clipped and drawn.
+      {1, 400, 300, 0, {1, 199, 1, 319}},
+      {2, 400, 300, 0, {1, 199, 170, 319}},
+      // 625 x 500 cannot be scaled into the work block at all: left out ...
+      {1, 500, 400, 0, {-1, -1, -1, -1}},
+      // ... until the zoom has shrunk it to 375 x 300.
+      {1, 500, 400, 90, {1, 199, 1, 262}},
   };
   for (const auto& c : cases) {
     SetPicture(c.alternation, c.width, c.height);

@@ -263,6 +263,11 @@ static void CheckPicture(const PictureEntry& entry) {
     ReportWarning(file, "bytes per line is " + std::to_string(bytesPerLine) + " but " + std::to_string(width) +
                             " pixels need " + std::to_string(needed) +
                             ": the show decodes lines by pixel count, so such a picture shows sheared");
+  bool zoomed = entry.use == Use::kZoomCentre || entry.use == Use::kZoomAt170 || entry.use == Use::kZoomAt0;
+  if (zoomed && planar && width % 8 != 0)
+    ReportWarning(file, "16 colours, " + std::to_string(width) + " pixels wide: its rows are stored " +
+                            std::to_string(rowBytes) + " bytes apart but zoomed and laid " + std::to_string(width) +
+                            " apart, so it shows sheared (use a width that is a multiple of 8)");
   CheckPlacement(file, entry, width, height);
 }
 
@@ -417,14 +422,9 @@ static void CheckMusic() {
 
 int KIT_Check(const std::string& dir) {
   findings = CheckState{};
-  std::error_code error;
-  if (!fs::is_directory(dir, error)) {
-    ReportError(dir, "no such directory");
-    return 1;
-  }
   DirectoryVisit visit(dir);
   if (!visit.entered()) {
-    ReportError(dir, "cannot enter the directory");
+    std::fprintf(stderr, "datakit: %s: cannot enter the directory\n", dir.c_str());
     return 1;
   }
   CheckMusic();

@@ -1,0 +1,74 @@
+// The twirl frame from per-radius coefficients against the first version
+// that read the sine-product tables, over the kit's star picture and a
+// picture with scattered transparent pixels.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "kernel_fixture.h"
+#include "reference/reference.h"
+#include "scenes/scenes.h"
+#include "shell/memory.h"
+
+using kernels_test::FirstDifference;
+using kernels_test::KitTest;
+
+namespace {
+
+class TwirlKernel : public KitTest {
+ protected:
+  void SetUp() override {
+    kitStar_.assign(twirlStar, twirlStar + kFrameBytes);
+    kitBackground_.assign(twirlBackground, twirlBackground + kFrameBytes);
+  }
+  void TearDown() override {
+    std::memcpy(twirlStar, kitStar_.data(), kFrameBytes);
+    std::memcpy(twirlBackground, kitBackground_.data(), kFrameBytes);
+  }
+  // The frame of the show's kernel and of the reference, for one spin.
+  std::string Compare(int variant, int32_t spin) {
+    std::memset(workA, 0xA5, kFrameBytes);
+    ref::ComposeTwirlFrame(variant, spin);
+    std::vector<uint8_t> expected(workA, workA + kFrameBytes);
+    std::memset(workA, 0x5A, kFrameBytes);
+    SCN_ComposeTwirlFrame(variant, spin);
+    return FirstDifference(expected.data(), workA, kFrameBytes);
+  }
+  std::vector<uint8_t> kitStar_, kitBackground_;
+};
+
+constexpr int32_t kSpins[] = {-50, 0, 89, 90, 255, 256, 359, 3999};
+
+// Every pixel shows the star where its mapped point lands on a non-zero star
+// pixel inside the picture, else the background: the same frame as the
+// product tables give.
+TEST_F(TwirlKernel, SameFrameAsTheProductTablesOnTheKitPictures) {
+  for (int variant : {1, 2}) {
+    for (int32_t spin : kSpins) EXPECT_EQ(Compare(variant, spin), "") << "variant " << variant << ", spin " << spin;
+  }
+}
+
+TEST_F(TwirlKernel, SameFrameWithScatteredTransparentPixels) {
+  for (int i = 0; i < kFrameBytes; ++i) {
+    twirlStar[i] = i % 7 == 0 || i % 13 == 0 ? 0 : static_cast<uint8_t>(1 + i % 251);
+    twirlBackground[i] = static_cast<uint8_t>(i * 3 + 7);
+  }
+  for (int variant : {1, 2}) {
+    for (int32_t spin : kSpins) EXPECT_EQ(Compare(variant, spin), "") << "variant " << variant << ", spin " << spin;
+  }
+}
+
+// Positions 22, 23 and 24 choose the variant and, from 24 on, the half spin.
+TEST_F(TwirlKernel, SameFrameAtTheVariantAndSpeedSwitches) {
+  for (uint32_t position : {22u, 23u, 24u}) {
+    for (int32_t since : kSpins) {
+      if (since < 0) continue;
+      const int variant = SCN_SelectTwirlVariant(position);
+      const int32_t spin = SCN_ComputeTwirlSpin(static_cast<uint32_t>(since), position);
+      EXPECT_EQ(Compare(variant, spin), "") << "position " << position << ", since " << since;
+    }
+  }
+}
+
+}  // namespace
