@@ -83,7 +83,7 @@ void WIN_Close() {
 // The page draws when the show next lets it run; the ticks that came due
 // while the frame was drawn fire now, as the tick thread would have fired them.
 void WIN_Notify() {
-  if (!PLT_Options().headless) WEB_CatchUpTicks();
+  if (!PLT_Virtual()) WEB_CatchUpTicks();
 }
 
 // --- the text-mode console ---

@@ -58,7 +58,8 @@ static struct {
   SndDeviceInfo info = {kNoSound, 1, cardNames, 0, 0, 0};
   SndModule* playing = nullptr;
   SndPlayInfo last = {0, 0, 0};
-  uint64_t delivered = 0;  // samples handed to the page's output
+  uint64_t delivered = 0;  // samples handed to the page's output since it started playing
+  uint64_t liveFrom = 0;   // the music's sample that the output's first sample plays
   int bytesPerSample = 4;
   uint8_t block[kBlockSamples * 4];
   SndErrorHandler errorHandler = SND_DefaultErrorHandler;
@@ -96,7 +97,10 @@ int32_t SND_Init() {
   int rate = web_audio_rate();
   if (rate <= 0) {
     if (snd.settings.device == SndDevice::Named) SND_ReportError(kSndDeviceFailure);
-    return kSndOk;  // auto-detect found nothing: play silently
+    // Auto-detect found nothing: play silently, and say why.
+    std::fputs("demo: no audio output could be opened (the page has no audio output): playing without sound\n",
+               stderr);
+    return kSndOk;
   }
   snd.settings.rate = rate;
   snd.output = true;
@@ -159,7 +163,7 @@ int32_t SND_SyncToRefresh(int32_t, SndRoutine beforeRetrace, SndRoutine atRetrac
   bool running = TCK_Started();
   TCK_SetRoutines(beforeRetrace, atRetrace, afterPlayer);
   if (running) return kSndOk;
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     HLS_StartTicks();
   } else {
     TCK_StartThread();
@@ -168,7 +172,7 @@ int32_t SND_SyncToRefresh(int32_t, SndRoutine beforeRetrace, SndRoutine atRetrac
 }
 
 void WEB_FeedAudio() {
-  if (!snd.output || !snd.playing) return;
+  if (!snd.output || !snd.playing || PLT_Virtual()) return;
   const uint64_t rate = static_cast<uint64_t>(snd.settings.rate);
   const double heard = web_audio_heard();
   const uint64_t wanted = static_cast<uint64_t>(heard > 0 ? heard : 0) + static_cast<uint64_t>(kLeadSeconds * rate);
@@ -187,26 +191,43 @@ int32_t SND_PlayModule(SndModule* module, int) {
   MixFormat format{snd.settings.rate, headless || snd.settings.stereo, headless || snd.settings.bits16};
   int flags = (format.bits16 ? 0 : XMP_FORMAT_8BIT) | (format.stereo ? 0 : XMP_FORMAT_MONO);
   if (xmp_start_player(module->context, format.rate, flags) != 0) SND_ReportError(kSndDeviceFailure);
-  MIX_Start(module->context, format, headless && WAV_IsOpen(), !headless && snd.wallClock);
+  bool virtualClock = PLT_Virtual();
+  MIX_Start(module->context, format, headless, !virtualClock && snd.wallClock, !headless && virtualClock);
   snd.playing = module;
   snd.last = {0, 0, 0};
   snd.bytesPerSample = (format.stereo ? 2 : 1) * (format.bits16 ? 2 : 1);
   snd.delivered = 0;
-  if (headless) HLS_StartMusic();
-  WEB_FeedAudio();
+  snd.liveFrom = 0;
+  if (virtualClock) {
+    HLS_StartMusic();
+  } else {
+    WEB_FeedAudio();
+  }
   return kSndOk;
+}
+
+// The seek has arrived: the browser clock counts on from the virtual
+// clock's count, and the output plays on from the sample the virtual clock
+// stands at.
+void SND_GoLive() {
+  if (TCK_Started()) TCK_StartThread();
+  if (!snd.playing) return;
+  snd.liveFrom = HLS_MusicSample();
+  snd.delivered = 0;
+  MIX_GoLive(snd.liveFrom, snd.wallClock);
+  WEB_FeedAudio();
 }
 
 // The sample being heard now, on whichever clock the music keeps.
 static uint64_t HeardNow() {
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     uint64_t sample = HLS_MusicSample();
     MIX_RenderTo(sample);
     return sample;
   }
   if (snd.output) {
     double heard = web_audio_heard();
-    return heard > 0 ? static_cast<uint64_t>(heard) : 0;
+    return snd.liveFrom + (heard > 0 ? static_cast<uint64_t>(heard) : 0);
   }
   uint64_t sample = MIX_HeardSample();
   MIX_RenderTo(sample);
@@ -225,7 +246,7 @@ static int64_t TimeOf(uint64_t sample, uint64_t heard) {
 // sees every row and every tick as a spinning poll would, without spinning.
 void SND_WaitForChange() {
   PLT_TakeQuit();
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     if (snd.playing) {
       HLS_WaitRowStart();
     } else {
@@ -243,7 +264,7 @@ void SND_WaitForChange() {
 
 int32_t SND_GetPlayInfo(SndPlayInfo* info) {
   PLT_TakeQuit();
-  if (!PLT_Options().headless) WEB_CatchUpTicks();
+  if (!PLT_Virtual()) WEB_CatchUpTicks();
   if (snd.playing) MIX_PositionAt(HeardNow(), &snd.last);
   if (info) *info = snd.last;
   return kSndOk;

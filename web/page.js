@@ -357,6 +357,13 @@ async function run(headless, setup, dataChoice) {
   FS.mkdir("/out");
   const home = installSet(FS, "/set", files);
   const args = ["-C", home];
+  // ?from=POINT, ?to=POINT: where the show begins and (headless) ends, as --from and --to.
+  for (const name of ["from", "to"]) {
+    const point = params.get(name);
+    if (point === null) continue;
+    if (!/^[A-Za-z0-9-]+$/.test(point)) throw new Error("bad " + name + " point " + point);
+    if (name === "from" || headless) args.push("--" + name, point);
+  }
   if (headless) {
     args.unshift("--headless");
     args.push("--frame-log", "/out/frame-log.tsv", "--audio-out", "/out/music.wav");

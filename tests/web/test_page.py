@@ -10,7 +10,9 @@ SITE is the directory scripts/web.sh builds, DEMO the native program.
 import hashlib
 import html.parser
 import http.server
+import json
 import os
+import queue
 import shutil
 import struct
 import subprocess
@@ -147,12 +149,25 @@ def overlap(a, b):
 
 
 class Server:
-    """A static server on 127.0.0.1 for the tests' own copy of the site."""
+    """A static server on 127.0.0.1 for the tests' own copy of the site; what
+    a page posts to `report` lands in `reports`."""
 
     def __init__(self, root):
-        handler = lambda *args: http.server.SimpleHTTPRequestHandler(*args, directory=root)
-        http.server.SimpleHTTPRequestHandler.log_message = lambda *args: None
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        reports = self.reports = queue.Queue()
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *args):
+                super().__init__(*args, directory=root)
+
+            def log_message(self, *args):
+                pass
+
+            def do_POST(self):
+                reports.put(json.loads(self.rfile.read(int(self.headers.get("Content-Length", 0)))))
+                self.send_response(204)
+                self.end_headers()
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
         self.base = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
@@ -304,6 +319,33 @@ class WebPage(unittest.TestCase):
             width, height, pixels = frames[int(shot[0])]
             self.assertEqual(shot[1], "%dx%d" % (width, height))
             self.assertGreater(overlap(seen, histogram(pixels)), 0.9, "tick " + shot[0])
+
+    # The real-time page with sound: the music goes through the AudioWorklet,
+    # and the sample heard follows the output's clock while the ticks follow
+    # the page's, so the two stay in step.
+    def test_real_time_page_plays_the_music_in_step_with_the_ticks(self):
+        profile = tempfile.mkdtemp(prefix="demo-chromium-")
+        browser = subprocess.Popen(
+            ["chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--autoplay-policy=no-user-gesture-required", "--user-data-dir=" + profile,
+             "--remote-debugging-port=0", self.server.base + "?autostart&report"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            reports = [self.server.reports.get(timeout=60) for _ in range(6)]
+        finally:
+            browser.kill()
+            browser.wait()
+            shutil.rmtree(profile, ignore_errors=True)
+        first, last = reports[1], reports[-1]
+        self.assertEqual(last["rate"], 44100)
+        self.assertGreater(first["heard"], 0, "no music was heard")
+        seconds = (last["ms"] - first["ms"]) / 1000
+        heard = (last["heard"] - first["heard"]) / last["rate"]
+        ticks = (last["tick"] - first["tick"]) / 70
+        self.assertGreater(seconds, 3)
+        # Loose bounds: this checks that both clocks run together, not how fast the machine is.
+        self.assertAlmostEqual(heard / ticks, 1, delta=0.15)
+        self.assertAlmostEqual(ticks / seconds, 1, delta=0.25)
 
 
 if __name__ == "__main__":
