@@ -39,13 +39,10 @@ constexpr int kBlockSamples = 1024;
 // page's script: whether an output runs, the sample being heard now
 // (latency-compensated from the output's timestamp), handing it a block of
 // rendered bytes, and stopping it.
-EM_JS(int, web_audio_rate, (), {
-  return Module.web && Module.web.audio ? Module.web.audio.rate() : 0;
-});
+EM_JS(int, web_audio_rate, (), { return Module.web && Module.web.audio ? Module.web.audio.rate() : 0; });
 EM_JS(double, web_audio_heard, (), { return Module.web.audio.heard(); });
-EM_JS(void, web_audio_post, (const uint8_t* bytes, int length, int stereo, int bits16), {
-  Module.web.audio.post(HEAPU8.subarray(bytes, bytes + length), stereo, bits16);
-});
+EM_JS(void, web_audio_post, (const uint8_t* bytes, int length, int stereo, int bits16),
+      { Module.web.audio.post(HEAPU8.subarray(bytes, bytes + length), stereo, bits16); });
 EM_JS(void, web_audio_stop, (), {
   if (Module.web && Module.web.audio) Module.web.audio.stop();
 });
@@ -98,8 +95,7 @@ int32_t SND_Init() {
   if (rate <= 0) {
     if (snd.settings.device == SndDevice::Named) SND_ReportError(kSndDeviceFailure);
     // Auto-detect found nothing: play silently, and say why.
-    std::fputs("demo: no audio output could be opened (the page has no audio output): playing without sound\n",
-               stderr);
+    std::fputs("demo: no audio output could be opened (the page has no audio output): playing without sound\n", stderr);
     return kSndOk;
   }
   snd.settings.rate = rate;
@@ -300,14 +296,22 @@ int32_t SND_Close() {
 
 const char* SND_ErrorText(int32_t code) {
   switch (code) {
-    case kSndOk: return "OK";
-    case kSndNoMemory: return "Not enough memory";
-    case kSndCannotOpenFile: return "Unable to open file";
-    case kSndInvalidModule: return "Invalid module file";
-    case kSndDeviceFailure: return "Sound device failure";
-    case kSndNotPlaying: return "Module is not playing";
-    case kSndTimerFailure: return "Timer failure";
-    default: return "Undefined error";
+    case kSndOk:
+      return "OK";
+    case kSndNoMemory:
+      return "Not enough memory";
+    case kSndCannotOpenFile:
+      return "Unable to open file";
+    case kSndInvalidModule:
+      return "Invalid module file";
+    case kSndDeviceFailure:
+      return "Sound device failure";
+    case kSndNotPlaying:
+      return "Module is not playing";
+    case kSndTimerFailure:
+      return "Timer failure";
+    default:
+      return "Undefined error";
   }
 }
 
@@ -319,9 +323,7 @@ void SND_ReportError(int32_t code) {
   std::exit(255);  // a handler that returns still ends the program
 }
 
-void SND_SetErrorHandler(SndErrorHandler handler) {
-  snd.errorHandler = handler ? handler : SND_DefaultErrorHandler;
-}
+void SND_SetErrorHandler(SndErrorHandler handler) { snd.errorHandler = handler ? handler : SND_DefaultErrorHandler; }
 
 void SND_DefaultErrorHandler(const char* text) {
   std::fprintf(stderr, "%s\n", text);
