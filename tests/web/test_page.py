@@ -291,6 +291,22 @@ class WebPage(unittest.TestCase):
                 self.assertEqual(page.pre["exit"], str(code))
                 self.assertEqual(page.pre["console"], console)
 
+    # A picture error on the real-time page waits in text mode for a key from
+    # the page, then ends as natively.
+    def test_real_time_picture_error_waits_for_a_key_from_the_page(self):
+        set_dir = self.damaged_set("pal-gone-live", lambda d: os.remove(os.path.join(d, "data", "pal1.pcx")))
+        _, console = native(set_dir)
+        waiting = chromium(self.server.base + "?muted&set=pal-gone-live", 8000)
+        self.assertEqual(waiting.title, "demo", "the page did not wait for a key")
+        self.assertEqual(waiting.pre["exit"], "")
+        ended = chromium(self.server.base + "?muted&set=pal-gone-live&keys=200:x", 8000)
+        self.assertEqual(ended.title, "done")
+        code, end_tick = ended.pre["exit"].split()
+        self.assertEqual(code, "0")
+        self.assertGreaterEqual(int(end_tick), 200)
+        # The text screen was cleared before the message, as the mode switch clears it.
+        self.assertEqual(ended.pre["console"], console[console.rindex("..\n") + 3:])
+
     # The real-time page shows moving frames in the native colours, and a key
     # at a check ends its show there.
     def test_real_time_page_shows_frames_and_ends_on_a_key_at_a_check(self):
