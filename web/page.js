@@ -210,7 +210,7 @@ async function openAudio(rate) {
   const node = new AudioWorkletNode(context, "demo-output", { outputChannelCount: [2] });
   node.connect(context.destination);
   await context.resume();
-  let start = null, missed = 0;
+  let start = null, missed = 0, stopping = false;
   node.port.onmessage = (event) => {
     if (event.data.start !== undefined) start = event.data.start;
     if (event.data.missed !== undefined) missed = event.data.missed;
@@ -242,8 +242,10 @@ async function openAudio(rate) {
       node.port.postMessage({ left, right }, [left.buffer, right.buffer]);
     },
     stop() {
+      if (context.state === "closed" || stopping) return;
+      stopping = true;
       node.port.postMessage({ stop: true });
-      context.close();
+      context.close().catch(() => {});
     },
   };
 }
