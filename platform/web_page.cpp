@@ -2,7 +2,7 @@
 // memory turned through the DAC into RGBA), the console panel that stands
 // for the text screen, the keys the page hands in, and the set-up form that
 // stands for the sound set-up screen.  Owns the canvas picture and the
-// text-mode key queue; reads display state only through DSP_TakeChanged.
+// text-mode key queue; reads display state only through DSP_TakeComplete.
 #include <emscripten.h>
 
 #include <cstring>
@@ -67,7 +67,8 @@ void WEB_DrawIfChanged() {
 
 // --- the window's operations ---
 
-bool WIN_Open(std::string*, bool*) {
+bool WIN_Open(std::string*, bool* noDisplay) {
+  *noDisplay = false;
   page.canvas = true;
   web_show_canvas(1);
   return true;
@@ -98,8 +99,6 @@ void TRM_SetCursesActive(bool) {}
 void TRM_Clear() {
   if (!PLT_Options().headless) web_clear_console();
 }
-
-bool TRM_HasInput() { return !PLT_Options().headless; }
 
 bool TRM_KeyWaiting() { return page.textCount > 0; }
 

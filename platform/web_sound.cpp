@@ -4,9 +4,9 @@
 // tick's start, the error texts and the error report.  Owns the output's
 // feed; never touches the display.
 #include <emscripten.h>
-#include <sys/stat.h>
 #include <xmp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "platform/types.h"
 #include "platform/web.h"
 
 struct SndModule {
@@ -25,7 +26,7 @@ struct SndModule {
 };
 
 namespace {
-constexpr int32_t kRefreshPeriodUs = 1000000 / 70;  // 70.00 refreshes a second
+constexpr int32_t kRefreshPeriodUs = 1000000 / kRefreshesPerSecond;
 constexpr char kNoSound[] = "No Sound";
 constexpr char kWebAudio[] = "Web Audio";
 constexpr char kWorklet[] = "AudioWorklet";
@@ -60,6 +61,7 @@ static struct {
   int bytesPerSample = 4;
   uint8_t block[kBlockSamples * 4];
   SndErrorHandler errorHandler = SND_DefaultErrorHandler;
+  uint32_t lengthMs = 0;  // the playing module's length, as the player estimates it
 } snd;
 
 SndSettings& SND_Settings() { return snd.settings; }
@@ -107,38 +109,13 @@ int32_t SND_Init() {
 
 const SndDeviceInfo& SND_DeviceInfo() { return snd.info; }
 
-// Reads the module file: the signature first, then its size against the
-// cap, and only then the whole file.
-static int32_t ReadModule(const char* fileName, std::vector<uint8_t>* bytes) {
-  std::FILE* file = FIL_Open(fileName);
-  if (!file) return kSndCannotOpenFile;
-  int32_t result = kSndOk;
-  char signature[kXmSignatureBytes];
-  struct stat info;
-  if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
-      std::memcmp(signature, kXmSignature, kXmSignatureBytes) != 0) {
-    result = kSndInvalidModule;
-  } else if (fstat(fileno(file), &info) != 0 || static_cast<unsigned long long>(info.st_size) > kXmMaxBytes) {
-    result = kSndInvalidModule;
-  } else {
-    bytes->assign(signature, signature + sizeof signature);
-    uint8_t block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0 && bytes->size() <= kXmMaxBytes) {
-      bytes->insert(bytes->end(), block, block + got);
-    }
-    // A file that grew while it was read is held to the same cap.
-    if (std::ferror(file) || bytes->size() > kXmMaxBytes) result = kSndInvalidModule;
-  }
-  std::fclose(file);
-  return result;
-}
-
 int32_t SND_LoadModule(const char* fileName, int, void*, SndModule** module) {
   if (!fileName || !module) return kSndCannotOpenFile;
   *module = nullptr;
   std::vector<uint8_t> bytes;
-  if (int32_t result = ReadModule(fileName, &bytes); result != kSndOk) return result;
+  FileRead read = FIL_ReadWithSignature(fileName, kXmSignature, kXmSignatureBytes, kXmMaxBytes, &bytes);
+  if (read == FileRead::kCannotOpen) return kSndCannotOpenFile;
+  if (read == FileRead::kWrongKind) return kSndInvalidModule;
   xmp_context context = xmp_create_context();
   if (!context) return kSndNoMemory;
   int loaded = xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size()));
@@ -191,6 +168,9 @@ int32_t SND_PlayModule(SndModule* module, int) {
   MIX_Start(module->context, format, headless, !virtualClock && snd.wallClock, !headless && virtualClock);
   snd.playing = module;
   snd.last = {0, 0, 0};
+  struct xmp_frame_info info;
+  xmp_get_frame_info(module->context, &info);
+  snd.lengthMs = static_cast<uint32_t>(std::max(0, info.total_time));
   snd.bytesPerSample = (format.stereo ? 2 : 1) * (format.bits16 ? 2 : 1);
   snd.delivered = 0;
   snd.liveFrom = 0;
@@ -272,6 +252,7 @@ int32_t SND_StopModule(SndModule* module) {
   MIX_Stop();
   xmp_end_player(module->context);
   snd.playing = nullptr;
+  snd.lengthMs = 0;
   return kSndOk;
 }
 
@@ -293,6 +274,8 @@ int32_t SND_Close() {
   snd.last = {0, 0, 0};
   return kSndOk;
 }
+
+uint32_t SND_ModuleLengthMs() { return snd.lengthMs; }
 
 const char* SND_ErrorText(int32_t code) {
   switch (code) {
