@@ -100,20 +100,22 @@ def main():
     server, base = serve(site, reports)
 
     # Load to first frame, real time, no sound: the median of three loads.
-    firsts = []
+    firsts, readies = [], []
     for _ in range(3):
         browser, profile = real_time_page(base, "?muted&report")
         while True:
             report = reports.get(timeout=60)
             if report.get("firstFrameMs"):
                 firsts.append(report["firstFrameMs"])
+                readies.append(report["dataReadyMs"])
                 break
         browser.kill()
         browser.wait()
         shutil.rmtree(profile, ignore_errors=True)
         while not reports.empty():
             reports.get()
-    print("load to first frame: %.0f ms (median of %s)" % (sorted(firsts)[1], ", ".join("%.0f" % f for f in firsts)))
+    print("load to first frame: %.0f ms (median of %s; the code and data ready after %s ms)"
+          % (sorted(firsts)[1], ", ".join("%.0f" % f for f in firsts), ", ".join("%.0f" % r for r in readies)))
 
     # The whole show headless: the browser's run less a run that only loads
     # the page (the page's own clock is virtual there), against the native show.

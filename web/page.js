@@ -10,6 +10,7 @@ const $ = (id) => document.getElementById(id);
 const consoleBytes = [];
 let consoleShown = 0;
 let firstFrameMs = null;
+let dataReadyMs = null; // the wasm compiled and the data set in the show's file system
 let demo = null;
 let finished = false;
 
@@ -314,7 +315,7 @@ function watchRealTime() {
     if (params.has("report") && performance.now() - reported >= 1000) {
       reported = performance.now();
       const audio = demo.web.audio;
-      const state = { ms: Math.round(reported), tick, firstFrameMs,
+      const state = { ms: Math.round(reported), tick, firstFrameMs, dataReadyMs,
                       heard: audio ? audio.heard() : null, rate: audio ? audio.rate() : null };
       fetch("report", { method: "POST", body: JSON.stringify(state) }).catch(() => {});
     }
@@ -358,6 +359,7 @@ async function run(headless, setup, dataChoice) {
   FS.mkdir("/set");
   FS.mkdir("/out");
   const home = installSet(FS, "/set", files);
+  dataReadyMs = performance.now();
   const args = ["-C", home];
   // ?from=POINT, ?to=POINT: where the show begins and (headless) ends, as --from and --to.
   for (const name of ["from", "to"]) {
