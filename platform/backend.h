@@ -3,6 +3,8 @@
 // platform.cpp, TCK_ tick.cpp, HLS_ headless.cpp, DSP_ display.cpp, WIN_
 // window.cpp, KBF_ keyboard.cpp, TRM_ terminal.cpp, MIX_ mixer.cpp, WAV_
 // wav.cpp, SND_ sound.cpp.  The backends share state only through these.
+// The web page's backend (web_*.cpp, with WEB_ in web.h) defines the TCK_,
+// WIN_, TRM_ and SND_ operations for the browser instead.
 #pragma once
 
 #include <cstdint>
