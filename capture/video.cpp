@@ -23,8 +23,8 @@
 #include "gfx/scale.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
-#include "platform/video.h"
 #include "platform/vga.h"
+#include "platform/video.h"
 
 namespace {
 constexpr size_t kQueuedPictures = 48;  // about 3 MB of display copies
@@ -47,32 +47,32 @@ static struct {
   std::thread worker;
   std::mutex lock;
   std::condition_variable changed;
-  std::deque<Item> queue;             // under lock
+  std::deque<Item> queue;                   // under lock
   std::vector<std::vector<uint8_t>> spare;  // display buffers to reuse, under lock
-  size_t queuedPictures = 0;          // under lock
-  bool closing = false;               // under lock
-  bool failed = false;                // under lock
-  std::string error;                  // under lock, set once
+  size_t queuedPictures = 0;                // under lock
+  bool closing = false;                     // under lock
+  bool failed = false;                      // under lock
+  std::string error;                        // under lock, set once
 
   // Show's thread only.
   bool recording = false;
-  uint32_t ticks = 0;                 // ticks recorded
-  uint64_t origin = 0;                // virtual-clock sample of the first recorded tick
-  uint64_t framesQueued = 0;          // output frames
-  uint32_t firstTick = 0;             // frameCount at the first recorded tick
+  uint32_t ticks = 0;         // ticks recorded
+  uint64_t origin = 0;        // virtual-clock sample of the first recorded tick
+  uint64_t framesQueued = 0;  // output frames
+  uint32_t firstTick = 0;     // frameCount at the first recorded tick
   bool reported = false;
 
   // Worker only.
-  SharpScaler scaler;        // the whole picture, and the luma plane
-  SharpScaler chromaScaler;  // the chroma planes at half the width and height
+  SharpScaler scaler;              // the whole picture, and the luma plane
+  SharpScaler chromaScaler;        // the chroma planes at half the width and height
   uint8_t planes[3][kFrameBytes];  // the frame's Y, Cb and Cr before scaling
-  std::vector<int16_t> sound;         // from soundUsed on: not yet encoded, from soundStart on
+  std::vector<int16_t> sound;      // from soundUsed on: not yet encoded, from soundStart on
   size_t soundUsed = 0;
-  uint64_t soundStart = 0;            // video-time sample of sound[soundUsed]
+  uint64_t soundStart = 0;  // video-time sample of sound[soundUsed]
   uint64_t framesWritten = 0;
   bool originKnown = false;
   uint64_t workerOrigin = 0;
-  std::deque<Item> early;             // music blocks that came before the first picture
+  std::deque<Item> early;  // music blocks that came before the first picture
 } mov;
 
 static void FailWith(const std::string& error) {

@@ -18,12 +18,12 @@ struct ScaleTap {
 // The tables for one output size, and the scratch of the horizontal pass.
 // One scaler per thread: SCL_Scale writes its scratch.
 struct SharpScaler {
-  int width = 0, height = 0;  // the output
+  int width = 0, height = 0;   // the output
   int wholeX = 1, wholeY = 1;  // the whole multiples of the first pass
   std::vector<ScaleTap> columns, rows;
-  std::vector<uint32_t> spans;    // 200 source rows after the horizontal pass
+  std::vector<uint32_t> spans;      // 200 source rows after the horizontal pass
   std::vector<uint8_t> planeSpans;  // the same for SCL_ScalePlane
-  std::vector<uint32_t> picture;  // SCL_ScaleIndexed: the frame through the DAC
+  std::vector<uint32_t> picture;    // SCL_ScaleIndexed: the frame through the DAC
 };
 
 constexpr int kScaleMaxSide = 8192;

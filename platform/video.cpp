@@ -66,10 +66,10 @@ static struct {
   AVCodecContext* audio = nullptr;
   AVStream* videoStream = nullptr;
   AVStream* audioStream = nullptr;
-  SwrContext* toSound = nullptr;    // null: the encoder takes the samples as they are
+  SwrContext* toSound = nullptr;  // null: the encoder takes the samples as they are
   AVFrame* pictures[kPictureBuffers] = {};
   AVFrame* sound = nullptr;
-  AVAudioFifo* pending = nullptr;   // converted samples not yet a whole codec frame
+  AVAudioFifo* pending = nullptr;  // converted samples not yet a whole codec frame
   AVPacket* videoPacket = nullptr;
   AVPacket* audioPacket = nullptr;
   int audioFrameSize = kFallbackFrameSize;
@@ -80,8 +80,8 @@ static struct {
   // buffers neither filled nor queued (under pictureLane.lock).
   int filling = -1;
   std::vector<int> freePictures;
-  Lane<int> pictureLane;                   // indices of filled pictures, in order
-  Lane<std::vector<int16_t>> soundLane;    // blocks of input samples, in order
+  Lane<int> pictureLane;                 // indices of filled pictures, in order
+  Lane<std::vector<int16_t>> soundLane;  // blocks of input samples, in order
   std::mutex muxLock;
   std::mutex errorLock;
   bool laneFailed = false;  // either lane failed, under errorLock
@@ -200,8 +200,7 @@ static bool OpenVideoCodec(const Container& container, const AVCodec* codec, std
   av_dict_free(&options);
   if (opened < 0) {
     return Fail(error, std::string("cannot start the ") + container.videoName + " encoder at " +
-                           std::to_string(format.width) + "x" + std::to_string(format.height) + ": " +
-                           Reason(opened));
+                           std::to_string(format.width) + "x" + std::to_string(format.height) + ": " + Reason(opened));
   }
   for (int i = 0; i < kPictureBuffers; ++i) {
     AVFrame* picture = vid.pictures[i] = av_frame_alloc();
@@ -247,8 +246,8 @@ static bool OpenAudioCodec(const Container& container, const AVCodec* codec, std
   if (rate != vid.format.audioRate || sampleFormat != AV_SAMPLE_FMT_S16) {
     AVChannelLayout stereo;
     av_channel_layout_default(&stereo, 2);
-    if (swr_alloc_set_opts2(&vid.toSound, &stereo, sampleFormat, rate, &stereo, AV_SAMPLE_FMT_S16,
-                            vid.format.audioRate, 0, nullptr) < 0 ||
+    if (swr_alloc_set_opts2(&vid.toSound, &stereo, sampleFormat, rate, &stereo, AV_SAMPLE_FMT_S16, vid.format.audioRate,
+                            0, nullptr) < 0 ||
         swr_init(vid.toSound) < 0) {
       return Fail(error, "cannot convert the sound for the audio encoder");
     }
@@ -491,8 +490,7 @@ bool VID_Close(std::string* error) {
   if (!vid.output) return Fail(error, "no video file is open");
   StopLanes();
   bool done = !LanesFailed(error) && (!vid.toSound || QueueSound(nullptr, 0, error)) &&
-              EncodePendingSound(true, error) &&
-              Encode(vid.video, vid.videoStream, nullptr, vid.videoPacket, error) &&
+              EncodePendingSound(true, error) && Encode(vid.video, vid.videoStream, nullptr, vid.videoPacket, error) &&
               Encode(vid.audio, vid.audioStream, nullptr, vid.audioPacket, error);
   if (done) {
     int result = av_write_trailer(vid.output);

@@ -48,8 +48,8 @@ std::vector<std::string> Demo(std::initializer_list<std::string> args) {
 
 // One line of `ffprobe -of default=nw=1` per key, for one stream.
 std::string Probe(const std::string& file, const std::string& stream, const std::string& entries) {
-  return test::Run({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", stream,
-                    "-show_entries", entries, "-of", "default=nw=1", file})
+  return test::Run({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", stream, "-show_entries",
+                    entries, "-of", "default=nw=1", file})
       .out;
 }
 
@@ -106,9 +106,9 @@ TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
   if (!Have("ffprobe") || !Have("ffmpeg")) GTEST_SKIP() << "needs ffprobe and ffmpeg";
   test::ScratchDir out;
   const std::string video = out.file("show.mkv");
-  test::RunResult run = test::Run(Demo({"--keys", "10:x", "--video-out", video, "--video-size", "720x540",
-                                        "--frame-log", out.file("log.tsv"), "--frames", out.file("frames"),
-                                        "--frame-every", "97", "--audio-out", out.file("music.wav")}));
+  test::RunResult run = test::Run(
+      Demo({"--keys", "10:x", "--video-out", video, "--video-size", "720x540", "--frame-log", out.file("log.tsv"),
+            "--frames", out.file("frames"), "--frame-every", "97", "--audio-out", out.file("music.wav")}));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "") << "no progress bar when stderr is not a terminal";
   const std::vector<test::LogLine> log = test::ReadFrameLog(out.file("log.tsv"));
@@ -131,8 +131,8 @@ TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
     select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(i) + ")";
   }
   ASSERT_GE(indices.size(), 4u);
-  ASSERT_EQ(test::Run({"/usr/bin/ffmpeg", "-v", "error", "-i", video, "-vf", "select=" + select, "-vsync", "0",
-                       "-f", "rawvideo", "-pix_fmt", "bgra", out.file("frames.raw")})
+  ASSERT_EQ(test::Run({"/usr/bin/ffmpeg", "-v", "error", "-i", video, "-vf", "select=" + select, "-vsync", "0", "-f",
+                       "rawvideo", "-pix_fmt", "bgra", out.file("frames.raw")})
                 .exitCode,
             0);
   const std::vector<uint8_t> decoded = test::ReadFile(out.file("frames.raw"));
@@ -156,10 +156,10 @@ TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
 
   // The sound track: silence until the music starts, then the audio file's
   // samples, to the end of the last frame.
-  ASSERT_EQ(test::Run({"/usr/bin/ffmpeg", "-v", "error", "-i", video, "-map", "0:a", "-f", "s16le",
-                       out.file("sound.raw")})
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      test::Run({"/usr/bin/ffmpeg", "-v", "error", "-i", video, "-map", "0:a", "-f", "s16le", out.file("sound.raw")})
+          .exitCode,
+      0);
   const std::vector<int16_t> track = Samples(test::ReadFile(out.file("sound.raw")), 0);
   const std::vector<int16_t> music = Samples(test::ReadFile(out.file("music.wav")), 44);
   EXPECT_EQ(track.size(), log.size() * 630 * 2) << "44100 Hz stereo: 630 sample frames a tick";
@@ -167,8 +167,8 @@ TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
   // in the audio file, within the first second.
   const auto sound = std::find_if(track.begin(), track.end(), [](int16_t v) { return v != 0; });
   ASSERT_LT(sound + 2000, track.end()) << "the track holds the music";
-  const auto found = std::search(music.begin(), music.begin() + std::min<size_t>(music.size(), 4 * 44100 * 2), sound,
-                                 sound + 2000);
+  const auto found =
+      std::search(music.begin(), music.begin() + std::min<size_t>(music.size(), 4 * 44100 * 2), sound, sound + 2000);
   ASSERT_NE(found, music.end()) << "the track's music is the audio file's";
   const ptrdiff_t shift = (found - music.begin()) - (sound - track.begin());  // music sample at track sample 0
   EXPECT_LT(std::abs(shift), 70 * 630 * 2);
@@ -188,9 +188,9 @@ TEST(Video, SixtyFramesASecondShowTheLatestTick) {
   if (!Have("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
   test::ScratchDir out;
   const std::string video = out.file("show.mkv");
-  test::RunResult run = test::Run(Demo({"--from", "180", "--to", "320", "--video-out", video, "--video-size",
-                                        "320x200", "--video-fps", "60", "--frame-log", out.file("log.tsv"),
-                                        "--frames", out.file("frames")}));
+  test::RunResult run =
+      test::Run(Demo({"--from", "180", "--to", "320", "--video-out", video, "--video-size", "320x200", "--video-fps",
+                      "60", "--frame-log", out.file("log.tsv"), "--frames", out.file("frames")}));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<test::LogLine> log = test::ReadFrameLog(out.file("log.tsv"));
   ASSERT_EQ(log.size(), 140u);
@@ -209,8 +209,8 @@ TEST(Video, SixtyFramesASecondShowTheLatestTick) {
     ASSERT_EQ(picture.words.size(), static_cast<size_t>(kFrameBytes)) << name;
     ASSERT_EQ(std::memcmp(decoded.data() + n * frameBytes, picture.words.data(), frameBytes), 0)
         << "frame " << n << " is not " << name;
-    changes += n > 0 && std::memcmp(decoded.data() + n * frameBytes, decoded.data() + (n - 1) * frameBytes,
-                                    frameBytes) != 0;
+    changes +=
+        n > 0 && std::memcmp(decoded.data() + n * frameBytes, decoded.data() + (n - 1) * frameBytes, frameBytes) != 0;
   }
   EXPECT_GT(changes, 20u) << "a part of the show that moves";
 }
@@ -235,17 +235,16 @@ TEST(Video, LossyContainersKeepTheShowsLength) {
   for (const Case& c : cases) {
     test::ScratchDir out;
     const std::string video = out.file(c.name);
-    test::RunResult run =
-        test::Run(Demo({"--from", c.from, "--to", c.to, "--video-out", video, "--video-size", "320x240",
-                        "--video-fps", c.fps, "--frame-log", out.file("log.tsv")}));
+    test::RunResult run = test::Run(Demo({"--from", c.from, "--to", c.to, "--video-out", video, "--video-size",
+                                          "320x240", "--video-fps", c.fps, "--frame-log", out.file("log.tsv")}));
     ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
     const size_t ticks = test::ReadFrameLog(out.file("log.tsv")).size();
     ASSERT_EQ(ticks, std::stoul(c.to) - std::stoul(c.from)) << c.name;
     const int fps = std::atoi(c.fps);
     const size_t frames = (ticks * fps + 69) / 70;  // frames n with n / fps < ticks / 70
     EXPECT_EQ(Probe(video, "v:0", "stream=codec_name,width,height,nb_read_frames"),
-              std::string("codec_name=") + c.videoCodec + "\nwidth=320\nheight=240\nnb_read_frames=" +
-                  std::to_string(frames) + "\n")
+              std::string("codec_name=") + c.videoCodec +
+                  "\nwidth=320\nheight=240\nnb_read_frames=" + std::to_string(frames) + "\n")
         << c.name;
     EXPECT_EQ(Probe(video, "a:0", "stream=codec_name"), std::string("codec_name=") + c.audioCodec + "\n") << c.name;
     EXPECT_NEAR(Duration(video), ticks / 70.0, 1.0 / fps) << c.name;
@@ -265,8 +264,10 @@ TEST(Video, RefusesWhatCannotWorkBeforeAnyWork) {
   } cases[] = {
       {{"--video-out", out.file("show.avi")}, 1, "cannot tell the video type of " + out.file("show.avi"), ""},
       {{"--video-out", out.file("show")}, 1, "name it .mkv, .mp4 or .webm", ""},
-      {{"--video-out", "/nonexistent/dir/show.mp4"}, 1,
-       "demo: cannot write /nonexistent/dir/show.mp4: No such file or directory", ""},
+      {{"--video-out", "/nonexistent/dir/show.mp4"},
+       1,
+       "demo: cannot write /nonexistent/dir/show.mp4: No such file or directory",
+       ""},
       {{"--video-out", out.path() + "/show.mkv/"}, 1, "demo: cannot", ""},
       {{"--video-out", out.file("a.mp4"), "--video-size", "1441x1080"}, 2, "--video-size takes WIDTHxHEIGHT", ""},
       {{"--video-out", out.file("a.mp4"), "--video-size", "100x100"}, 2, "--video-size takes WIDTHxHEIGHT", ""},
@@ -307,8 +308,8 @@ TEST(Video, AFullDiskEndsTheRunWithTheReason) {
 TEST(Video, ShowsProgressOnATerminal) {
   if (!Have("script")) GTEST_SKIP() << "needs script";
   test::ScratchDir out;
-  std::string command = "'" + std::string(DEMO_BINARY) + "' --headless -C '" + FastData() +
-                        "' --video-out '" + out.file("show.mp4") + "' --video-size 320x240 >/dev/null";
+  std::string command = "'" + std::string(DEMO_BINARY) + "' --headless -C '" + FastData() + "' --video-out '" +
+                        out.file("show.mp4") + "' --video-size 320x240 >/dev/null";
   test::RunResult run = test::Run({"/usr/bin/script", "-qefc", command, out.file("typescript")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string screen = test::ReadText(out.file("typescript"));
