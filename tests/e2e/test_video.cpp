@@ -317,3 +317,24 @@ TEST(Video, ShowsProgressOnATerminal) {
   EXPECT_NE(screen.find("ticks/s"), std::string::npos) << screen;
   EXPECT_NE(screen.find(" ticks ("), std::string::npos) << "the closing line: " << screen;
 }
+
+// Ctrl+C during an export ends the show through its orderly path: the file
+// is finished (every queued frame encoded, the container closed) and plays
+// up to where the show was, picture and sound alike.
+TEST(Video, AnInterruptedRunLeavesAFinishedFile) {
+  if (!Have("ffprobe")) GTEST_SKIP() << "needs ffprobe";
+  test::ScratchDir out;
+  const std::string video = out.file("show.mp4");
+  const std::string script = "'" + std::string(DEMO_BINARY) + "' --headless -C '" + test::KitData() +
+                             "' --video-out '" + video +
+                             "' --video-size 320x240 >/dev/null 2>&1 & pid=$!\n"
+                             "sleep 2; kill -INT $pid; wait $pid; echo $? >'" +
+                             out.file("rc") + "'\n";
+  ASSERT_EQ(test::Run({"/bin/sh", "-c", script}).exitCode, 0);
+  EXPECT_EQ(test::ReadText(out.file("rc")), "130\n");
+  const double seconds = Duration(video);
+  EXPECT_GT(seconds, 1.0) << "the part of the show before the interruption";
+  EXPECT_LT(seconds, 300.0) << "not the whole show";
+  const std::string audio = Probe(video, "a:0", "stream=codec_name");
+  EXPECT_EQ(audio, "codec_name=aac\n");
+}
