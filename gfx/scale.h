@@ -2,7 +2,8 @@
 // enlarged to any size, first by whole multiples on each axis (nearest, so
 // every pixel stays a crisp block), then by one linear pass to the exact
 // size.  At 1600x1200 the second pass is the identity and each pixel is a
-// 5x6 block.  Used by the screenshot's 4:3 copy and by the video frames.
+// 5x6 block.  Used by the screenshot's 4:3 copy and by the video frames; the
+// window, which cannot reach this floor, has its own in platform/scale.h.
 #pragma once
 
 #include <cstdint>
