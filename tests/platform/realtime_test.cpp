@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -45,15 +46,25 @@ class VirtualDisplay : public ::testing::Environment {
       close(ready[0]);
       freopen("/dev/null", "w", stderr);
       std::string fd = std::to_string(ready[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+      // -noreset: a server resets when its last client leaves and refuses
+      // connections meanwhile, which a window opened again would meet.
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
             static_cast<char*>(nullptr));
       _exit(127);
     }
     close(ready[1]);
+    // The server writes the number and then a newline, in two writes, and
+    // dies if the pipe is closed before the second: read up to the newline.
     char number[16] = {};
-    ssize_t got = server_ > 0 ? read(ready[0], number, sizeof number - 1) : -1;
+    ssize_t got = 0;
+    while (server_ > 0 && got < static_cast<ssize_t>(sizeof number) - 1 && !std::strchr(number, '\n')) {
+      ssize_t part = read(ready[0], number + got, sizeof number - 1 - static_cast<size_t>(got));
+      if (part < 0 && errno == EINTR) continue;
+      if (part <= 0) break;
+      got += part;
+    }
     close(ready[0]);
-    if (got > 0) {
+    if (got > 0 && std::strchr(number, '\n')) {
       setenv("DISPLAY", (":" + std::string(number, strcspn(number, "\n"))).c_str(), 1);
     } else if (server_ > 0) {
       waitpid(server_, nullptr, 0);
