@@ -32,7 +32,8 @@ constexpr int kIdleLookMs = 100;
 constexpr char kLostDisplay[] = "demo: lost the display\n";
 }  // namespace
 
-static struct {
+namespace {
+struct WindowState {
   std::mutex lock;  // guards the opening hand-shake and `error`
   std::condition_variable opened;
   bool ready = false;
@@ -47,7 +48,12 @@ static struct {
   std::atomic<bool> parked{false};  // the window thread stopped for good in the lost-connection handler
   std::atomic<bool> wakePending{false};
   std::atomic<uint32_t> wakeEvent{0};
-} win;
+};
+}  // namespace
+
+// Never destroyed: a window thread parked after a lost connection still
+// holds it when the process ends.
+static WindowState& win = *new WindowState;
 
 // Window thread only.
 static struct {
@@ -100,9 +106,9 @@ static int OnXConnectionLost(Display*) {
       if (!win.ready) {
         win.ready = win.failed = true;
         win.error = "lost the display";
+        win.opened.notify_all();
       }
     }
-    win.opened.notify_all();
     for (;;) pause();
   }
   TRM_RestoreFromSignal();
