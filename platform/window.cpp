@@ -70,7 +70,7 @@ static struct {
   bool clearSurface = true;
   ScalePlan plan;
   bool planned = false;
-  bool redraw = true;              // exposed, resized or toggled: draw even without a new picture
+  bool redraw = true;  // exposed, resized or toggled: draw even without a new picture
   uint8_t pixels[kFrameBytes] = {};
   uint8_t dac[kPaletteBytes] = {};
   uint32_t colours[256] = {};
@@ -121,9 +121,18 @@ static int OnXConnectionLost(Display*) {
 
 static bool IsModifier(SDL_Keycode key) {
   switch (key) {
-    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT:
-    case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR:
-    case SDLK_SCROLLLOCK: case SDLK_MODE:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+    case SDLK_MODE:
       return true;
     default:
       return false;
@@ -199,8 +208,7 @@ static bool DrawToRenderer() {
     if (view.texture) SDL_DestroyTexture(view.texture);
     view.texture = SDL_CreateTexture(view.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (!view.texture) return false;
-    SDL_SetTextureScaleMode(view.texture,
-                            plan.mode == ScaleMode::Pixel ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(view.texture, plan.mode == ScaleMode::Pixel ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     view.textureW = w;
     view.textureH = h;
   }
