@@ -100,7 +100,6 @@ void TRM_Clear() {
   if (!PLT_Options().headless) web_clear_console();
 }
 
-bool TRM_HasInput() { return !PLT_Options().headless; }
 
 bool TRM_KeyWaiting() { return page.textCount > 0; }
 

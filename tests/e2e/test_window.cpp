@@ -148,6 +148,7 @@ class Terminal {
     }
     return false;
   }
+  std::string Screen() { return test::Run({"/usr/bin/tmux", "-L", socket_, "capture-pane", "-p"}).out; }
   void Type(const std::string& key) { test::Run({"/usr/bin/tmux", "-L", socket_, "send-keys", key}); }
   bool Ended() const { return fs::exists(out_.file("rc")); }
   // The exit code, after waiting up to `seconds` for the command to end.
@@ -216,6 +217,8 @@ TEST(SetupScreen, HangUpRestoresTheTerminal) {
 }
 
 // Picture errors 1 to 3 wait for a key in the terminal; error 4 does not.
+// Each first sets the text mode, which leaves a cleared screen on which the
+// message then stands alone.
 TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
   if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
   struct Case {
@@ -223,7 +226,9 @@ TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
     const char* message;
     bool waits;
   } cases[] = {
+      {"data/twirl/stjerne.pcx", ".pcx file not found", true},
       {"data/s5.pcx", "Error: File not found.", true},
+      {"data/credz.pcx", ".pcx file not found ..", true},  // the screen drops the trailing blank
       {"data/pic00003.pcx", ".pcx file not found (3)", false},
   };
   for (const Case& c : cases) {
@@ -236,9 +241,53 @@ TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
     if (c.waits) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       EXPECT_FALSE(terminal.Ended()) << c.removed << ": the program must wait for a key";
+      EXPECT_EQ(terminal.Screen().find("Loading music"), std::string::npos) << c.removed << ": the screen is cleared";
       terminal.Type("x");
     }
     EXPECT_EQ(terminal.ExitCode(), "0\n") << c.removed;
+    EXPECT_EQ(terminal.Screen().find("Loading music"), std::string::npos) << c.removed << ": the screen is cleared";
+  }
+}
+
+// The music starts only once every picture is loaded: while the last
+// picture's error waits for a key, the audio device (SDL's disk driver) has
+// played no music.
+TEST(PictureErrors, NoMusicPlaysBeforeThePicturesAreLoaded) {
+  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  test::ScratchDir data, out;
+  fs::copy(test::KitData(), data.path(), fs::copy_options::recursive);
+  fs::remove(data.file("data/fade2.pcx"));
+  Terminal terminal("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                    out.file("audio.raw") + "' '" + std::string(DEMO_BINARY) + "' --no-setup -C '" + data.path() + "'");
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.ScreenHas(".pcx file not found"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_FALSE(terminal.Ended());
+  std::vector<uint8_t> audio = fs::exists(out.file("audio.raw")) ? test::ReadFile(out.file("audio.raw"))
+                                                                 : std::vector<uint8_t>{};
+  size_t loud = std::count_if(audio.begin(), audio.end(), [](uint8_t b) { return b != 0 && b != 0xFF; });
+  EXPECT_EQ(loud, 0u) << "of " << audio.size() << " bytes";
+  terminal.Type("x");
+  EXPECT_EQ(terminal.ExitCode(), "0\n");
+}
+
+// The normal end returns to the text mode, which clears the terminal; a
+// keyboard abort ends with the graphics mode still set and leaves the
+// start-up lines standing.
+TEST(ShowEnd, NormalEndClearsTheTerminalAndAKeyboardAbortDoesNot) {
+  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  struct Case {
+    const char* what;
+    const char* keys;
+    bool cleared;
+  } cases[] = {{"normal end", "", true}, {"keyboard abort at the first check", " --keys 1:x", false}};
+  for (const Case& c : cases) {
+    Terminal terminal("'" + std::string(DEMO_BINARY) + "' --headless -C '" + test::KitData() + "'" + c.keys);
+    ASSERT_TRUE(terminal.started());
+    EXPECT_EQ(terminal.ExitCode(120), "0\n") << c.what;
+    const std::string screen = terminal.Screen();
+    EXPECT_EQ(screen.find("Allocated 14642240 bytes of memory,..") == std::string::npos, c.cleared)
+        << c.what << ":\n" << screen;
   }
 }
 
