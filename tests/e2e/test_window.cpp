@@ -1,5 +1,7 @@
-// The real programs: the show in a window under a virtual X server with
-// SDL's disk audio driver, and the sound set-up screen in a terminal.
+// The real programs: the show in a window under a virtual X server (its
+// picture read back with xwd: the 4:3 box, the scaling modes, fullscreen, a
+// lost display), the audio probe's messages, and the sound set-up screen in
+// a terminal.
 #include <gtest/gtest.h>
 
 #include <signal.h>

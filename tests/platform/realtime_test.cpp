@@ -155,9 +155,10 @@ void RecordShot(const uint8_t* pixels, const uint8_t* dac) {
   std::fprintf(stderr, "shot pixels %d dac %d\n", samePixels ? 1 : 0, sameDac ? 1 : 0);
 }
 
-// F12 in the window hands the picture on screen to the screenshot handler
-// at the show's next present, and is not a key the show can read.
-void ScreenshotOnF12() {
+// F12 (or PrintScreen) in the window hands the picture on screen to the
+// screenshot handler at the show's next present, and is not a key the show
+// can read.
+void ScreenshotOnKey(const char* key) {
   PLT_Init(RealOptions());
   PLT_SetScreenshotHandler(RecordShot);
   SND_SyncToRefresh(14285, CountRoutine, nullptr, nullptr);
@@ -166,9 +167,10 @@ void ScreenshotOnF12() {
   for (int i = 0; i < kFrameBytes; ++i) shotFrame[i] = static_cast<uint8_t>(i * 13 + i / kScreenWidth);
   VGA_SetPalette(shotPalette);
   VGA_Present(shotFrame);
-  char command[160];
+  char command[200];
   std::snprintf(command, sizeof command,
-                "xdotool search --sync --onlyvisible --pid %d --name ^demo windowfocus --sync key F12", static_cast<int>(getpid()));
+                "xdotool search --sync --onlyvisible --pid %d --name ^demo windowfocus --sync key %s",
+                static_cast<int>(getpid()), key);
   if (std::system(command) != 0) std::_Exit(7);
   for (int n = 0; n < 700 && shots == 0; ++n) VGA_Present(shotFrame);
   for (int n = 0; n < 20; ++n) VGA_Present(shotFrame);
@@ -259,7 +261,9 @@ TEST(WIN_WindowDeathTest, ScreenshotKeyHandsThePictureOnScreenToTheHandler) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs xdotool";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(ScreenshotOnF12(), ::testing::ExitedWithCode(0), "^shot pixels 1 dac 1\nshots 1 keys 0\n$");
+  for (const char* key : {"F12", "Print"}) {
+    EXPECT_EXIT(ScreenshotOnKey(key), ::testing::ExitedWithCode(0), "^shot pixels 1 dac 1\nshots 1 keys 0\n$") << key;
+  }
 }
 
 TEST(WIN_WindowDeathTest, OpensPresentsAndQuitsAtTheNextPresent) {
