@@ -52,7 +52,7 @@ Png ReadPng(const std::string& path) {
 }  // namespace
 
 TEST(Screenshot, F12WritesThePictureAndItsFourToThreeCopy) {
-  if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
   test::ScratchDir out;
   // A name already taken is never written over: the first shot is number 2.
   test::WriteFile(out.file("demo-0001.png"), std::string("not ours"));
@@ -72,7 +72,7 @@ TEST(Screenshot, F12WritesThePictureAndItsFourToThreeCopy) {
       out.file("demo-0003-4x3.png") +
       "' ] && break; sleep 0.1; done\n"
       "sleep 0.5; kill $pid; wait $pid; echo $? >rc\n";
-  test::RunResult run = test::Run({"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "/bin/sh", "-c", script});
+  test::RunResult run = test::Run(test::OnVirtualDisplay("1024x768", script));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string err = test::ReadText(out.file("stderr"));
   EXPECT_TRUE(test::ReadText(out.file("demo-0001.png")) == "not ours") << "demo-0001.png was written over";
