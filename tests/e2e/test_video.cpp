@@ -23,25 +23,8 @@ bool Have(const char* program) {
   return test::Run({"/bin/sh", "-c", std::string("command -v ") + program + " >/dev/null"}).exitCode == 0;
 }
 
-// The kit's data with the music at speed 1 and 255 beats per minute: the
-// whole show takes about 1,400 ticks.
-const std::string& FastData() {
-  static test::ScratchDir* dir = nullptr;
-  if (!dir) {
-    dir = new test::ScratchDir;
-    fs::copy(test::KitData(), dir->path(), fs::copy_options::recursive);
-    std::vector<uint8_t> xm = test::ReadFile(dir->file("SAD.XM"));
-    xm[76] = 1;
-    xm[77] = 0;
-    xm[78] = 255;
-    xm[79] = 0;
-    test::WriteFile(dir->file("SAD.XM"), xm);
-  }
-  return dir->path();
-}
-
 std::vector<std::string> Demo(std::initializer_list<std::string> args) {
-  std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", FastData()};
+  std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", test::FastKitData()};
   argv.insert(argv.end(), args);
   return argv;
 }
@@ -275,7 +258,7 @@ TEST(Video, RefusesWhatCannotWorkBeforeAnyWork) {
       {{"--video-out", out.file("a.mp4"), "--video-fps", "50"}, 2, "--video-fps takes 70 or 60", ""},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", FastData()};
+    std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", test::FastKitData()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     test::RunResult run = test::Run(argv);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.args[1];
@@ -308,7 +291,7 @@ TEST(Video, AFullDiskEndsTheRunWithTheReason) {
 TEST(Video, ShowsProgressOnATerminal) {
   if (!Have("script")) GTEST_SKIP() << "needs script";
   test::ScratchDir out;
-  std::string command = "'" + std::string(DEMO_BINARY) + "' --headless -C '" + FastData() + "' --video-out '" +
+  std::string command = "'" + std::string(DEMO_BINARY) + "' --headless -C '" + test::FastKitData() + "' --video-out '" +
                         out.file("show.mp4") + "' --video-size 320x240 >/dev/null";
   test::RunResult run = test::Run({"/usr/bin/script", "-qefc", command, out.file("typescript")});
   ASSERT_EQ(run.exitCode, 0) << run.err;

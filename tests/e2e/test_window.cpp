@@ -24,20 +24,6 @@ bool Have(const char* program) {
   return test::Run({"/bin/sh", "-c", std::string("command -v ") + program + " >/dev/null"}).exitCode == 0;
 }
 
-// The kit's data with the music's tempo raised, so that the first keyboard
-// check comes within seconds: speed 1 at 255 beats per minute (the kit's
-// patterns carry no speed or tempo commands before the first check).
-std::string FastData(const test::ScratchDir& dir) {
-  fs::copy(test::KitData(), dir.path(), fs::copy_options::recursive);
-  std::vector<uint8_t> xm = test::ReadFile(dir.file("SAD.XM"));
-  xm[76] = 1;
-  xm[77] = 0;
-  xm[78] = 255;
-  xm[79] = 0;
-  test::WriteFile(dir.file("SAD.XM"), xm);
-  return dir.path();
-}
-
 // An RGB picture read from a PPM (xwdtopnm's output).
 struct Picture {
   int w = 0, h = 0;
@@ -101,12 +87,12 @@ bool HaveWindowTools() {
 
 TEST(Window, ShowsFramesPlaysMusicAndEndsOnAKey) {
   if (!Have("Xvfb") || !Have("xdotool") || !Have("xwd")) GTEST_SKIP() << "needs Xvfb, xdotool and xwd";
-  test::ScratchDir data, out;
+  test::ScratchDir out;
   // The display libraries keep allocations of their own until exit (some in
   // modules they unload), so the leak check is left to the headless runs.
   std::string script =
       "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + out.file("audio.raw") + " '" + DEMO_BINARY + "' -C '" +
-      FastData(data) + "' --no-setup >" + out.file("stdout") + " 2>" + out.file("stderr") +
+      test::FastKitData() + "' --no-setup >" + out.file("stdout") + " 2>" + out.file("stderr") +
       " & pid=$!\n"
       "sleep 3\n"
       "xwd -root -silent >" + out.file("screen.xwd") + "\n"

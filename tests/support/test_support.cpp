@@ -86,12 +86,15 @@ std::vector<std::string> OnVirtualDisplay(const std::string& screen, const std::
 }
 
 static ScratchDir* kitDirectory = nullptr;
+static ScratchDir* fastKitDirectory = nullptr;
 static pid_t kitOwner = 0;
 
 // Only the process that made the data removes it: a forked child that exits
 // (a death test) must leave it to its parent.
 static void RemoveKitData() {
-  if (getpid() == kitOwner) delete kitDirectory;
+  if (getpid() != kitOwner) return;
+  delete fastKitDirectory;
+  delete kitDirectory;
 }
 
 const std::string& KitData() {
@@ -103,6 +106,24 @@ const std::string& KitData() {
     RunResult made = Run({DATAKIT_BINARY, "make", kitDirectory->path()});
     if (made.exitCode != 0) throw std::runtime_error("datakit make failed: " + made.err);
     return kitDirectory->path();
+  }();
+  return path;
+}
+
+const std::string& FastKitData() {
+  static const std::string path = [] {
+    const std::string& kit = KitData();  // registers the removal at exit
+    fastKitDirectory = new ScratchDir();
+    std::filesystem::copy(kit, fastKitDirectory->path(), std::filesystem::copy_options::recursive);
+    // The module header's default speed and tempo, two 16-bit words.
+    std::vector<uint8_t> xm = ReadFile(fastKitDirectory->file("SAD.XM"));
+    if (xm.size() < 80) throw std::runtime_error("the kit's SAD.XM is too short");
+    xm[76] = 1;
+    xm[77] = 0;
+    xm[78] = 255;
+    xm[79] = 0;
+    WriteFile(fastKitDirectory->file("SAD.XM"), xm);
+    return fastKitDirectory->path();
   }();
   return path;
 }

@@ -47,6 +47,12 @@ std::vector<std::string> OnVirtualDisplay(const std::string& screen, const std::
 // The default data set made once per test program by `datakit make`.
 const std::string& KitData();
 
+// The kit's data with the music at speed 1 and 255 beats per minute, made
+// once per test program: the whole show takes about 1,400 ticks and the
+// first keyboard check comes within seconds (the kit's patterns carry no
+// speed or tempo commands before it).
+const std::string& FastKitData();
+
 }  // namespace test
 
 namespace test {
