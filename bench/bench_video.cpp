@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "gfx/pcx.h"
-#include "gfx/scale.h"
 #include "kit.h"
+#include "platform/scale.h"
 #include "platform/types.h"
+#include "platform/vga.h"
 
 namespace {
 
@@ -43,11 +44,13 @@ struct KitFrame {
 
 void BM_VideoFrameWords(benchmark::State& state) {
   KitFrame frame;
-  SharpScaler scaler;
-  SCL_Plan(kWidth, kHeight, &scaler);
+  ScalePlan plan;
+  SCL_PlanExact(kWidth, kHeight, &plan);
   std::vector<uint32_t> out(kWidth * kHeight);
+  uint32_t colours[256];
   for (auto _ : state) {
-    SCL_ScaleIndexed(&scaler, frame.pixels.data(), frame.palette.data(), out.data(), kWidth);
+    VGA_DacToRgba(frame.palette.data(), colours);
+    SCL_Draw(&plan, frame.pixels.data(), colours, out.data(), kWidth);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
@@ -58,16 +61,16 @@ BENCHMARK(BM_VideoFrameWords);
 // to the full size and the two chroma planes to half of it.
 void BM_VideoFramePlanes(benchmark::State& state) {
   KitFrame frame;
-  SharpScaler luma, chroma;
-  SCL_Plan(kWidth, kHeight, &luma);
-  SCL_Plan(kWidth / 2, kHeight / 2, &chroma);
+  ScalePlan luma, chroma;
+  SCL_PlanExact(kWidth, kHeight, &luma);
+  SCL_PlanExact(kWidth / 2, kHeight / 2, &chroma);
   std::vector<uint8_t> plane(kFrameBytes), y(kWidth * kHeight), cb(kWidth * kHeight / 4), cr(cb.size());
   uint8_t table[256];
   for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(frame.palette[3 * i] * 4);
   for (auto _ : state) {
     for (uint8_t* out : {y.data(), cb.data(), cr.data()}) {
       for (int i = 0; i < kFrameBytes; ++i) plane[i] = table[frame.pixels[i]];
-      SCL_ScalePlane(out == y.data() ? &luma : &chroma, plane.data(), out, out == y.data() ? kWidth : kWidth / 2);
+      SCL_DrawPlane(out == y.data() ? &luma : &chroma, plane.data(), out, out == y.data() ? kWidth : kWidth / 2);
     }
     benchmark::ClobberMemory();
   }

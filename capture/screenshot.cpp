@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "gfx/png.h"
-#include "gfx/scale.h"
 #include "platform/platform.h"
+#include "platform/scale.h"
 #include "platform/types.h"
+#include "platform/vga.h"
 
 namespace {
 constexpr int kShotWidth = 1600, kShotHeight = 1200;  // each pixel a 5x6 block
@@ -86,10 +87,12 @@ static void Write(const Shot& picture) {
   std::FILE* wide = CreateNew(widePath);
   bool wideDone = false;
   if (wide) {
-    SharpScaler scaler;
+    ScalePlan plan;
+    uint32_t colours[256];
     std::vector<uint32_t> scaled(static_cast<size_t>(kShotWidth) * kShotHeight);
-    SCL_Plan(kShotWidth, kShotHeight, &scaler);
-    SCL_ScaleIndexed(&scaler, picture.pixels.data(), picture.dac.data(), scaled.data(), kShotWidth);
+    SCL_PlanExact(kShotWidth, kShotHeight, &plan);
+    VGA_DacToRgba(picture.dac.data(), colours);
+    SCL_Draw(&plan, picture.pixels.data(), colours, scaled.data(), kShotWidth);
     wideDone = Close(wide, PNG_WriteRgb(wide, scaled.data(), kShotWidth, kShotHeight));
   }
   if (!wideDone) {

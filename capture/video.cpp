@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "capture/progress.h"
-#include "gfx/scale.h"
 #include "platform/platform.h"
+#include "platform/scale.h"
 #include "platform/sound.h"
 #include "platform/vga.h"
 #include "platform/video.h"
@@ -63,8 +63,8 @@ static struct {
   bool reported = false;
 
   // Worker only.
-  SharpScaler scaler;              // the whole picture, and the luma plane
-  SharpScaler chromaScaler;        // the chroma planes at half the width and height
+  ScalePlan plan;                  // the whole picture, and the luma plane
+  ScalePlan chromaPlan;            // the chroma planes at half the width and height
   uint8_t planes[3][kFrameBytes];  // the frame's Y, Cb and Cr before scaling
   std::vector<int16_t> sound;      // from soundUsed on: not yet encoded, from soundStart on
   size_t soundUsed = 0;
@@ -137,14 +137,16 @@ static void DacToYuv(const uint8_t* dac, uint8_t yuv[3][256]) {
 // scaling the colours and converting them afterwards.
 static void FillPicture(const uint8_t* pixels, const uint8_t* dac, const VideoPicture& picture) {
   if (!picture.yuv) {
-    SCL_ScaleIndexed(&mov.scaler, pixels, dac, reinterpret_cast<uint32_t*>(picture.planes[0]), picture.strides[0] / 4);
+    uint32_t colours[256];
+    VGA_DacToRgba(dac, colours);
+    SCL_Draw(&mov.plan, pixels, colours, reinterpret_cast<uint32_t*>(picture.planes[0]), picture.strides[0] / 4);
     return;
   }
   uint8_t yuv[3][256];
   DacToYuv(dac, yuv);
   for (int c = 0; c < 3; ++c) {
     for (int i = 0; i < kFrameBytes; ++i) mov.planes[c][i] = yuv[c][pixels[i]];
-    SCL_ScalePlane(c == 0 ? &mov.scaler : &mov.chromaScaler, mov.planes[c], picture.planes[c], picture.strides[c]);
+    SCL_DrawPlane(c == 0 ? &mov.plan : &mov.chromaPlan, mov.planes[c], picture.planes[c], picture.strides[c]);
   }
 }
 
@@ -302,8 +304,8 @@ void MOV_Start(const ShowOptions& options) {
   mov.format.fps = options.videoFps;
   mov.format.audioRate = PLT_AudioRate();
   std::string error = "cannot make a video of that size";
-  if (!SCL_Plan(mov.format.width, mov.format.height, &mov.scaler) ||
-      !SCL_Plan(mov.format.width / 2, mov.format.height / 2, &mov.chromaScaler) ||
+  if (!SCL_PlanExact(mov.format.width, mov.format.height, &mov.plan) ||
+      !SCL_PlanExact(mov.format.width / 2, mov.format.height / 2, &mov.chromaPlan) ||
       !VID_Open(mov.path, mov.format, &error)) {
     if (!error.empty()) std::fprintf(stderr, "demo: %s\n", error.c_str());
     std::exit(1);

@@ -1,5 +1,5 @@
-// The window's scaler.  Everything is integer arithmetic, so the same
-// window size gives the same picture on every machine.
+// The sharp scaler.  Everything is integer arithmetic, so the same output
+// size gives the same picture on every machine.
 #include "platform/scale.h"
 
 #include <algorithm>
@@ -76,6 +76,16 @@ static void Taps(int boxSize, int sourceSize, int factor, std::vector<uint16_t>*
   }
 }
 
+// The tables and scratch for plan->box and the given pre-scale.
+static void Lay(ScalePlan* plan, int factorX, int factorY) {
+  plan->factorX = factorX;
+  plan->factorY = factorY;
+  Taps(plan->box.w, kScreenWidth, factorX, &plan->column0, &plan->column1, &plan->columnWeight);
+  Taps(plan->box.h, kScreenHeight, factorY, &plan->row0, &plan->row1, &plan->rowWeight);
+  plan->scaledRows.assign(static_cast<size_t>(plan->box.w) * kScreenHeight, 0);
+  plan->scaledPlane.clear();  // sized by the first plane drawn
+}
+
 void SCL_Plan(ScaleMode mode, int outputW, int outputH, ScalePlan* plan) {
   outputW = std::max(1, outputW);
   outputH = std::max(1, outputH);
@@ -96,11 +106,17 @@ void SCL_Plan(ScaleMode mode, int outputW, int outputH, ScalePlan* plan) {
       factorX = factorY = 1;
     }
   }
-  plan->factorX = factorX;
-  plan->factorY = factorY;
-  Taps(plan->box.w, kScreenWidth, factorX, &plan->column0, &plan->column1, &plan->columnWeight);
-  Taps(plan->box.h, kScreenHeight, factorY, &plan->row0, &plan->row1, &plan->rowWeight);
-  plan->scaledRows.assign(static_cast<size_t>(plan->box.w) * kScreenHeight, 0);
+  Lay(plan, factorX, factorY);
+}
+
+bool SCL_PlanExact(int outputW, int outputH, ScalePlan* plan) {
+  if (outputW < 1 || outputH < 1 || outputW > kScaleMaxSide || outputH > kScaleMaxSide) return false;
+  plan->mode = ScaleMode::Sharp;
+  plan->outputW = outputW;
+  plan->outputH = outputH;
+  plan->box = {0, 0, outputW, outputH};
+  Lay(plan, std::max(1, outputW / kScreenWidth), std::max(1, outputH / kScreenHeight));
+  return true;
 }
 
 // a + (b - a) * w / 256 on each of the three colour bytes; alpha stays opaque.
@@ -130,41 +146,81 @@ static void BlendRow(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t*
   for (; i < pixels; ++i) target[i] = Blend(a[i], b[i], w);
 }
 
-void SCL_Draw(ScalePlan* plan, const uint8_t* pixels, const uint32_t* colours, uint32_t* output, int pitch) {
-  const ScaleRect box = plan->box;
+// The same sum on one byte.
+static inline uint8_t Blend(uint8_t a, uint8_t b, uint32_t w) {
+  return static_cast<uint8_t>((a * (256 - w) + b * w) >> 8);
+}
+
+static void BlendRow(const uint8_t* a, const uint8_t* b, uint32_t w, uint8_t* target, size_t pixels) {
+  for (size_t i = 0; i < pixels; ++i) target[i] = Blend(a[i], b[i], w);
+}
+
+// The two passes over a 320x200 `source` whose elements `convert` turns
+// into output pixels; `scaledRows` holds the source rows at the box's width.
+template <typename Pixel, typename Source, typename Convert>
+static void Scale(const ScalePlan& plan, std::vector<Pixel>* scaledRows, const Source* source, Convert convert,
+                  Pixel* output, int pitch) {
+  const ScaleRect box = plan.box;
   // The picture may overhang a very small output: only the visible part is written.
-  const int x0 = std::max(0, -box.x), x1 = std::min(box.w, plan->outputW - box.x);
-  const int y0 = std::max(0, -box.y), y1 = std::min(box.h, plan->outputH - box.y);
+  const int x0 = std::max(0, -box.x), x1 = std::min(box.w, plan.outputW - box.x);
+  const int y0 = std::max(0, -box.y), y1 = std::min(box.h, plan.outputH - box.y);
   if (x0 >= x1 || y0 >= y1) return;
   const size_t width = static_cast<size_t>(box.w);
+  scaledRows->resize(width * kScreenHeight);
+  Pixel* scaledBase = scaledRows->data();
   // First across: each source row once, at the box's width.
-  std::vector<bool> needed(kScreenHeight, false);
+  bool needed[kScreenHeight] = {};
   for (int y = y0; y < y1; ++y) {
-    needed[plan->row0[static_cast<size_t>(y)]] = true;
-    needed[plan->row1[static_cast<size_t>(y)]] = true;
+    needed[plan.row0[static_cast<size_t>(y)]] = true;
+    needed[plan.row1[static_cast<size_t>(y)]] = true;
   }
+  // The tables in locals: the stores below cannot then make the compiler
+  // fetch them again for every pixel.
+  const uint16_t* column0 = plan.column0.data();
+  const uint16_t* column1 = plan.column1.data();
+  const uint8_t* columnWeight = plan.columnWeight.data();
   for (int row = 0; row < kScreenHeight; ++row) {
-    if (!needed[static_cast<size_t>(row)]) continue;
-    const uint8_t* source = pixels + row * kScreenWidth;
-    uint32_t* scaled = plan->scaledRows.data() + static_cast<size_t>(row) * width;
+    if (!needed[row]) continue;
+    const Source* line = source + row * kScreenWidth;
+    Pixel* scaled = scaledBase + static_cast<size_t>(row) * width;
     for (int x = x0; x < x1; ++x) {
-      uint32_t a = colours[source[plan->column0[static_cast<size_t>(x)]]];
-      uint32_t w = plan->columnWeight[static_cast<size_t>(x)];
-      scaled[x] = w == 0 ? a : Blend(a, colours[source[plan->column1[static_cast<size_t>(x)]]], w);
+      Pixel a = convert(line[column0[x]]);
+      uint32_t w = columnWeight[x];
+      scaled[x] = w == 0 ? a : Blend(a, convert(line[column1[x]]), w);
     }
   }
   // Then down: each output row a copy of one scaled row or a blend of two.
   for (int y = y0; y < y1; ++y) {
-    uint32_t* target = output + static_cast<ptrdiff_t>(box.y + y) * pitch + box.x;
-    const uint32_t* a = plan->scaledRows.data() + plan->row0[static_cast<size_t>(y)] * width;
-    uint32_t w = plan->rowWeight[static_cast<size_t>(y)];
+    Pixel* target = output + static_cast<ptrdiff_t>(box.y + y) * pitch + box.x;
+    const Pixel* a = scaledBase + plan.row0[static_cast<size_t>(y)] * width;
+    uint32_t w = plan.rowWeight[static_cast<size_t>(y)];
     if (w == 0) {
-      std::memcpy(target + x0, a + x0, sizeof(uint32_t) * static_cast<size_t>(x1 - x0));
+      std::memcpy(target + x0, a + x0, sizeof(Pixel) * static_cast<size_t>(x1 - x0));
       continue;
     }
-    const uint32_t* b = plan->scaledRows.data() + plan->row1[static_cast<size_t>(y)] * width;
+    const Pixel* b = scaledBase + plan.row1[static_cast<size_t>(y)] * width;
     BlendRow(a + x0, b + x0, w, target + x0, static_cast<size_t>(x1 - x0));
   }
+}
+
+void SCL_Draw(ScalePlan* plan, const uint8_t* pixels, const uint32_t* colours, uint32_t* output, int pitch) {
+  // Each index looked up once, not once for every output column it reaches.
+  plan->picture.resize(kFrameBytes);
+  uint32_t* picture = plan->picture.data();
+  for (int i = 0; i < kFrameBytes; ++i) picture[i] = colours[pixels[i]];
+  const auto asItIs = [](uint32_t word) { return word; };
+  Scale(*plan, &plan->scaledRows, picture, asItIs, output, pitch);
+}
+
+void SCL_DrawWords(ScalePlan* plan, const uint32_t* words, uint32_t* output, int pitch) {
+  // Blending makes alpha opaque; a copied word must be opaque too.
+  const auto opaque = [](uint32_t word) { return word | 0xFF000000u; };
+  Scale(*plan, &plan->scaledRows, words, opaque, output, pitch);
+}
+
+void SCL_DrawPlane(ScalePlan* plan, const uint8_t* plane, uint8_t* output, int pitch) {
+  const auto asItIs = [](uint8_t value) { return value; };
+  Scale(*plan, &plan->scaledPlane, plane, asItIs, output, pitch);
 }
 
 void SCL_Prescale(const uint8_t* pixels, const uint32_t* colours, int factorX, int factorY, uint32_t* output,

@@ -1,7 +1,9 @@
-// Turning the 320x200 indices into the window's picture: the 4:3 box in the
-// output, the palette lookup, a nearest pre-scale by whole factors and one
-// linear pass to the box.  Plain arithmetic on buffers the caller owns;
-// knows nothing of windows or renderers.
+// Turning a 320x200 picture into a larger one: the 4:3 box in the output, a
+// nearest pre-scale by whole factors (so every pixel stays a crisp block)
+// and one linear pass to the box.  The window draws through it, and so do
+// the screenshot's 4:3 copy and the video frames, which take the box at
+// exactly their own size.  Plain arithmetic on buffers the caller owns;
+// knows nothing of windows, renderers or files.
 #pragma once
 
 #include <cstdint>
@@ -25,15 +27,30 @@ struct ScalePlan {
   std::vector<uint16_t> column0, column1, row0, row1;
   std::vector<uint8_t> columnWeight, rowWeight;
   std::vector<uint32_t> scaledRows;  // scratch: the 200 source rows at the box's width
+  std::vector<uint8_t> scaledPlane;  // the same for SCL_DrawPlane
+  std::vector<uint32_t> picture;     // scratch: SCL_Draw's source through its colours
 };
+
+constexpr int kScaleMaxSide = 8192;
 
 // Lays out an output of outputW x outputH (both at least 1).
 void SCL_Plan(ScaleMode mode, int outputW, int outputH, ScalePlan* plan);
+// Sharp at exactly outputW x outputH: the box is the whole output, which
+// for a 4:3 output is the plan SCL_Plan gives sharp mode; at 1600x1200 the
+// linear pass is the identity and each pixel a 5x6 block.  False for a
+// side outside 1..kScaleMaxSide.
+bool SCL_PlanExact(int outputW, int outputH, ScalePlan* plan);
 
 // Writes the picture into the box of `output` (pitch in pixels, rows of the
 // output's full width); `colours` maps each index to 0xAARRGGBB.  Leaves
 // the rest of the output alone.
+// One plan per thread: the draws write its scratch.
 void SCL_Draw(ScalePlan* plan, const uint8_t* pixels, const uint32_t* colours, uint32_t* output, int pitch);
+// The same from 320x200 words 0xAARRGGBB (the box comes out opaque).
+void SCL_DrawWords(ScalePlan* plan, const uint32_t* words, uint32_t* output, int pitch);
+// The same for one 320x200 plane of bytes (a video's luma or chroma), each
+// byte blended as each colour byte of the words is; pitch in bytes.
+void SCL_DrawPlane(ScalePlan* plan, const uint8_t* plane, uint8_t* output, int pitch);
 
 // The palette lookup and the whole-factor pre-scale alone, into a
 // (320 * factorX) x (200 * factorY) picture; the renderer does the rest.

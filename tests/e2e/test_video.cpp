@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "gfx/scale.h"
+#include "platform/scale.h"
 #include "platform/types.h"
 #include "support/test_support.h"
 
@@ -121,8 +121,8 @@ TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
   const std::vector<uint8_t> decoded = test::ReadFile(out.file("frames.raw"));
   const size_t frameBytes = 720 * 540 * 4;
   ASSERT_EQ(decoded.size(), indices.size() * frameBytes);
-  SharpScaler scaler;
-  ASSERT_TRUE(SCL_Plan(720, 540, &scaler));
+  ScalePlan plan;
+  ASSERT_TRUE(SCL_PlanExact(720, 540, &plan));
   std::vector<uint32_t> expected(720 * 540);
   for (size_t k = 0; k < indices.size(); ++k) {
     char name[32];
@@ -132,7 +132,7 @@ TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
     // The headless frames carry the show's pixel aspect: 5 wide for 6 tall.
     EXPECT_EQ(picture.perUnitX, 6u);
     EXPECT_EQ(picture.perUnitY, 5u);
-    SCL_ScaleRgb(&scaler, picture.words.data(), expected.data(), 720);
+    SCL_DrawWords(&plan, picture.words.data(), expected.data(), 720);
     ASSERT_EQ(std::memcmp(decoded.data() + k * frameBytes, expected.data(), frameBytes), 0)
         << "frame " << indices[k] << " (" << name << ") differs";
   }

@@ -1,5 +1,6 @@
-// The window's scaler: the 4:3 box, the whole-factor blocks of pixel mode,
-// and where sharp and smooth blend.
+// The scaler: the window's 4:3 box, the whole-factor blocks of pixel mode
+// and where sharp and smooth blend; the exact-size sharp picture of the
+// screenshot and the video, from indices, words or planes of bytes.
 #include "platform/scale.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,26 @@ TEST(SCL_Draw, WritesOnlyInsideTheOutputAtAnySize) {
   }
 }
 
+// Tiny outputs: the exact-size picture stays inside its output too, for
+// words and for planes of bytes alike.
+TEST(SCL_DrawPlane, WritesOnlyInsideTheOutputAtAnySize) {
+  Source source;
+  for (Size size : {Size{1, 1}, Size{5, 300}, Size{300, 5}, Size{319, 199}, Size{321, 201}}) {
+    ScalePlan plan;
+    ASSERT_TRUE(SCL_PlanExact(size.w, size.h, &plan));
+    const size_t used = static_cast<size_t>(size.w) * size.h;
+    std::vector<uint32_t> words(used + 64, kUntouched);
+    std::vector<uint32_t> picture(kFrameBytes);
+    for (int i = 0; i < kFrameBytes; ++i) picture[i] = source.colours[source.pixels[i]];
+    SCL_DrawWords(&plan, picture.data(), words.data(), size.w);
+    std::vector<uint8_t> bytes(used + 64, 0xEE);
+    SCL_DrawPlane(&plan, source.pixels, bytes.data(), size.w);
+    for (size_t i = 0; i < used; ++i) ASSERT_NE(words[i], kUntouched) << "the box fills the output";
+    for (size_t i = used; i < words.size(); ++i) ASSERT_EQ(words[i], kUntouched);
+    for (size_t i = used; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0xEE);
+  }
+}
+
 // The renderer's half: the palette lookup and the whole-factor blocks.
 TEST(SCL_Prescale, RepeatsEachPixelFactorTimesEachWay) {
   Source source;
@@ -195,6 +216,177 @@ TEST(SCL_Prescale, RepeatsEachPixelFactorTimesEachWay) {
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// The exact-size sharp picture: a 4:3 output takes the very plan the
+// window's sharp mode gives it (box, factors and blends), any other shape is
+// filled whole rather than framed in black.
+TEST(SCL_PlanExact, IsTheWindowsSharpPlanWhenTheOutputIs4To3) {
+  for (Size size : {Size{1600, 1200}, Size{1440, 1080}, Size{960, 720}, Size{720, 540}, Size{400, 300}}) {
+    ScalePlan exact, sharp;
+    ASSERT_TRUE(SCL_PlanExact(size.w, size.h, &exact));
+    SCL_Plan(ScaleMode::Sharp, size.w, size.h, &sharp);
+    EXPECT_EQ(exact.box.x, 0);
+    EXPECT_EQ(exact.box.y, 0);
+    EXPECT_EQ(exact.box.w, sharp.box.w) << size.w << "x" << size.h;
+    EXPECT_EQ(exact.box.h, sharp.box.h) << size.w << "x" << size.h;
+    EXPECT_EQ(exact.factorX, sharp.factorX);
+    EXPECT_EQ(exact.factorY, sharp.factorY);
+    EXPECT_EQ(exact.column0, sharp.column0);
+    EXPECT_EQ(exact.column1, sharp.column1);
+    EXPECT_EQ(exact.columnWeight, sharp.columnWeight);
+    EXPECT_EQ(exact.row0, sharp.row0);
+    EXPECT_EQ(exact.row1, sharp.row1);
+    EXPECT_EQ(exact.rowWeight, sharp.rowWeight);
+  }
+  ScalePlan wide;
+  ASSERT_TRUE(SCL_PlanExact(1920, 1080, &wide));
+  EXPECT_EQ(wide.box.w, 1920);
+  EXPECT_EQ(wide.box.h, 1080);
+  EXPECT_EQ(wide.factorX, 6);
+  EXPECT_EQ(wide.factorY, 5);
+}
+
+TEST(SCL_PlanExact, RefusesSizesOutsideItsRange) {
+  ScalePlan plan;
+  EXPECT_FALSE(SCL_PlanExact(0, 200, &plan));
+  EXPECT_FALSE(SCL_PlanExact(320, -1, &plan));
+  EXPECT_FALSE(SCL_PlanExact(kScaleMaxSide + 1, 200, &plan));
+  EXPECT_TRUE(SCL_PlanExact(1, 1, &plan));
+  EXPECT_TRUE(SCL_PlanExact(kScaleMaxSide, 2, &plan));
+}
+
+using Words = std::vector<uint32_t>;
+
+// A picture in which every pixel differs from its neighbours.
+Words Checker() {
+  Words source(kFrameBytes);
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x)
+      source[y * kScreenWidth + x] =
+          0xFF000000u | ((x * 37 + y * 11) & 0xFF) << 16 | ((x ^ y) & 0xFF) << 8 | (x & 1 ? 0xFF : 0);
+  return source;
+}
+
+uint8_t Channel(uint32_t word, int shift) { return static_cast<uint8_t>(word >> shift); }
+
+// At whole multiples of 320x200 the picture is made of exact blocks, and at
+// 1600x1200 each pixel is 5 wide and 6 tall.
+TEST(SCL_DrawWords, WholeMultiplesAreExactBlocks) {
+  const Words source = Checker();
+  struct Case {
+    int width, height, blockX, blockY;
+  };
+  for (Case c : {Case{320, 200, 1, 1}, Case{1600, 1200, 5, 6}, Case{640, 400, 2, 2}}) {
+    ScalePlan plan;
+    ASSERT_TRUE(SCL_PlanExact(c.width, c.height, &plan));
+    Words out(static_cast<size_t>(c.width) * c.height);
+    SCL_DrawWords(&plan, source.data(), out.data(), c.width);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        ASSERT_EQ(out[y * c.width + x], source[(y / c.blockY) * kScreenWidth + x / c.blockX])
+            << c.width << "x" << c.height << " at " << x << "," << y;
+  }
+}
+
+// Between whole multiples (1440x1080 from 4x5 blocks) only the output
+// pixels that straddle a block edge are blended, at most two per edge, and
+// only from the two pixels either side of it: the picture stays sharp and
+// keeps its colours.  (One linear pass from 320x200 would blend nearly every
+// column of this checkerboard.)
+TEST(SCL_DrawWords, BlendsOnlyAcrossBlockEdges) {
+  Words source(kFrameBytes);
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) source[y * kScreenWidth + x] = ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF000000u;
+  ScalePlan plan;
+  ASSERT_TRUE(SCL_PlanExact(1440, 1080, &plan));
+  EXPECT_EQ(plan.factorX, 4);
+  EXPECT_EQ(plan.factorY, 5);
+  Words out(1440 * 1080);
+  SCL_DrawWords(&plan, source.data(), out.data(), 1440);
+  auto blendedRuns = [&](int count, int stride, int* blended) {
+    int run = 0, longest = 0;
+    for (int i = 0; i < count; ++i) {
+      const bool mixed = Channel(out[i * stride + (stride == 1 ? 0 : 1)], 16) % 255 != 0;
+      *blended += mixed;
+      run = mixed ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    return longest;
+  };
+  int blendedColumns = 0, blendedRows = 0;
+  EXPECT_LE(blendedRuns(1440, 1, &blendedColumns), 2);
+  EXPECT_LE(blendedRuns(1080, 1440, &blendedRows), 2);
+  EXPECT_LE(blendedColumns, 2 * 319);
+  EXPECT_LE(blendedRows, 2 * 199);
+  EXPECT_GT(blendedColumns, 0);  // 1440 is not a whole multiple: some blending must happen
+  for (uint32_t word : out) {
+    ASSERT_EQ(word >> 24, 0xFFu);
+    ASSERT_TRUE(Channel(word, 16) == Channel(word, 8) && Channel(word, 8) == Channel(word, 0)) << std::hex << word;
+  }
+  // A flat picture stays flat at every size, edges included.
+  Words flat(kFrameBytes, 0xFF123456u);
+  for (auto [w, h] : {std::pair{1440, 1080}, std::pair{1000, 750}, std::pair{200, 150}}) {
+    ScalePlan other;
+    ASSERT_TRUE(SCL_PlanExact(w, h, &other));
+    Words scaled(static_cast<size_t>(w) * h);
+    SCL_DrawWords(&other, flat.data(), scaled.data(), w);
+    for (uint32_t word : scaled) ASSERT_EQ(word, 0xFF123456u) << w << "x" << h;
+  }
+}
+
+// Words and indices through their colours give the same picture, opaque
+// even where a word's alpha was not.
+TEST(SCL_DrawWords, MatchesTheIndicesThroughTheirColours) {
+  Source source;
+  for (int i = 0; i < kFrameBytes; ++i) source.pixels[i] = static_cast<uint8_t>(i * 7 + i / kScreenWidth * 3);
+  Words picture(kFrameBytes);
+  for (int i = 0; i < kFrameBytes; ++i) picture[i] = source.colours[source.pixels[i]] & 0x00FFFFFFu;
+  for (Size size : {Size{1440, 1080}, Size{333, 211}}) {
+    ScalePlan plan;
+    ASSERT_TRUE(SCL_PlanExact(size.w, size.h, &plan));
+    Words fromIndices(static_cast<size_t>(size.w) * size.h), fromWords(fromIndices.size());
+    SCL_Draw(&plan, source.pixels, source.colours, fromIndices.data(), size.w);
+    SCL_DrawWords(&plan, picture.data(), fromWords.data(), size.w);
+    EXPECT_EQ(fromWords, fromIndices) << size.w << "x" << size.h;
+  }
+}
+
+// Indices go through the DAC with its 6-to-8-bit widening before scaling.
+TEST(SCL_Draw, ColoursComeThroughTheDac) {
+  std::vector<uint8_t> pixels(kFrameBytes), dac(kPaletteBytes, 0);
+  for (int i = 0; i < kFrameBytes; ++i) pixels[i] = static_cast<uint8_t>(i % 320 < 160 ? 1 : 2);
+  dac[3] = 63, dac[4] = 0, dac[5] = 32;   // entry 1
+  dac[6] = 1, dac[7] = 2, dac[8] = 0xC3;  // entry 2, top bits ignored
+  ScalePlan plan;
+  ASSERT_TRUE(SCL_PlanExact(1600, 1200, &plan));
+  uint32_t colours[256];
+  VGA_DacToRgba(dac.data(), colours);
+  Words out(1600 * 1200);
+  SCL_Draw(&plan, pixels.data(), colours, out.data(), 1600);
+  EXPECT_EQ(out[0], 0xFFFF0082u);
+  EXPECT_EQ(out[1599], 0xFF04080Cu);
+}
+
+// A plane of bytes (a video's luma or chroma) is scaled exactly as each
+// channel of the words, and rows land `pitch` apart.
+TEST(SCL_DrawPlane, MatchesEachChannelOfTheWords) {
+  const Words source = Checker();
+  std::vector<uint8_t> red(kFrameBytes);
+  for (int i = 0; i < kFrameBytes; ++i) red[i] = Channel(source[i], 16);
+  for (auto [w, h] : {std::pair{1440, 1080}, std::pair{720, 540}, std::pair{333, 211}}) {
+    ScalePlan plan;
+    ASSERT_TRUE(SCL_PlanExact(w, h, &plan));
+    Words words(static_cast<size_t>(w) * h);
+    SCL_DrawWords(&plan, source.data(), words.data(), w);
+    const int stride = w + 7;
+    std::vector<uint8_t> plane(static_cast<size_t>(stride) * h, 0xEE);
+    SCL_DrawPlane(&plan, red.data(), plane.data(), stride);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) ASSERT_EQ(plane[y * stride + x], Channel(words[y * w + x], 16)) << x << "," << y;
+      for (int x = w; x < stride; ++x) ASSERT_EQ(plane[y * stride + x], 0xEE) << "padding at row " << y;
+    }
+  }
 }
 
 }  // namespace
