@@ -251,8 +251,7 @@ static const char* CountError(int32_t count, bool projected) {
 // Records for `count` entries, or for as many as the file can hold: every
 // entry consumes at least `minBytes` bytes of text, so the reader runs out of
 // file before it needs more.  `capacity` receives the number allocated.
-static void* AllocateRecords(int32_t count, size_t recordSize, size_t fileBytes, size_t minBytes,
-                             int32_t& capacity) {
+static void* AllocateRecords(int32_t count, size_t recordSize, size_t fileBytes, size_t minBytes, int32_t& capacity) {
   capacity = 0;
   if (count == 0) return nullptr;
   size_t n = static_cast<size_t>(count);

@@ -158,8 +158,8 @@ static void DecodePixels(ByteStream& in, uint8_t* pixels, const PcxHeader& h) {
   }
 }
 
-static int Decode(const Source& source, const uint8_t* raw, uint8_t* pixels, uint8_t* palette, int* width,
-                  int* height, size_t capacity) {
+static int Decode(const Source& source, const uint8_t* raw, uint8_t* pixels, uint8_t* palette, int* width, int* height,
+                  size_t capacity) {
   PcxHeader h = ParseHeader(raw);
   if (h.manufacturer != 10 || h.version != 5 || h.encoding != 1) return 0;
   if (h.bitsPerPixel == 8 && h.planes != 1) return 0;

@@ -11,11 +11,11 @@ struct SpriteRect {
   int32_t left, top, right, bottom;  // right and bottom exclusive
 };
 
-extern int32_t overlayOffset;         // row of source row 0 in PIX_OverlayShifted; written by the scenes
-extern int32_t scaledWidth;           // size of the last PIX_Zoom result; written by PIX_Zoom
+extern int32_t overlayOffset;  // row of source row 0 in PIX_OverlayShifted; written by the scenes
+extern int32_t scaledWidth;    // size of the last PIX_Zoom result; written by PIX_Zoom
 extern int32_t scaledHeight;
 extern const SpriteRect spriteRect[4];  // figures 0..2 in the totem picture, 3 the animation window
-extern int32_t spriteWidth[4];        // written by PIX_CutSprites (0..2) and start-up (3)
+extern int32_t spriteWidth[4];          // written by PIX_CutSprites (0..2) and start-up (3)
 extern int32_t spriteHeight[4];
 
 void PIX_CopyKeyed(const uint8_t* source, uint8_t* destination, int key);

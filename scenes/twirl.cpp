@@ -105,8 +105,8 @@ static void buildRings() {
 
 // The star value of every pixel of one block, into `mapped` at the pixel's
 // position.
-static void mapBlock(const TwirlCoefficients& c, const uint16_t* __restrict position,
-                     const uint8_t* __restrict star, uint8_t* __restrict mapped) {
+static void mapBlock(const TwirlCoefficients& c, const uint16_t* __restrict position, const uint8_t* __restrict star,
+                     uint8_t* __restrict mapped) {
   alignas(16) uint16_t index[kBlock];
   for (int k = 0; k < kBlock; ++k) {
     const uint16_t row = static_cast<uint16_t>((position[k] >> 6) / 5);  // position / 320
@@ -123,8 +123,7 @@ static void mapBlock(const TwirlCoefficients& c, const uint16_t* __restrict posi
 }
 
 // The mapped star values over the background, 0 transparent.
-static void layOver(const uint8_t* __restrict mapped, const uint8_t* __restrict background,
-                    uint8_t* __restrict out) {
+static void layOver(const uint8_t* __restrict mapped, const uint8_t* __restrict background, uint8_t* __restrict out) {
   for (int32_t i = 0; i < kFrameBytes; ++i) {
     const uint8_t transparent = static_cast<uint8_t>(mapped[i] == 0 ? 0xFF : 0);
     out[i] = static_cast<uint8_t>(mapped[i] | (background[i] & transparent));
