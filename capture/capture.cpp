@@ -1,63 +1,272 @@
 // What a headless run records, tick by tick, from the switch to the graphics
-// mode to the end: the frame log and the displayed pictures.  Reads the
-// display and the show's state; writes only its own files.
+// mode to the end: the frame log and the displayed pictures, within the part
+// of the show a seek asks for.  Reads the display and the show's state;
+// writes only its own files.
 #include "capture/capture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
 
+#include "capture/screenshot.h"
+#include "capture/video.h"
 #include "gfx/crc.h"
 #include "gfx/png.h"
 #include "platform/vga.h"
 #include "scenes/timeline.h"
 #include "shell/clock.h"
 
+namespace {
+
+// A file of text lines, written in blocks of whole lines.  When a write is
+// cut short the file is cut back to its last whole line, and nothing more
+// is written; the failure goes to the platform's report.
+class LineFile {
+ public:
+  // False with errno set when the file cannot be created.
+  bool Open(const std::string& path) {
+    path_ = path;
+    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return fd_ >= 0;
+  }
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // `line` ends with its newline.
+  void Append(const char* line, size_t length) {
+    if (fd_ < 0 || failed_) return;
+    buffer_.append(line, length);
+    if (buffer_.size() >= kBlockBytes) Flush();
+  }
+
+  void Close() {
+    if (fd_ < 0) return;
+    Flush();
+    if (close(fd_) != 0 && errno != EINTR) Fail(errno);
+    fd_ = -1;
+  }
+
+ private:
+  static constexpr size_t kBlockBytes = 1 << 16;
+
+  void Flush() {
+    size_t done = 0;
+    while (!failed_ && done < buffer_.size()) {
+      ssize_t wrote = write(fd_, buffer_.data() + done, buffer_.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        int error = wrote < 0 ? errno : ENOSPC;
+        if (ftruncate(fd_, static_cast<off_t>(wholeLines_)) != 0) {
+          // A pipe or a device: what went out stays out.
+        }
+        Fail(error);
+        break;
+      }
+      done += static_cast<size_t>(wrote);
+    }
+    if (!failed_) wholeLines_ += buffer_.size();
+    buffer_.clear();
+  }
+
+  void Fail(int error) {
+    if (!failed_) PLT_OutputFailed(path_, error);
+    failed_ = true;
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string buffer_;
+  uint64_t wholeLines_ = 0;  // bytes of whole lines in the file
+};
+
+// The displayed pictures are encoded and written by a few worker threads;
+// the show waits only when all the frame slots are taken.
+class FrameWriter {
+ public:
+  void Start(std::string directory, int workers) {
+    directory_ = std::move(directory);
+    slots_.resize(static_cast<size_t>(4 * workers));
+    for (Slot& slot : slots_) free_.push_back(&slot);
+    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  }
+
+  bool Running() const { return !threads_.empty(); }
+
+  void Put(uint32_t tick, const uint8_t* pixels, const uint8_t* dac) {
+    std::unique_lock<std::mutex> hold(lock_);
+    freed_.wait(hold, [this] { return !free_.empty() || failed_; });
+    if (failed_) return;
+    Slot* slot = free_.back();
+    free_.pop_back();
+    slot->tick = tick;
+    std::copy_n(pixels, kFrameBytes, slot->pixels);
+    std::copy_n(dac, kPaletteBytes, slot->dac);
+    ready_.push_back(slot);
+    filled_.notify_one();
+  }
+
+  // Writes what is queued, then ends the workers.
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      stopping_ = true;
+    }
+    filled_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+ private:
+  struct Slot {
+    uint32_t tick = 0;
+    uint8_t pixels[kFrameBytes];
+    uint8_t dac[kPaletteBytes];
+  };
+
+  void Work() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      filled_.wait(hold, [this] { return !ready_.empty() || stopping_; });
+      if (ready_.empty()) return;
+      Slot* slot = ready_.front();
+      ready_.erase(ready_.begin());
+      bool skip = failed_;
+      hold.unlock();
+      if (!skip) Write(*slot);
+      hold.lock();
+      free_.push_back(slot);
+      freed_.notify_one();
+    }
+  }
+
+  void Write(const Slot& slot) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/tick-%06u.png", slot.tick);
+    const std::string path = directory_ + name;
+    errno = 0;
+    if (!PNG_WriteIndexed(path.c_str(), slot.pixels, kScreenWidth, kScreenHeight, slot.dac, kShowPixelAspect,
+                          PngCompression::Fast)) {
+      PLT_OutputFailed(path, errno != 0 ? errno : EIO);
+      std::lock_guard<std::mutex> guard(lock_);
+      failed_ = true;
+      freed_.notify_all();
+    }
+  }
+
+  std::string directory_;
+  std::vector<Slot> slots_;
+  std::mutex lock_;
+  std::condition_variable filled_, freed_;
+  std::vector<Slot*> free_, ready_;
+  std::vector<std::thread> threads_;
+  bool stopping_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace
+
 static struct {
-  std::FILE* frameLog = nullptr;
-  std::string framesDir;
+  ShowPoint from, to;
+  bool arrived = false;  // the tick of `from` has come
+  bool ended = false;    // the tick of `to` has come
+  LineFile frameLog;
+  FrameWriter frames;
   int frameEvery = 1;
 } capture;
 
-static void CloseCapture() {
-  if (capture.frameLog) std::fclose(capture.frameLog);
-  capture.frameLog = nullptr;
+// A point is reached at its tick, or at the first tick of its scene.
+static bool Reached(const ShowPoint& point, uint32_t tick) {
+  return point.step != 0 ? timelineStep >= point.step : tick >= point.tick;
 }
 
-static void RecordTick(uint32_t) {
-  if (!VGA_InGraphicsMode()) return;
+static void CloseCapture() {
+  MOV_Finish();
+  if (capture.frames.Running()) capture.frames.Finish();
+  capture.frameLog.Close();
+  if (capture.from.given() && !capture.arrived) {
+    std::fprintf(stderr, "demo: the show ended before the point given to --from\n");
+  }
+}
+
+// Every output takes the tick here, and only the ticks within the window
+// that --from and --to give.
+static void Record(uint32_t tick) {
+  if (capture.frameLog.IsOpen()) {
+    char line[96];
+    int length = std::snprintf(line, sizeof line, "%u\t%u\t%u\t%d\t%08x\t%08x\n", tick, playPosition.position,
+                               playPosition.row, timelineStep, CRC_Compute(screenBase, kFrameBytes),
+                               CRC_Compute(VGA_Dac(), kPaletteBytes));
+    capture.frameLog.Append(line, static_cast<size_t>(length));
+  }
+  if (capture.frames.Running() && tick % static_cast<uint32_t>(capture.frameEvery) == 0) {
+    capture.frames.Put(tick, screenBase, VGA_Dac());
+  }
+  MOV_RecordTick(tick);
+}
+
+static void ObserveTick(uint32_t) {
+  if (!VGA_InGraphicsMode() || capture.ended) return;
   const uint32_t tick = frameCount.load();
-  if (capture.frameLog) {
-    std::fprintf(capture.frameLog, "%u\t%u\t%u\t%d\t%08x\t%08x\n", tick, playPosition.position, playPosition.row,
-                 timelineStep, CRC_Compute(screenBase, kFrameBytes), CRC_Compute(VGA_Dac(), kPaletteBytes));
+  if (!capture.arrived) {
+    if (!Reached(capture.from, tick)) return;
+    capture.arrived = true;
+    if (capture.from.given()) PLT_FinishSeek();
   }
-  if (!capture.framesDir.empty() && tick % static_cast<uint32_t>(capture.frameEvery) == 0) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/tick-%06u.png", tick);
-    std::string path = capture.framesDir + name;
-    if (!PNG_WriteIndexed(path.c_str(), screenBase, kScreenWidth, kScreenHeight, VGA_Dac(), kShowPixelAspect)) {
-      std::fprintf(stderr, "demo: cannot write %s\n", path.c_str());
-      capture.framesDir.clear();
-    }
+  if (capture.to.given() && Reached(capture.to, tick)) {
+    capture.ended = true;
+    PLT_EndAudioOut();
+    PLT_RequestQuit(0);
+    return;
   }
+  Record(tick);
+}
+
+// Fails before the show begins: nothing has been recorded yet.
+[[noreturn]] static void FailAtStart(const std::string& path, int error) {
+  PLT_OutputFailed(path, error);
+  std::exit(1);
 }
 
 void DEMO_StartCapture(const ShowOptions& options) {
-  if (!options.platform.headless) return;
-  if (!options.frameLog.empty()) {
-    capture.frameLog = std::fopen(options.frameLog.c_str(), "w");
-    if (!capture.frameLog) {
-      std::fprintf(stderr, "demo: cannot write %s\n", options.frameLog.c_str());
-      std::exit(1);
+  capture.from = options.from;
+  capture.to = options.to;
+  capture.arrived = !options.from.given();
+  if (!options.platform.headless) {
+    SHOT_Start(options.startDirectory);
+    // A window records nothing; the observer only finds where a seek arrives.
+    if (options.from.given()) {
+      PLT_SetOutputCloser(CloseCapture);
+      PLT_SetTickObserver(ObserveTick);
     }
-    std::fputs("tick\tposition\trow\tstep\tframe_crc\tdac_crc\n", capture.frameLog);
+    return;
+  }
+  if (!options.frameLog.empty()) {
+    if (!capture.frameLog.Open(options.frameLog)) FailAtStart(options.frameLog, errno);
+    static const char kHeader[] = "tick\tposition\trow\tstep\tframe_crc\tdac_crc\n";
+    capture.frameLog.Append(kHeader, sizeof kHeader - 1);
   }
   if (!options.framesDir.empty()) {
     std::error_code error;
     std::filesystem::create_directories(options.framesDir, error);
-    capture.framesDir = options.framesDir;
+    if (!error && !std::filesystem::is_directory(options.framesDir, error)) {
+      error = std::make_error_code(std::errc::not_a_directory);
+    }
+    if (error) FailAtStart(options.framesDir, error.value());
+    unsigned cores = std::thread::hardware_concurrency();
+    int workers = cores > 2 ? static_cast<int>(std::min(cores - 1, 4u)) : 1;
+    capture.frames.Start(options.framesDir, workers);
     capture.frameEvery = options.frameEvery;
   }
-  std::atexit(CloseCapture);
-  PLT_SetTickObserver(RecordTick);
+  if (!options.videoOut.empty()) MOV_Start(options);
+  PLT_SetOutputCloser(CloseCapture);
+  PLT_SetTickObserver(ObserveTick);
 }

@@ -88,4 +88,6 @@ void R3D_ScaleObject(float fx, float fy, float fz);
 void R3D_SphereMap();
 // Face normals, then vertex normals gathered from each vertex's faces in
 // face order.  A zero-area face and a vertex no face uses get (0, 0, 0).
-void R3D_ComputeNormals();
+// False, with the vertex normals unset, when memory for the gathering
+// cannot be had; the caller ends the start-up.
+bool R3D_ComputeNormals();

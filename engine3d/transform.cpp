@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine3d/fixed.h"
+#include "platform/types.h"
 
 float lightPosition[3] = {500.0f, 0.0f, -3000.0f};
 int32_t lightAngle[3] = {0, 0, 0};
@@ -22,8 +23,8 @@ const int32_t wireCentre[3][2] = {{190, 123}, {112, 98}, {167, 42}};
 
 namespace {
 
-constexpr double kObjectPi = 3.1415927f;  // the objects turn with single-precision pi
-constexpr double kPi = 3.141592654;       // the light point and the plane with this one
+constexpr double kObjectPi = kShowPiSingle;  // the objects turn with single-precision pi
+constexpr double kPi = kShowPi;              // the light point and the plane with this one
 
 // The three fixed points of the shadow plane.
 constexpr float kPlanePoints[3][3] = {{0.0f, 0.0f, -100.0f}, {0.0f, 2.0f, -100.0f}, {2.0f, 0.0f, -100.0f}};

@@ -6,6 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// The chunk types the decoder applies (their names in the published format:
+// COLOR_256, DELTA_FLC, COLOR_64, DELTA_FLI, BLACK, BYTE_RUN, FLI_COPY).
+constexpr uint16_t kFlcColor256 = 4;
+constexpr uint16_t kFlcDeltaFlc = 7;
+constexpr uint16_t kFlcColor64 = 11;
+constexpr uint16_t kFlcDeltaFli = 12;
+constexpr uint16_t kFlcBlack = 13;
+constexpr uint16_t kFlcByteRun = 15;
+constexpr uint16_t kFlcCopy = 16;
+
 constexpr int kFlcMaxFrames = 4000;
 constexpr int kFlcMaxChunks = 20;
 

@@ -3,12 +3,14 @@
 #include "gfx/png.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <vector>
 
 #include "platform/types.h"
+#include "platform/vga.h"
 
 namespace {
 // What one picture needs besides its rows.
@@ -17,19 +19,18 @@ struct PngLayout {
   bool indexed;
   const uint8_t* palette;  // indexed: 768 bytes of 6-bit components
   PixelAspect aspect;
+  PngCompression compression;
 };
 }  // namespace
 
-// A 6-bit DAC component c shows as (c << 2) | (c >> 4): 0 stays 0 and 63
-// becomes 255.
-static png_byte WidenComponent(uint8_t c) {
-  c &= 63;
-  return static_cast<png_byte>((c << 2) | (c >> 4));
-}
+// libpng's own messages stay off the error stream: the caller reports the
+// failure with its path and errno's reason.
+static void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+static void QuietWarning(png_structp, png_const_charp) {}
 
 // libpng reports failures by longjmp; the only state to undo is its own.
 static bool WriteRows(std::FILE* file, const PngLayout& layout, png_bytep* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -37,14 +38,15 @@ static bool WriteRows(std::FILE* file, const PngLayout& layout, png_bytep* rows)
     return false;
   }
   png_init_io(png, file);
+  if (layout.compression == PngCompression::Fast) png_set_compression_level(png, Z_BEST_SPEED);
   const png_uint_32 width = static_cast<png_uint_32>(layout.width), height = static_cast<png_uint_32>(layout.height);
   png_set_IHDR(png, info, width, height, 8, layout.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[256];
   if (layout.indexed) {
     for (int i = 0; i < 256; ++i) {
-      colours[i] = {WidenComponent(layout.palette[3 * i]), WidenComponent(layout.palette[3 * i + 1]),
-                    WidenComponent(layout.palette[3 * i + 2])};
+      colours[i] = {VGA_ExpandComponent(layout.palette[3 * i]), VGA_ExpandComponent(layout.palette[3 * i + 1]),
+                    VGA_ExpandComponent(layout.palette[3 * i + 2])};
     }
     png_set_PLTE(png, info, colours, 256);
   }
@@ -63,24 +65,24 @@ static bool WriteRows(std::FILE* file, const PngLayout& layout, png_bytep* rows)
 }
 
 static bool WriteIndexedTo(std::FILE* file, const uint8_t* pixels, int width, int height, const uint8_t* palette,
-                           PixelAspect aspect) {
+                           PixelAspect aspect, PngCompression compression) {
   if (!file || !pixels || !palette || width <= 0 || height <= 0) return false;
   std::vector<png_bytep> rows(static_cast<size_t>(height));
   for (int y = 0; y < height; ++y) rows[static_cast<size_t>(y)] = const_cast<png_bytep>(pixels + y * width);
-  return WriteRows(file, {width, height, true, palette, aspect}, rows.data());
+  return WriteRows(file, {width, height, true, palette, aspect, compression}, rows.data());
 }
 
 bool PNG_WriteIndexed(std::FILE* file, const uint8_t* pixels, int width, int height, const uint8_t* palette,
-                      PixelAspect aspect) {
-  return WriteIndexedTo(file, pixels, width, height, palette, aspect);
+                      PixelAspect aspect, PngCompression compression) {
+  return WriteIndexedTo(file, pixels, width, height, palette, aspect, compression);
 }
 
 bool PNG_WriteIndexed(const char* path, const uint8_t* pixels, int width, int height, const uint8_t* palette,
-                      PixelAspect aspect) {
+                      PixelAspect aspect, PngCompression compression) {
   if (!path || !pixels || !palette || width <= 0 || height <= 0) return false;
   std::FILE* file = std::fopen(path, "wb");
   if (!file) return false;
-  bool written = WriteIndexedTo(file, pixels, width, height, palette, aspect);
+  bool written = WriteIndexedTo(file, pixels, width, height, palette, aspect, compression);
   int error = errno;
   if (std::fclose(file) != 0 && written) return false;
   errno = error;
@@ -93,5 +95,5 @@ bool PNG_WriteRgb(std::FILE* file, const uint32_t* pixels, int width, int height
   for (int y = 0; y < height; ++y) {
     rows[static_cast<size_t>(y)] = reinterpret_cast<png_bytep>(const_cast<uint32_t*>(pixels + y * width));
   }
-  return WriteRows(file, {width, height, false, nullptr, {}}, rows.data());
+  return WriteRows(file, {width, height, false, nullptr, {}, PngCompression::Small}, rows.data());
 }

@@ -16,9 +16,12 @@ struct PixelAspect {
 };
 constexpr PixelAspect kShowPixelAspect{6, 5};
 
+// Fast deflates at the quickest setting: a larger file, the same picture.
+enum class PngCompression { Small, Fast };
+
 bool PNG_WriteIndexed(const char* path, const uint8_t* pixels, int width, int height, const uint8_t* palette,
-                      PixelAspect aspect = {});
+                      PixelAspect aspect = {}, PngCompression compression = PngCompression::Small);
 bool PNG_WriteIndexed(std::FILE* file, const uint8_t* pixels, int width, int height, const uint8_t* palette,
-                      PixelAspect aspect = {});
+                      PixelAspect aspect = {}, PngCompression compression = PngCompression::Small);
 // Rows of `width` words 0xAARRGGBB, no padding, stored as 8-bit RGB.
 bool PNG_WriteRgb(std::FILE* file, const uint32_t* pixels, int width, int height);

@@ -20,12 +20,15 @@ void PLT_TakeQuit();
 // The viewer asked for a screenshot; safe from any thread.
 void PLT_RequestScreenshot();
 bool PLT_ScreenshotPending();
+// The clock is the virtual one: a headless run, or a seek not yet finished.
+bool PLT_Virtual();
 // The descriptor a signal writes to so that a blocked terminal read wakes.
 int PLT_WakeDescriptor();
 // Headless: hands a fired tick to the registered tick observer.
 void PLT_NotifyTick(uint32_t tick);
-// Headless: hands a rendered block of music (16-bit stereo; `musicSample`
-// counted from the music's start) to the registered audio observer.
+// Headless: the music as the clock passes it, from `musicSample` (counted
+// from the music's start) on; what lies within the seek's window goes to
+// the audio file and the audio observer.
 void PLT_NotifyAudio(const uint8_t* bytes, uint32_t length, uint64_t musicSample);
 // Serialises SDL subsystem start and stop between the show's thread and the
 // window thread.
@@ -63,6 +66,7 @@ bool HLS_KeysAhead();
 // during the current tick only; look again after it.
 enum class DspTake { Nothing, Taken, Pending };
 DspTake DSP_TakeComplete(uint8_t* pixels, uint8_t* dac);
+void DSP_MarkChanged();  // the next take copies the state even if nothing changed
 // Show's thread: copies display memory and DAC as they stand.
 void DSP_Snapshot(uint8_t* pixels, uint8_t* dac);
 void DSP_Reset();
@@ -84,7 +88,6 @@ void TRM_Save();
 void TRM_Restore();
 void TRM_RestoreFromSignal();  // async-signal-safe
 void TRM_Clear();
-bool TRM_HasInput();   // stdin is a terminal
 bool TRM_KeyWaiting();
 // Reads one key; -1 when woken by a quit request.
 int TRM_ReadKey();
@@ -97,9 +100,10 @@ struct MixFormat {
   bool bits16;
 };
 // `wallClock`: no device pulls the audio; the heard sample follows the steady clock.
-void MIX_Start(void* xmpContext, const MixFormat& format, bool toWav, bool wallClock);
+// `feed`: headless, the music goes to PLT_NotifyAudio as the clock passes it.
+// `keepHistory`: a seek will hand the rendered music to the device (MIX_GoLive).
+void MIX_Start(void* xmpContext, const MixFormat& format, bool feed, bool wallClock, bool keepHistory);
 void MIX_Stop();
-bool MIX_Running();
 // Renders until the audio covers `sample`.
 void MIX_RenderTo(uint64_t sample);
 // The audio device's pull: fills `bytes` with rendered audio (silence when stopped).
@@ -114,10 +118,16 @@ bool MIX_PositionAt(uint64_t sample, SndPlayInfo* info);
 bool MIX_NextRowStart(uint64_t sample, bool renderAhead, uint64_t* rowStart);
 // Steady-clock nanoseconds at which the device will play `sample`.
 int64_t MIX_DeviceTimeOf(uint64_t sample);
+// The end of a seek: from now on the device (or, for No Sound, the steady
+// clock) plays on from `sample`, the music rendered since replayed first.
+void MIX_GoLive(uint64_t sample, bool wallClock);
 
 // --- wav.cpp: the headless audio file ---
 bool WAV_Open(const std::string& path, int rate);
+// Whole sample frames of 4 bytes; a failed write goes to PLT_OutputFailed
+// and ends the file's data.
 void WAV_Write(const uint8_t* bytes, uint32_t length);
+// Writes the header's sizes and closes; every failure goes to PLT_OutputFailed.
 void WAV_Close();
 bool WAV_IsOpen();
 
@@ -135,3 +145,5 @@ SndSettings& SND_Settings();
 // for SND_Init); false when no audio driver works.
 bool SND_StartAudio();
 int64_t SND_SteadyNs();
+// The end of a windowed run's seek: the refresh tick and the music go on in real time.
+void SND_GoLive();

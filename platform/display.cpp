@@ -88,6 +88,7 @@ void DSP_Reset() {
 static bool CurrentIsComplete() { return !TCK_Started() || dsp.changeTick != TCK_Count(); }
 
 DspTake DSP_TakeComplete(uint8_t* pixels, uint8_t* dac) {
+  if (PLT_Virtual()) return DspTake::Nothing;  // a seek is under way: nothing is shown until it arrives
   std::lock_guard<std::mutex> guard(dsp.lock);
   if (CurrentIsComplete()) {
     if (!dsp.changed && !dsp.completeFresh) return DspTake::Nothing;
@@ -109,6 +110,11 @@ void DSP_Snapshot(uint8_t* pixels, uint8_t* dac) {
   std::lock_guard<std::mutex> guard(dsp.lock);
   std::memcpy(pixels, dsp.memory, sizeof dsp.memory);
   std::memcpy(dac, dsp.dac, sizeof dsp.dac);
+}
+
+void DSP_MarkChanged() {
+  std::lock_guard<std::mutex> guard(dsp.lock);
+  dsp.changed = true;
 }
 
 // Display lock held, before a change: the first change of a new tick keeps
@@ -169,7 +175,7 @@ void VGA_SetMode(int mode) {
 static void PaceDisplayChange() {
   if (PLT_Options().pace == Pace::Free) return;
   if (!dsp.presented || dsp.lastPresentTick != TCK_Count()) return;
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     HLS_WaitTick();
   } else if (TCK_Started()) {
     TCK_WaitNext();
@@ -194,7 +200,7 @@ void VGA_Present(const uint8_t* frame) {
   PaceDisplayChange();
   // Without pacing a present costs a quarter of a tick headless, so that
   // the loops that never wait still end.
-  if (PLT_Options().pace == Pace::Free && PLT_Options().headless) HLS_ChargeFreePresent();
+  if (PLT_Options().pace == Pace::Free && PLT_Virtual()) HLS_ChargeFreePresent();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
     BeginChange();

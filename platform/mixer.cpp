@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/backend.h"
 
@@ -19,6 +20,10 @@ struct FrameRecord {
 constexpr uint64_t kRingSize = 512;
 constexpr int kLookAheadFrames = 8192;  // row starts searched for before giving up
 constexpr int kSilentFrameSamples = 960;
+// Rendered audio kept for the audio file, which takes it as the clock passes,
+// and for the replay at the end of a seek: far more than the rendering ever
+// runs ahead of the clock (one row of the music).
+constexpr uint64_t kHistorySamples = uint64_t{1} << 20;
 }  // namespace
 
 static struct {
@@ -26,7 +31,7 @@ static struct {
   xmp_context ctx = nullptr;
   bool running = false;
   bool ended = false;
-  bool toWav = false;
+  bool feed = false;  // headless: the music goes on as the clock passes it
   bool wallClock = false;
   MixFormat format{44100, true, true};
   int bytesPerSample = 4;
@@ -36,11 +41,45 @@ static struct {
   const uint8_t* pendingBytes = nullptr;  // the rest of the newest frame not yet pulled
   int pendingLength = 0;
   uint64_t delivered = 0;  // samples handed to the device before its last pull
+  uint64_t origin = 0;     // the sample the device or the steady clock began to play at
+  std::vector<uint8_t> history;  // the last kHistorySamples rendered, by sample number
+  uint64_t fedUpTo = 0;          // the music has gone to PLT_NotifyAudio up to here
+  bool replaying = false;        // after a seek, the device first takes the history
+  uint64_t replay = 0;           // from this sample on
   int64_t lastPullNs = 0;
   int64_t startNs = 0;
   int deviceBuffer = 0;
   alignas(4) uint8_t silence[kSilentFrameSamples * 4] = {};
 } mix;
+
+// Copies a rendered frame into the history ring (lock held).
+static void KeepHistory(const uint8_t* bytes, uint64_t samples) {
+  if (mix.history.empty()) return;
+  const uint64_t size = static_cast<uint64_t>(mix.bytesPerSample);
+  uint64_t at = mix.rendered;
+  while (samples > 0) {
+    uint64_t slot = at % kHistorySamples, run = std::min(samples, kHistorySamples - slot);
+    std::memcpy(mix.history.data() + slot * size, bytes, run * size);
+    bytes += run * size;
+    at += run;
+    samples -= run;
+  }
+}
+
+// Hands the history's samples [first, end) to `use` in contiguous pieces;
+// samples no longer held are skipped (lock held).
+template <typename Use>
+static void ReadHistory(uint64_t first, uint64_t end, Use use) {
+  const uint64_t size = static_cast<uint64_t>(mix.bytesPerSample);
+  uint64_t oldest = mix.rendered > kHistorySamples ? mix.rendered - kHistorySamples : 0;
+  first = std::max(first, oldest);
+  end = std::min(end, mix.rendered);
+  while (first < end) {
+    uint64_t slot = first % kHistorySamples, run = std::min(end - first, kHistorySamples - slot);
+    use(first, mix.history.data() + slot * size, run * size);
+    first += run;
+  }
+}
 
 // Renders one frame (lock held).  After the module's end the renderer goes
 // on with silent frames that keep the last position and start no row.
@@ -72,8 +111,7 @@ static const FrameRecord& RenderFrame(const uint8_t** bytes, int* length) {
     *bytes = mix.silence;
     *length = mix.bytesPerSample;
   }
-  if (mix.toWav) WAV_Write(*bytes, static_cast<uint32_t>(*length));
-  if (mix.format.stereo && mix.format.bits16) PLT_NotifyAudio(*bytes, static_cast<uint32_t>(*length), record.start);
+  KeepHistory(*bytes, record.length);
   mix.rendered += record.length;
   FrameRecord& slot = mix.ring[mix.frames % kRingSize];
   slot = record;
@@ -81,12 +119,12 @@ static const FrameRecord& RenderFrame(const uint8_t** bytes, int* length) {
   return slot;
 }
 
-void MIX_Start(void* xmpContext, const MixFormat& format, bool toWav, bool wallClock) {
+void MIX_Start(void* xmpContext, const MixFormat& format, bool feed, bool wallClock, bool keepHistory) {
   std::lock_guard<std::mutex> guard(mix.lock);
   mix.ctx = static_cast<xmp_context>(xmpContext);
   mix.format = format;
   mix.bytesPerSample = (format.stereo ? 2 : 1) * (format.bits16 ? 2 : 1);
-  mix.toWav = toWav;
+  mix.feed = feed;
   mix.wallClock = wallClock;
   mix.running = true;
   mix.ended = false;
@@ -95,8 +133,17 @@ void MIX_Start(void* xmpContext, const MixFormat& format, bool toWav, bool wallC
   mix.pendingBytes = nullptr;
   mix.pendingLength = 0;
   mix.delivered = 0;
+  mix.origin = 0;
   mix.lastPullNs = 0;
   mix.startNs = SND_SteadyNs();
+  mix.fedUpTo = 0;
+  mix.replaying = false;
+  mix.replay = 0;
+  if (keepHistory || feed) {
+    mix.history.assign(kHistorySamples * static_cast<uint64_t>(mix.bytesPerSample), 0);
+  } else {
+    mix.history.clear();
+  }
 }
 
 void MIX_Stop() {
@@ -107,16 +154,19 @@ void MIX_Stop() {
   mix.pendingLength = 0;
 }
 
-bool MIX_Running() {
-  std::lock_guard<std::mutex> guard(mix.lock);
-  return mix.running;
-}
-
 void MIX_RenderTo(uint64_t sample) {
   std::lock_guard<std::mutex> guard(mix.lock);
   const uint8_t* bytes;
   int length;
   while (mix.running && mix.rendered <= sample) RenderFrame(&bytes, &length);
+  // The audio file and observer take the music as the clock passes it,
+  // never what was rendered ahead.
+  if (mix.feed && mix.fedUpTo < sample) {
+    ReadHistory(mix.fedUpTo, sample, [](uint64_t first, const uint8_t* piece, uint64_t pieceLength) {
+      PLT_NotifyAudio(piece, static_cast<uint32_t>(pieceLength), first);
+    });
+    mix.fedUpTo = std::min(sample, mix.rendered);
+  }
 }
 
 void MIX_Pull(uint8_t* bytes, int length) {
@@ -127,6 +177,18 @@ void MIX_Pull(uint8_t* bytes, int length) {
   }
   mix.lastPullNs = SND_SteadyNs();
   int wanted = length;
+  // After a seek, first what was rendered beyond the point it arrived at.
+  if (mix.replaying) {
+    uint64_t end = std::min(mix.rendered, mix.replay + static_cast<uint64_t>(length / mix.bytesPerSample));
+    ReadHistory(mix.replay, end, [&](uint64_t, const uint8_t* piece, uint64_t pieceLength) {
+      std::memcpy(bytes, piece, pieceLength);
+      bytes += pieceLength;
+      length -= static_cast<int>(pieceLength);
+    });
+    mix.replay = end;
+    // Caught up: what follows is rendered as the device asks for it.
+    if (mix.replay >= mix.rendered) mix.replaying = false;
+  }
   while (length > 0) {
     if (mix.pendingLength == 0) RenderFrame(&mix.pendingBytes, &mix.pendingLength);
     int step = std::min(length, mix.pendingLength);
@@ -150,12 +212,12 @@ static uint64_t HeardLocked(int64_t nowNs) {
   uint64_t rate = static_cast<uint64_t>(mix.format.rate);
   if (mix.wallClock) {
     int64_t elapsed = std::max<int64_t>(0, nowNs - mix.startNs);
-    return static_cast<uint64_t>(elapsed) / 1000 * rate / 1000000;
+    return mix.origin + static_cast<uint64_t>(elapsed) / 1000 * rate / 1000000;
   }
-  if (mix.lastPullNs == 0) return 0;
+  if (mix.lastPullNs == 0) return mix.origin;
   uint64_t pulled = mix.delivered;
   uint64_t block = static_cast<uint64_t>(mix.deviceBuffer);
-  uint64_t playing = pulled > 2 * block ? pulled - 2 * block : 0;
+  uint64_t playing = pulled > mix.origin + 2 * block ? pulled - 2 * block : mix.origin;
   int64_t since = std::max<int64_t>(0, nowNs - mix.lastPullNs);
   uint64_t advanced = static_cast<uint64_t>(since) / 1000 * rate / 1000000;
   return playing + std::min(advanced, block);
@@ -173,6 +235,17 @@ int64_t MIX_DeviceTimeOf(uint64_t sample) {
   if (sample <= heard) return nowNs;
   uint64_t ahead = sample - heard;
   return nowNs + static_cast<int64_t>(ahead * 1000000 / static_cast<uint64_t>(mix.format.rate)) * 1000;
+}
+
+void MIX_GoLive(uint64_t sample, bool wallClock) {
+  std::lock_guard<std::mutex> guard(mix.lock);
+  mix.wallClock = wallClock;
+  mix.origin = sample;
+  mix.delivered = sample;
+  mix.replay = sample;
+  mix.replaying = !mix.history.empty();
+  mix.lastPullNs = 0;
+  mix.startNs = SND_SteadyNs();
 }
 
 bool MIX_PositionAt(uint64_t sample, SndPlayInfo* info) {

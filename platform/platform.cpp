@@ -1,13 +1,17 @@
 // The platform's front door: the options, the quit request and its hand-over
 // to the show's thread, the signal handlers and the orderly restore at exit.
-// Owns the quit state; draws nothing, plays nothing.
+// Owns the quit state, the seek's arrival, the window of music that a
+// headless run passes on, and the output files' failure report; draws
+// nothing, plays nothing.
 #include "platform/platform.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +20,10 @@
 #include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "platform/vga.h"
+
+namespace {
+constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+}  // namespace
 
 static struct {
   PlatformOptions options;
@@ -26,10 +34,17 @@ static struct {
   ScreenshotHandler screenshotHandler = nullptr;  // show's thread only
   TickObserver tickObserver = nullptr;  // show's thread only
   AudioObserver audioObserver = nullptr;  // show's thread only
+  // Headless: the music samples [audioStart, audioEnd) go to the audio file
+  // and the observer; a seek moves the start from kNever to its arrival.
+  uint64_t audioStart = 0, audioEnd = 0;
   int wakePipe[2] = {-1, -1};
   bool atexitRegistered = false;
   bool initialised = false;
+  std::atomic<bool> live{false};  // the clock is real time (never headless); read by the window thread
   std::mutex sdlLock;
+  std::mutex failureLock;
+  std::atomic<bool> outputFailed{false};
+  OutputCloser outputCloser = nullptr;
 } plt;
 
 static void WriteWake() {
@@ -43,7 +58,7 @@ static void WriteWake() {
 // A first signal asks the show to end at its next platform call; a second
 // one, while that request is still pending, ends the process at once.
 static void OnSignal(int signalNumber) {
-  int code = signalNumber == SIGINT ? 130 : 143;
+  int code = 128 + signalNumber;  // 130 for SIGINT, 129 for SIGHUP, 143 for SIGTERM
   int expected = -1;
   if (!plt.quitCode.compare_exchange_strong(expected, code)) {
     TRM_RestoreFromSignal();
@@ -60,6 +75,9 @@ static void InstallSignals() {
   action.sa_flags = 0;  // no restart: a blocked read returns and sees the request
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // a closed terminal ends the show in the same orderly way
+  // A closed pipe is a failed write, reported like any other.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 static void ShutdownAtExit() { PLT_Shutdown(); }
@@ -74,6 +92,11 @@ void PLT_Init(const PlatformOptions& options) {
   plt.screenshotHandler = nullptr;
   plt.tickObserver = nullptr;
   plt.audioObserver = nullptr;
+  plt.live = !options.headless && !options.seeking;
+  plt.audioStart = options.seeking ? kNever : 0;
+  plt.audioEnd = kNever;
+  plt.outputFailed = false;
+  plt.outputCloser = nullptr;
   if (plt.wakePipe[0] < 0 && pipe2(plt.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     plt.wakePipe[0] = plt.wakePipe[1] = -1;
   }
@@ -89,10 +112,14 @@ void PLT_Init(const PlatformOptions& options) {
     plt.atexitRegistered = true;
   }
   plt.initialised = true;
-  if (options.headless && !options.audioOut.empty() && !WAV_Open(options.audioOut, SND_Settings().rate)) {
-    std::fprintf(stderr, "demo: cannot write %s: %s\n", options.audioOut.c_str(), std::strerror(errno));
-    PLT_Shutdown();
-    std::exit(1);
+  if (options.headless && !options.audioOut.empty()) {
+    if (!WAV_Open(options.audioOut, SND_Settings().rate)) {
+      PLT_OutputFailed(options.audioOut, errno);
+    }
+    if (plt.outputFailed) {  // not even its header could be written
+      PLT_Shutdown();
+      std::exit(1);
+    }
   }
 }
 
@@ -128,8 +155,16 @@ void PLT_NotifyTick(uint32_t tick) {
 void PLT_SetAudioObserver(AudioObserver observer) { plt.audioObserver = observer; }
 
 void PLT_NotifyAudio(const uint8_t* bytes, uint32_t length, uint64_t musicSample) {
-  if (!plt.audioObserver || !plt.options.headless) return;
-  plt.audioObserver(reinterpret_cast<const int16_t*>(bytes), length / 4, HLS_MusicOrigin() + musicSample);
+  if (!plt.options.headless) return;
+  // Only the part of the music within the seek's window goes on.
+  uint64_t first = std::max(musicSample, plt.audioStart), end = std::min(musicSample + length / 4, plt.audioEnd);
+  if (first >= end) return;
+  bytes += (first - musicSample) * 4;
+  length = static_cast<uint32_t>((end - first) * 4);
+  WAV_Write(bytes, length);
+  if (plt.audioObserver) {
+    plt.audioObserver(reinterpret_cast<const int16_t*>(bytes), length / 4, HLS_MusicOrigin() + first);
+  }
 }
 
 void PLT_RequestQuit(int exitCode) {
@@ -159,9 +194,11 @@ int PLT_WakeDescriptor() { return plt.wakePipe[0]; }
 
 std::mutex& PLT_SdlLock() { return plt.sdlLock; }
 
+bool PLT_Virtual() { return !plt.live; }
+
 void PLT_WaitTick() {
   PLT_TakeQuit();
-  if (plt.options.headless) {
+  if (PLT_Virtual()) {
     HLS_WaitTick();
   } else {
     TCK_WaitNext();
@@ -171,8 +208,43 @@ void PLT_WaitTick() {
 
 uint64_t PLT_VirtualSample() { return HLS_Now(); }
 
+int PLT_AudioRate() { return SND_Settings().rate; }
+
+void PLT_FinishSeek() {
+  if (plt.options.headless) {
+    if (plt.audioStart == kNever) plt.audioStart = HLS_MusicSample();
+  } else if (!plt.live) {
+    plt.live = true;
+    SND_GoLive();
+    WIN_Notify();
+  }
+}
+
+void PLT_EndAudioOut() {
+  if (plt.options.headless) plt.audioEnd = std::min(plt.audioEnd, HLS_MusicSample());
+}
+
+void PLT_OutputFailed(const std::string& path, int error) {
+  std::lock_guard<std::mutex> guard(plt.failureLock);
+  if (plt.outputFailed.exchange(true)) return;
+  std::fprintf(stderr, "demo: cannot write %s: %s\n", path.c_str(), std::strerror(error));
+  std::fflush(stderr);
+  PLT_RequestQuit(1);
+}
+
+void PLT_SetOutputCloser(OutputCloser closer) { plt.outputCloser = closer; }
+
+bool PLT_CloseOutputs() {
+  OutputCloser closer = plt.outputCloser;
+  plt.outputCloser = nullptr;
+  if (closer) closer();
+  WAV_Close();
+  return !plt.outputFailed.load();
+}
+
 void PLT_Shutdown() {
   if (!plt.initialised) return;
+  PLT_CloseOutputs();
   SND_Close();
   WIN_Close();
   TRM_Restore();

@@ -1,7 +1,7 @@
 // Choosing and starting the platform backend: the real window, audio device
 // and terminal, or the headless machine with its virtual clock.  Also the
 // two ways the platform reports upward: the quit request (window closed,
-// SIGINT, SIGTERM), acted on by the show's own thread, and the per-tick
+// SIGINT, SIGTERM, SIGHUP), acted on by the show's own thread, and the per-tick
 // observer of a headless run.
 #pragma once
 
@@ -27,15 +27,19 @@ struct PlatformOptions {
   ScaleMode scale = ScaleMode::Sharp;  // the window's picture
   bool fullscreen = false;             // the window starts fullscreen
   std::string windowTitle;             // empty: the program's name
+  // The show starts further on: until PLT_FinishSeek it runs on the virtual
+  // clock, unseen and unheard, and a headless run's audio goes nowhere.
+  bool seeking = false;
 };
 
 // Called once, before any other platform operation.
 void PLT_Init(const PlatformOptions& options);
 const PlatformOptions& PLT_Options();
 
-// The routine that ends the show in an orderly way with an exit code
-// (0 for a closed window, 130 for SIGINT, 143 for SIGTERM).  The platform
-// calls it on the show's thread at its next present, poll or wait.
+// The routine that ends the show in an orderly way with an exit code (0 for
+// a closed window, 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP, 1 for a
+// failed write of an output file).  The platform calls it on the show's
+// thread at its next present, poll or wait.
 using QuitHandler = void (*)(int exitCode);
 void PLT_SetQuitHandler(QuitHandler handler);
 
@@ -44,15 +48,18 @@ void PLT_SetQuitHandler(QuitHandler handler);
 using ScreenshotHandler = void (*)(const uint8_t* pixels, const uint8_t* dac);
 void PLT_SetScreenshotHandler(ScreenshotHandler handler);
 
-// Headless only: called on the show's thread after every refresh tick, with
-// the tick's frameCount value, once the tick's routines have run.
+// Called on the show's thread after every tick of the virtual clock (the
+// whole of a headless run, and a windowed run until its seek is finished),
+// with the tick's frameCount value, once the tick's routines have run.
 using TickObserver = void (*)(uint32_t tick);
 void PLT_SetTickObserver(TickObserver observer);
 
-// Headless only: called on the show's thread with each block of music as it
-// is rendered (the samples the audio file gets: interleaved 16-bit stereo),
-// `at` being the virtual clock's sample at which the block starts to sound.
-// The music is rendered ahead of the ticks.
+// Headless only: called on the show's thread with the music as the virtual
+// clock passes it (the samples the audio file gets: interleaved 16-bit
+// stereo), within the part of the show a seek asks for; `at` is the virtual
+// clock's sample at which the block starts to sound.  The blocks come in
+// order, never beyond the clock's present sample, so a block may lag the
+// tick observer's latest tick by a wait's worth of music.
 using AudioObserver = void (*)(const int16_t* samples, uint32_t frames, uint64_t at);
 void PLT_SetAudioObserver(AudioObserver observer);
 
@@ -71,3 +78,26 @@ void PLT_RequestQuit(int exitCode);
 // Headless only: the virtual clock, in samples at the mixing rate since
 // PLT_Init.  It moves only while the show waits.
 uint64_t PLT_VirtualSample();
+// The music's mixing rate in samples per second.
+int PLT_AudioRate();
+
+// The show has arrived where a seek asked it to begin, at the tick just
+// fired: headless, the audio file takes the music from here on; with a
+// window, the show goes on in real time from here, the picture shown and the
+// audio device playing from the same sample of the music.  Show's thread,
+// from the tick observer.  (Headless, the audio observer too.)
+void PLT_FinishSeek();
+// Headless: the audio file and observer take no music from the tick just
+// fired on.
+void PLT_EndAudioOut();
+
+// Output files.  The first failed write, seek or close of any of them is
+// reported as "demo: cannot write PATH: reason" and asks the show to end with
+// exit code 1; later ones are not reported.  Safe from any thread.
+void PLT_OutputFailed(const std::string& path, int error);
+// The capture room's files, closed (and checked) by PLT_CloseOutputs.
+using OutputCloser = void (*)();
+void PLT_SetOutputCloser(OutputCloser closer);
+// Closes every output file: the capture's, then the audio file.  False when
+// any write of any of them failed.
+bool PLT_CloseOutputs();

@@ -5,9 +5,12 @@
 #include "platform/sound.h"
 
 #include <SDL.h>
-#include <sys/stat.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <xmp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,13 +21,14 @@
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/types.h"
 
 struct SndModule {
   xmp_context context;
 };
 
 namespace {
-constexpr int32_t kRefreshPeriodUs = 1000000 / 70;  // 70.00 refreshes a second
+constexpr int32_t kRefreshPeriodUs = 1000000 / kRefreshesPerSecond;
 constexpr char kNoSound[] = "No Sound";
 }  // namespace
 
@@ -39,6 +43,7 @@ static struct {
   SndDeviceInfo info = {kNoSound, 1, nullptr, 0, 0, 0};
   SndModule* playing = nullptr;
   SndPlayInfo last = {0, 0, 0};
+  uint32_t lengthMs = 0;  // the playing module's length, as the player estimates it
   SndErrorHandler errorHandler = SND_DefaultErrorHandler;
 } snd;
 
@@ -49,19 +54,66 @@ int64_t SND_SteadyNs() {
       .count();
 }
 
+// While the audio library looks for devices, the sound servers' and ALSA's
+// own libraries print their failed probes ("ALSA lib pcm.c: Unknown PCM
+// default") on the error stream; the show says in one line of its own what
+// it chose.  Standard error is set aside for the probe's length: no other
+// thread writes there during start-up.
+namespace {
+class QuietProbe {
+ public:
+  QuietProbe() {
+    std::fflush(stderr);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    saved_ = null >= 0 ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
+    if (saved_ >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietProbe() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietProbe(const QuietProbe&) = delete;
+  QuietProbe& operator=(const QuietProbe&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+}  // namespace
+
+// ALSA also reports from the audio library's device-watching thread, later
+// in the run: its library takes a handler that drops the reports.  Loaded
+// here only if installed; the audio library then finds it already loaded.
+static void DropAlsaReport(const char*, int, const char*, int, const char*, ...) {}
+
+static void SilenceAlsa() {
+  using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(ErrorHandler);
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!alsa) return;
+  auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set) set(DropAlsaReport);
+}
+
 bool SND_StartAudio() {
   if (snd.audioStarted) return true;
   std::lock_guard<std::mutex> guard(PLT_SdlLock());
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SilenceAlsa();
+  QuietProbe quiet;
   snd.audioStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   return snd.audioStarted;
 }
 
+// Closing the device touches SDL's event queue, which the window thread may
+// be tearing down at the same moment: both hold the SDL lock.
 static void StopAudio() {
+  std::lock_guard<std::mutex> guard(PLT_SdlLock());
   if (snd.device) SDL_CloseAudioDevice(snd.device);
   snd.device = 0;
   if (snd.audioStarted) {
-    std::lock_guard<std::mutex> guard(PLT_SdlLock());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     snd.audioStarted = false;
   }
@@ -104,7 +156,10 @@ static bool OpenDevice(const char* name) {
   want.channels = static_cast<Uint8>(snd.settings.stereo ? 2 : 1);
   want.samples = BlockSamples(snd.settings.rate);
   want.callback = PullAudio;
-  snd.device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+  {
+    QuietProbe quiet;
+    snd.device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+  }
   if (!snd.device) return false;
   MIX_SetDeviceBuffer(have.samples);
   return true;
@@ -123,7 +178,10 @@ static std::string DefaultOutputName() {
 }
 
 int32_t SND_Init() {
-  if (snd.device) SDL_CloseAudioDevice(snd.device);
+  if (snd.device) {
+    std::lock_guard<std::mutex> guard(PLT_SdlLock());
+    SDL_CloseAudioDevice(snd.device);
+  }
   snd.device = 0;
   snd.wallClock = true;
   DescribeDevice(kNoSound, kNoSound);
@@ -135,7 +193,11 @@ int32_t SND_Init() {
   } else if (OpenDevice(nullptr)) {
     DescribeDevice(DefaultOutputName(), SDL_GetCurrentAudioDriver());
   } else {
-    StopAudio();  // auto-detect found nothing: play silently
+    // Auto-detect found nothing: play silently, and say why.
+    const char* reason = SDL_GetError();
+    std::fprintf(stderr, "demo: no audio output could be opened (%s): playing without sound\n",
+                 reason && *reason ? reason : "no audio driver works here");
+    StopAudio();
     return kSndOk;
   }
   snd.wallClock = false;
@@ -147,38 +209,13 @@ const SndDeviceInfo& SND_DeviceInfo() {
   return snd.info;
 }
 
-// Reads the module file: the signature first, then its size against the
-// cap, and only then the whole file.
-static int32_t ReadModule(const char* fileName, std::vector<uint8_t>* bytes) {
-  std::FILE* file = FIL_Open(fileName);
-  if (!file) return kSndCannotOpenFile;
-  int32_t result = kSndOk;
-  char signature[kXmSignatureBytes];
-  struct stat info;
-  if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
-      std::memcmp(signature, kXmSignature, kXmSignatureBytes) != 0) {
-    result = kSndInvalidModule;
-  } else if (fstat(fileno(file), &info) != 0 || static_cast<unsigned long long>(info.st_size) > kXmMaxBytes) {
-    result = kSndInvalidModule;
-  } else {
-    bytes->assign(signature, signature + sizeof signature);
-    uint8_t block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0 && bytes->size() <= kXmMaxBytes) {
-      bytes->insert(bytes->end(), block, block + got);
-    }
-    // A file that grew while it was read is held to the same cap.
-    if (std::ferror(file) || bytes->size() > kXmMaxBytes) result = kSndInvalidModule;
-  }
-  std::fclose(file);
-  return result;
-}
-
 int32_t SND_LoadModule(const char* fileName, int, void*, SndModule** module) {
   if (!fileName || !module) return kSndCannotOpenFile;
   *module = nullptr;
   std::vector<uint8_t> bytes;
-  if (int32_t result = ReadModule(fileName, &bytes); result != kSndOk) return result;
+  FileRead read = FIL_ReadWithSignature(fileName, kXmSignature, kXmSignatureBytes, kXmMaxBytes, &bytes);
+  if (read == FileRead::kCannotOpen) return kSndCannotOpenFile;
+  if (read == FileRead::kWrongKind) return kSndInvalidModule;
   xmp_context context = xmp_create_context();
   if (!context) return kSndNoMemory;
   int loaded = xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size()));
@@ -199,7 +236,7 @@ int32_t SND_SyncToRefresh(int32_t, SndRoutine beforeRetrace, SndRoutine atRetrac
   bool running = TCK_Started();
   TCK_SetRoutines(beforeRetrace, atRetrace, afterPlayer);
   if (running) return kSndOk;
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     HLS_StartTicks();
   } else {
     TCK_StartThread();
@@ -214,17 +251,38 @@ int32_t SND_PlayModule(SndModule* module, int) {
   MixFormat format{snd.settings.rate, headless || snd.settings.stereo, headless || snd.settings.bits16};
   int flags = (format.bits16 ? 0 : XMP_FORMAT_8BIT) | (format.stereo ? 0 : XMP_FORMAT_MONO);
   if (xmp_start_player(module->context, format.rate, flags) != 0) SND_ReportError(kSndDeviceFailure);
-  MIX_Start(module->context, format, headless && WAV_IsOpen(), !headless && snd.wallClock);
+  bool virtualClock = PLT_Virtual();
+  MIX_Start(module->context, format, headless, !virtualClock && snd.wallClock,
+            !headless && virtualClock);
   snd.playing = module;
   snd.last = {0, 0, 0};
-  if (headless) HLS_StartMusic();
-  if (snd.device) SDL_PauseAudioDevice(snd.device, 0);
+  struct xmp_frame_info info;
+  xmp_get_frame_info(module->context, &info);
+  snd.lengthMs = static_cast<uint32_t>(std::max(0, info.total_time));
+  if (virtualClock) {
+    HLS_StartMusic();
+  } else if (snd.device) {
+    SDL_PauseAudioDevice(snd.device, 0);
+  }
   return kSndOk;
+}
+
+// The seek has arrived: the tick thread counts on from the virtual clock's
+// count, and the music plays on from the sample the virtual clock stands at.
+void SND_GoLive() {
+  if (TCK_Started()) TCK_StartThread();
+  if (!snd.playing) return;
+  if (snd.device) SDL_LockAudioDevice(snd.device);
+  MIX_GoLive(HLS_MusicSample(), snd.wallClock);
+  if (snd.device) {
+    SDL_UnlockAudioDevice(snd.device);
+    SDL_PauseAudioDevice(snd.device, 0);
+  }
 }
 
 // The sample being heard now, on whichever clock the music keeps.
 static uint64_t HeardNow() {
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     uint64_t sample = HLS_MusicSample();
     MIX_RenderTo(sample);
     return sample;
@@ -239,7 +297,7 @@ static uint64_t HeardNow() {
 // sees every row and every tick as a spinning poll would, without spinning.
 void SND_WaitForChange() {
   PLT_TakeQuit();
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     if (snd.playing) {
       HLS_WaitRowStart();
     } else {
@@ -275,6 +333,7 @@ int32_t SND_StopModule(SndModule* module) {
   }
   xmp_end_player(module->context);
   snd.playing = nullptr;
+  snd.lengthMs = 0;
   return kSndOk;
 }
 
@@ -295,6 +354,8 @@ int32_t SND_Close() {
   snd.last = {0, 0, 0};
   return kSndOk;
 }
+
+uint32_t SND_ModuleLengthMs() { return snd.lengthMs; }
 
 const char* SND_ErrorText(int32_t code) {
   switch (code) {

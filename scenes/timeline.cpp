@@ -3,12 +3,29 @@
 // the scenes set the steps that lie inside them.
 #include "scenes/timeline.h"
 
+#include <cstring>
+
 #include "engine3d/mesh.h"
 #include "engine3d/raster.h"
 #include "scenes/scenes.h"
 #include "shell/clock.h"
 
 int timelineStep = 0;
+
+const SceneName kSceneNames[] = {
+    {"intro", 1},     {"ball", 2},     {"ball-fade", 3}, {"ball-slide", 4}, {"flip-book", 5},
+    {"background", 7}, {"zoom1", 9},   {"object1", 10},  {"zoom2", 11},     {"object2", 12},
+    {"zoom3", 14},    {"object3", 15}, {"zoom4", 17},    {"object4", 19},   {"totem", 21},
+    {"twirl", 23},    {"credits", 25},
+};
+const int kSceneNameCount = static_cast<int>(sizeof kSceneNames / sizeof kSceneNames[0]);
+
+int SCN_StepOfName(const char* name) {
+  for (const SceneName& scene : kSceneNames) {
+    if (std::strcmp(scene.name, name) == 0) return scene.step;
+  }
+  return 0;
+}
 
 // Polls with no other work.  Between two polls it sleeps until the next tick
 // or row start, where the position can first have changed, so the wait ends

@@ -7,10 +7,10 @@ set -euo pipefail
 web=0
 [ "${1:-}" = "--web" ] && web=1
 packages=(g++ cmake make pkg-config clang libclang-rt-14-dev
-          libsdl2-dev libx11-dev libxmp-dev libncurses-dev libpng-dev
+          libsdl2-dev libx11-dev libxmp-dev libncurses-dev libpng-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
-          xvfb xauth xdotool x11-apps tmux python3-pil netpbm)
+          xvfb xauth xdotool x11-apps x11-utils openbox tmux python3-pil netpbm)
 [ "$web" -eq 1 ] && packages+=(emscripten chromium dpkg-dev)
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the show, and runs the whole test suite:
-# the unit and end-to-end tests, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, and
-# a short run of each fuzzer.
+# the unit and end-to-end tests, the web page in a real browser, the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, the threaded
+# tests under ThreadSanitizer, and a short run of each fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -16,6 +16,14 @@ cmake --preset default "$werror" >/dev/null
 cmake --build --preset default -j"$jobs"
 echo "== tests"
 (cd build && ctest --no-tests=error --output-on-failure -j"$jobs" --timeout 600)
+
+echo "== the web page in headless Chromium"
+if bash scripts/bootstrap.sh --web; then
+  bash scripts/web.sh | tail -n 1
+  python3 tests/web/test_page.py out/web build/demo
+else
+  echo "web: skipped, Emscripten and Chromium could not be installed"
+fi
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan "$werror" >/dev/null

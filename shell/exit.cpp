@@ -7,6 +7,7 @@
 
 #include "gfx/flc.h"
 #include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "platform/vga.h"
 
 SndModule* musicModule = nullptr;
@@ -19,6 +20,7 @@ void DEMO_CheckSound(int32_t result) {
 
 void DEMO_ShutdownWithCode(int exitCode) {
   std::fflush(stdout);
+  if (!PLT_CloseOutputs()) exitCode = 1;  // a capture file could not be written in full
   FLC_FreeFrames();
   SND_StopModule(musicModule);
   DEMO_CheckSound(SND_FreeModule(musicModule));

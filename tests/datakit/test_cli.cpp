@@ -170,11 +170,15 @@ TEST(KIT_CommandLine, ExitCodesAndUsage) {
   };
   const Case cases[] = {
       {{"--help"}, 0, true, "usage: datakit make DIR"},
+      {{"-h"}, 0, true, "usage: datakit make DIR"},
       {{"--version"}, 0, true, "datakit 1."},
       {{}, 2, false, "usage:"},
       {{"frobnicate"}, 2, false, "unknown command 'frobnicate'"},
       {{"make"}, 2, false, "usage:"},
-      {{"check", "a", "b"}, 2, false, "usage:"},
+      {{"check", "a", "b"}, 2, false, "datakit: unexpected argument 'b'"},
+      {{"make"}, 2, false, "datakit: make needs a directory"},
+      {{"view", "picture.pcx", "--frame=", "-o", "out.png"}, 2, false, "--frame needs"},
+      {{"view", "picture.pcx", "--frame=1", "--frame", "1", "-o", "out.png"}, 2, false, "--frame needs"},
       {{"view", "picture.pcx"}, 2, false, "-o OUT.png"},
       {{"view", "picture.pcx", "-o"}, 2, false, "-o needs"},
       {{"view", "picture.pcx", "--frame", "-3", "-o", "out.png"}, 2, false, "--frame needs"},
@@ -199,12 +203,56 @@ TEST(KIT_Make, FailsWhereTheDirectoryCannotBeMade) {
   EXPECT_NE(result.err.find("cannot create"), std::string::npos) << result.err;
 }
 
+// A directory the user names that is not one is said so on stderr, after
+// "datakit: ", and nothing is reported as a finding.
+TEST(KIT_CommandLine, NamesAPathThatIsNotADirectory) {
+  test::ScratchDir scratch;
+  test::WriteFile(scratch.file("plain"), std::string("a file, not a directory"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"check", scratch.file("plain")}, "datakit: " + scratch.file("plain") + ": not a directory\n"},
+      {{"make", scratch.file("plain")}, "datakit: " + scratch.file("plain") + ": not a directory\n"},
+      {{"check", scratch.file("nothing")}, "datakit: " + scratch.file("nothing") + ": no such directory\n"},
+  };
+  for (const Case& c : cases) {
+    test::RunResult result = Kit(c.args);
+    EXPECT_EQ(result.exitCode, 1) << c.args[0];
+    EXPECT_EQ(result.err, c.err) << c.args[0];
+    EXPECT_EQ(result.out, "") << c.args[0];
+  }
+}
+
 TEST(KIT_Check, AcceptsTheKitsOwnDataSet) {
   test::RunResult result = Kit({"check", test::KitData()});
   EXPECT_EQ(result.exitCode, 0) << result.out;
   EXPECT_TRUE(LinesStartingWith(result.out, "error: ").empty()) << result.out;
   EXPECT_NE(result.out.find("data set OK: 45 pictures, 1 animation ("), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("6 meshes, 2 tables, music ("), std::string::npos) << result.out;
+}
+
+// The check holds a palette picture to the room the loader gives it: the
+// scratch frame and the 200 rows of margin after it.
+TEST(KIT_Check, GivesAPalettePictureTheLoadersScratchRoom) {
+  struct Case {
+    int height;
+    bool usable;
+  } cases[] = {{300, true}, {400, true}, {401, false}};
+  for (const Case& c : cases) {
+    test::ScratchDir scratch;
+    std::string dir = CopyOfKitData(scratch);
+    test::WriteFile(dir + "/data/pal1.pcx", Pcx256(320, c.height, [](int x, int) { return static_cast<uint8_t>(x); }));
+    test::RunResult result = Kit({"check", dir});
+    EXPECT_EQ(result.exitCode, c.usable ? 0 : 1) << c.height << "\n" << result.out;
+    std::vector<std::string> errors = LinesStartingWith(result.out, "error: ");
+    if (c.usable) {
+      EXPECT_TRUE(errors.empty()) << c.height << "\n" << result.out;
+    } else {
+      ASSERT_EQ(errors.size(), 1u) << result.out;
+      EXPECT_NE(errors[0].find("decodes to 128320 bytes; its buffer holds 128000"), std::string::npos) << errors[0];
+    }
+  }
 }
 
 TEST(KIT_Check, NamesEachDamage) {
@@ -251,6 +299,9 @@ TEST(KIT_Check, NamesEachDamage) {
        "error: SAD.XM: ", "has 20 order positions", 1},
       {"the last pattern cut to 40 rows", [](const std::string& dir) { ShortenXmPattern(dir + "/SAD.XM", 30, 40); },
        "error: SAD.XM: ", "sync point (30, 61) is never reached", 1},
+      {"a 16-colour zoom picture 100 pixels wide",
+       [](const std::string& dir) { test::WriteFile(dir + "/data/s1.pcx", Pcx16(100, 80, [](int, int) { return 5; })); },
+       "warning: data/s1.pcx: ", "stored 104 bytes apart but zoomed and laid 100 apart", 0},
       {"a bytes-per-line mismatch", [&](const std::string& dir) { patch(dir + "/data/fade1.pcx", 66, {0x42, 0x01}); },
        "warning: data/fade1.pcx: ", "bytes per line is 322 but 320 pixels need 320", 0},
       {"vertex labels joined to their values",
@@ -366,6 +417,11 @@ TEST(KIT_View, DrawsAnAnimationFrameOnTheFramesBeforeIt) {
       ASSERT_EQ(picture.at(x, y), colour(index)) << x << ", " << y;
     }
 
+  // --frame=N is --frame N.
+  test::RunResult joined = Kit({"view", scratch.file("anim.flc"), "--frame=1", "-o", scratch.file("f1-joined.png")});
+  ASSERT_EQ(joined.exitCode, 0) << joined.err;
+  EXPECT_EQ(test::ReadFile(scratch.file("f1-joined.png")), test::ReadFile(scratch.file("f1.png")));
+
   test::RunResult outOfRange = Kit({"view", scratch.file("anim.flc"), "--frame", "2", "-o", scratch.file("f2.png")});
   EXPECT_EQ(outOfRange.exitCode, 1);
   EXPECT_NE(outOfRange.err.find("frame 2 is out of range: the animation has 2 frames"), std::string::npos)
@@ -451,12 +507,19 @@ TEST(KIT_View, FailsCleanly) {
     const char* fragment;
   };
   const Case cases[] = {
-      {{scratch.file("missing.pcx"), "-o", scratch.file("out.png")}, "missing.pcx: no such file"},
+      {{scratch.file("missing.pcx"), "-o", scratch.file("out.png")}, "missing.pcx: file not found"},
+      {{scratch.file("pipe.pcx"), "-o", scratch.file("out.png")}, "pipe.pcx: not a regular file"},
       {{scratch.file("notes.txt"), "-o", scratch.file("out.png")}, "not a PCX picture, a FLIC animation or an ASC mesh"},
       {{scratch.file("broken.asc"), "-o", scratch.file("out.png")}, "the mesh reader rejected the file"},
       {{scratch.file("in.pcx"), "--frame", "1", "-o", scratch.file("out.png")}, "has no frames"},
-      {{scratch.file("in.pcx"), "-o", scratch.file("no/such/dir/out.png")}, "cannot write"},
+      // A failed write says why.
+      {{scratch.file("in.pcx"), "-o", scratch.file("no/such/dir/out.png")},
+       "out.png: cannot write the picture: No such file or directory"},
+      {{scratch.file("in.pcx"), "-o", scratch.path()}, ": cannot write the picture: Is a directory"},
+      {{scratch.file("in.pcx"), "-o", scratch.file("full.png")}, "full.png: cannot write the picture: No space left on device"},
   };
+  ASSERT_EQ(mkfifo(scratch.file("pipe.pcx").c_str(), 0644), 0);
+  fs::create_symlink("/dev/full", scratch.file("full.png"));  // a device that is always full
   for (const Case& c : cases) {
     std::vector<std::string> args = {"view"};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -465,4 +528,5 @@ TEST(KIT_View, FailsCleanly) {
     EXPECT_NE(result.err.find(c.fragment), std::string::npos) << result.err;
     EXPECT_FALSE(fs::exists(scratch.file("out.png"))) << c.fragment;
   }
+  EXPECT_TRUE(fs::is_symlink(scratch.file("full.png")));  // a failed write removes nothing
 }

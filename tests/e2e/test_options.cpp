@@ -4,6 +4,9 @@
 #include "support/test_support.h"
 
 TEST(Options, HelpVersionAndMistakes) {
+  // A directory that surely does not exist: a name inside one made here.
+  test::ScratchDir scratch;
+  const std::string missing = scratch.file("missing");
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -13,10 +16,31 @@ TEST(Options, HelpVersionAndMistakes) {
       {{"--version"}, 0, "demo 1.0", ""},
       {{"--bogus"}, 2, "", "unknown option --bogus"},
       {{"--pace", "sometimes"}, 2, "", "--pace takes refresh or free"},
-      {{"--frame-log", "x.tsv"}, 2, "", "need --headless"},
+      {{"--scale", "big"}, 2, "", "--scale takes sharp, pixel or smooth, not big"},
+      {{"--scale"}, 2, "", "missing value for --scale"},
+      {{"-h"}, 0, "--headless", ""},
+      {{"--frame-log", "x.tsv"}, 2, "", "--frame-log needs --headless"},
+      {{"--to", "twirl"}, 2, "", "--to needs --headless"},
       {{"--headless", "--keys", "12"}, 2, "", "bad --keys list"},
       {{"-C"}, 2, "", "missing value for -C"},
-      {{"-C", "/nonexistent/dir"}, 1, "", "cannot change to /nonexistent/dir"},
+      {{"-C", missing}, 1, "", "cannot change to " + missing},
+            // --option=value is --option value; a flag takes no value.
+      {{"-C=/nonexistent/dir"}, 2, "", "unknown option -C=/nonexistent/dir"},
+      {{"--pace=sometimes"}, 2, "", "--pace takes refresh or free, not sometimes"},
+      {{"--frame-every=0", "--headless"}, 2, "", "bad --frame-every value 0"},
+      {{"--headless", "--frame-log="}, 2, "", "missing value for --frame-log"},
+      {{"--headless=yes"}, 2, "", "no value is taken by --headless"},
+      {{"--help=me"}, 2, "", "no value is taken by --help"},
+      // A stray argument is named as such.
+      {{"--headless", "twirl"}, 2, "", "unexpected argument twirl"},
+      {{"-"}, 2, "", "unexpected argument -"},
+      // Points of the show: a scene's name or a tick from 1.
+      {{"--from", "twirly"}, 2, "", "--from takes a scene's name (see --help) or a tick from 1, not twirly"},
+      {{"--from=0"}, 2, "", "--from takes"},
+      {{"--from", "-5"}, 2, "", "--from takes"},
+      {{"--from", "4294967296"}, 2, "", "--from takes"},
+      {{"--headless", "--from", "twirl", "--to", "totem"}, 2, "", "--to must come after --from"},
+      {{"--headless", "--from=500", "--to=500"}, 2, "", "--to must come after --from"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {DEMO_BINARY};
@@ -25,5 +49,20 @@ TEST(Options, HelpVersionAndMistakes) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0];
     EXPECT_NE(run.out.find(c.inOut), std::string::npos) << c.args[0] << ": " << run.out;
     EXPECT_NE(run.err.find(c.inErr), std::string::npos) << c.args[0] << ": " << run.err;
+  }
+}
+
+// Help lists every scene a seek can name, in the order of the show.
+TEST(Options, HelpListsTheScenesInTheOrderOfTheShow) {
+  test::RunResult run = test::Run({DEMO_BINARY, "--help"});
+  ASSERT_EQ(run.exitCode, 0);
+  size_t at = run.out.find("Scenes for --from and --to");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  for (const char* name : {" intro", " ball", " ball-fade", " ball-slide", " flip-book", " background", " zoom1",
+                           " object1", " zoom2", " object2", " zoom3", " object3", " zoom4", " object4", " totem",
+                           " twirl", " credits"}) {
+    size_t next = run.out.find(name, at);
+    ASSERT_NE(next, std::string::npos) << name;
+    at = next + 1;
   }
 }

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/sound.h"
@@ -133,6 +135,39 @@ TEST(Startup, TableAndAnimationMessagesGiveTheRealReason) {
   }
 }
 
+// A 256-colour picture of one colour, run-length encoded row by row.
+std::vector<uint8_t> PlainPicture(int width, int height) {
+  std::vector<uint8_t> bytes(128, 0);
+  bytes[0] = 10, bytes[1] = 5, bytes[2] = 1, bytes[3] = 8, bytes[65] = 1;
+  bytes[8] = static_cast<uint8_t>(width - 1), bytes[9] = static_cast<uint8_t>((width - 1) >> 8);
+  bytes[10] = static_cast<uint8_t>(height - 1), bytes[11] = static_cast<uint8_t>((height - 1) >> 8);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; x += 63) {
+      bytes.push_back(static_cast<uint8_t>(0xC0 | std::min(63, width - x)));
+      bytes.push_back(7);
+    }
+  }
+  bytes.push_back(0x0C);
+  bytes.resize(bytes.size() + 768, 100);
+  return bytes;
+}
+
+// A palette picture is decoded into a work frame and may run on into the 200
+// rows of margin after it, but no further.
+TEST(Startup, PalettePicturesHaveTheScratchFrameAndItsMargin) {
+  struct Case {
+    int height;
+    std::string message;
+  } cases[] = {{300, ""}, {400, ""}, {401, ".pcx file not found\n"}};
+  for (const Case& c : cases) {
+    DataCopy data;
+    test::WriteFile(data.dir.file("data/pal1.pcx"), PlainPicture(320, c.height));
+    test::RunResult run = data.Start();
+    EXPECT_EQ(run.exitCode, 0) << c.height;
+    EXPECT_EQ(run.out, kStartupLines + c.message) << c.height;
+  }
+}
+
 TEST(Startup, InvalidMusicIsAKitError) {
   DataCopy data;
   test::WriteFile(data.dir.file("SAD.XM"), std::string("not a module at all"));
@@ -160,6 +195,47 @@ TEST(Startup, PictureErrorsTakeTheirGroupsExit) {
     EXPECT_EQ(run.exitCode, 0) << c.removed[0];
     EXPECT_EQ(run.out, kStartupLines + c.message) << c.removed[0];
   }
+}
+
+// Every row of the picture manifest, missing alone, takes its group's exit
+// with that group's text: rows 1 to 3 and 42 to 45 the first, 4 to 12 the
+// second, 13 to 16 the third, the numbered pictures the fourth with their
+// index.  The palette-only files count as much as the others: data\pal5.pcx,
+// whose palette is replaced later, must still be there and readable.
+TEST(Startup, EveryPictureOfTheManifestTakesItsGroupsExit) {
+  const std::string first = ".pcx file not found\n", second = "Error: File not found.",
+                    third = ".pcx file not found .. \n";
+  std::vector<std::pair<std::string, std::string>> rows = {
+      {"data/twirl/stjerne.pcx", first},   {"data/twirl/baggrund.pcx", first},  {"data/twirl/pal4.pcx", first},
+      {"data/gul.pcx", second},            {"data/bl\xC3\xA5.pcx", second},     {"data/baggrund.pcx", second},
+      {"data/s1.pcx", second},             {"data/s2.pcx", second},             {"data/s5.pcx", second},
+      {"data/s9.pcx", second},             {"data/pal5.pcx", second},           {"data/pal2.pcx", second},
+      {"data/totemdel/backgrnd.pcx", third}, {"data/totemdel/indianer.pcx", third}, {"data/credz.pcx", third},
+      {"data/totemdel/pal3.pcx", third},
+  };
+  for (int i = 0; i < 25; ++i) {
+    char name[32], message[40];
+    std::snprintf(name, sizeof name, "data/pic%05d.pcx", i);
+    std::snprintf(message, sizeof message, ".pcx file not found (%d)\n", i);
+    rows.emplace_back(name, message);
+  }
+  for (const char* name : {"data/start2.pcx", "data/pal1.pcx", "data/fade1.pcx", "data/fade2.pcx"}) {
+    rows.emplace_back(name, first);
+  }
+  ASSERT_EQ(rows.size(), 45u);
+  DataCopy data;
+  for (const auto& [name, message] : rows) {
+    fs::rename(data.dir.file(name), data.dir.file(name + ".away"));
+    test::RunResult run = data.Start();
+    fs::rename(data.dir.file(name + ".away"), data.dir.file(name));
+    EXPECT_EQ(run.exitCode, 0) << name;
+    EXPECT_EQ(run.out, kStartupLines + message) << name;
+  }
+  // Present but not a picture the reader accepts: the same exit.
+  test::WriteFile(data.dir.file("data/pal5.pcx"), std::string(300, 'x'));
+  test::RunResult run = data.Start();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, kStartupLines + second);
 }
 
 // The tables and the animation have no exit of their own in the show: a

@@ -2,10 +2,13 @@
 // SDL's disk audio driver, and the sound set-up screen in a terminal.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -31,6 +34,65 @@ std::string FastData(const test::ScratchDir& dir) {
   xm[79] = 0;
   test::WriteFile(dir.file("SAD.XM"), xm);
   return dir.path();
+}
+
+// An RGB picture read from a PPM (xwdtopnm's output).
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t at(int x, int y) const {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+  }
+  bool black(int x, int y) const { return at(x, y) == 0; }
+};
+
+// xwdtopnm writes 16 bits a sample from a 24-bit window; the high byte is the 8-bit value.
+Picture ReadPpm(const std::string& path) {
+  Picture picture;
+  std::vector<uint8_t> bytes = test::ReadFile(path);
+  std::string head(bytes.begin(), bytes.begin() + static_cast<long>(std::min<size_t>(bytes.size(), 64)));
+  int maxValue = 0, used = 0;
+  if (std::sscanf(head.c_str(), "P6 %d %d %d%n", &picture.w, &picture.h, &maxValue, &used) != 3 ||
+      (maxValue != 255 && maxValue != 65535)) {
+    return Picture{};
+  }
+  size_t sampleBytes = maxValue == 255 ? 1 : 2;
+  size_t start = static_cast<size_t>(used) + 1, samples = static_cast<size_t>(picture.w) * picture.h * 3;
+  if (bytes.size() < start + samples * sampleBytes) return Picture{};
+  picture.rgb.resize(samples);
+  for (size_t i = 0; i < samples; ++i) picture.rgb[i] = bytes[start + i * sampleBytes];
+  return picture;
+}
+
+size_t DistinctColours(const Picture& picture, int x0, int y0, int x1, int y1) {
+  std::vector<uint32_t> colours;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) colours.push_back(picture.at(x, y));
+  }
+  std::sort(colours.begin(), colours.end());
+  return static_cast<size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
+}
+
+// Runs the show in a window under a virtual X server of `screen` (WxH) with
+// the extra options, waits for the picture, runs `act` (shell commands; $wid
+// is the window) and saves the window as window.ppm in `out`; the show is
+// then ended.  The exit code lands in out/rc.
+test::RunResult RunInWindow(const test::ScratchDir& out, const std::string& screen, const std::string& options,
+                            const std::string& act, bool windowManager = false) {
+  std::string script = std::string(windowManager ? "openbox >/dev/null 2>&1 & sleep 1\n" : "") +
+      "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) + "' -C '" + test::KitData() +
+      "' --no-setup " + options + " >/dev/null 2>" + out.file("stderr") + " & pid=$!\n"
+      "for i in $(seq 100); do wid=$(xdotool search --onlyvisible --name '^demo ' 2>/dev/null | head -1);"
+      " [ -n \"$wid\" ] && break; sleep 0.1; done\n"
+      "sleep 3\n" + act + "\n"
+      "xwd -silent -id $wid | xwdtopnm >" + out.file("window.ppm") + " 2>/dev/null\n"
+      "kill $pid; wait $pid; echo $? >" + out.file("rc") + "\n";
+  return test::Run({"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24", "/bin/sh", "-c", script});
+}
+
+bool HaveWindowTools() {
+  return Have("xvfb-run") && Have("xdotool") && Have("xwd") && Have("xwdtopnm");
 }
 
 }  // namespace
@@ -86,6 +148,7 @@ class Terminal {
     }
     return false;
   }
+  std::string Screen() { return test::Run({"/usr/bin/tmux", "-L", socket_, "capture-pane", "-p"}).out; }
   void Type(const std::string& key) { test::Run({"/usr/bin/tmux", "-L", socket_, "send-keys", key}); }
   bool Ended() const { return fs::exists(out_.file("rc")); }
   // The exit code, after waiting up to `seconds` for the command to end.
@@ -132,7 +195,30 @@ TEST(SetupScreen, EnterConfirmsTheChosenDevice) {
   EXPECT_EQ(terminal.ExitCode(), "1\n");
 }
 
+// A hang-up (the terminal closed) during the set-up screen ends the program
+// as SIGTERM does: through the orderly end, exit code 129, the terminal
+// given back in its own modes (echo, line editing).
+TEST(SetupScreen, HangUpRestoresTheTerminal) {
+  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  test::ScratchDir out;
+  Terminal terminal("sh -c 'echo $$ >" + out.file("pid") + "; exec env -u DISPLAY -u WAYLAND_DISPLAY " +
+                    "SDL_AUDIODRIVER=dummy \"" + DEMO_BINARY + "\" -C \"" + test::KitData() + "\"'; echo $? >" +
+                    out.file("code") + "; stty -a >" + out.file("stty"));
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.ScreenHas("MIDAS Sound System v0.50a configuration"));
+  pid_t pid = static_cast<pid_t>(std::atol(test::ReadText(out.file("pid")).c_str()));
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGHUP), 0);
+  terminal.ExitCode();
+  EXPECT_EQ(test::ReadText(out.file("code")), "129\n");
+  std::string modes = test::ReadText(out.file("stty"));
+  EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+  EXPECT_NE(modes.find(" icanon "), std::string::npos) << modes;
+}
+
 // Picture errors 1 to 3 wait for a key in the terminal; error 4 does not.
+// Each first sets the text mode, which leaves a cleared screen on which the
+// message then stands alone.
 TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
   if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
   struct Case {
@@ -140,7 +226,9 @@ TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
     const char* message;
     bool waits;
   } cases[] = {
+      {"data/twirl/stjerne.pcx", ".pcx file not found", true},
       {"data/s5.pcx", "Error: File not found.", true},
+      {"data/credz.pcx", ".pcx file not found ..", true},  // the screen drops the trailing blank
       {"data/pic00003.pcx", ".pcx file not found (3)", false},
   };
   for (const Case& c : cases) {
@@ -153,8 +241,213 @@ TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
     if (c.waits) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       EXPECT_FALSE(terminal.Ended()) << c.removed << ": the program must wait for a key";
+      EXPECT_EQ(terminal.Screen().find("Loading music"), std::string::npos) << c.removed << ": the screen is cleared";
       terminal.Type("x");
     }
     EXPECT_EQ(terminal.ExitCode(), "0\n") << c.removed;
+    EXPECT_EQ(terminal.Screen().find("Loading music"), std::string::npos) << c.removed << ": the screen is cleared";
   }
+}
+
+// The music starts only once every picture is loaded: while the last
+// picture's error waits for a key, the audio device (SDL's disk driver) has
+// played no music.
+TEST(PictureErrors, NoMusicPlaysBeforeThePicturesAreLoaded) {
+  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  test::ScratchDir data, out;
+  fs::copy(test::KitData(), data.path(), fs::copy_options::recursive);
+  fs::remove(data.file("data/fade2.pcx"));
+  Terminal terminal("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                    out.file("audio.raw") + "' '" + std::string(DEMO_BINARY) + "' --no-setup -C '" + data.path() + "'");
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.ScreenHas(".pcx file not found"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_FALSE(terminal.Ended());
+  std::vector<uint8_t> audio = fs::exists(out.file("audio.raw")) ? test::ReadFile(out.file("audio.raw"))
+                                                                 : std::vector<uint8_t>{};
+  size_t loud = std::count_if(audio.begin(), audio.end(), [](uint8_t b) { return b != 0 && b != 0xFF; });
+  EXPECT_EQ(loud, 0u) << "of " << audio.size() << " bytes";
+  terminal.Type("x");
+  EXPECT_EQ(terminal.ExitCode(), "0\n");
+}
+
+// The normal end returns to the text mode, which clears the terminal; a
+// keyboard abort ends with the graphics mode still set and leaves the
+// start-up lines standing.
+TEST(ShowEnd, NormalEndClearsTheTerminalAndAKeyboardAbortDoesNot) {
+  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  struct Case {
+    const char* what;
+    const char* keys;
+    bool cleared;
+  } cases[] = {{"normal end", "", true}, {"keyboard abort at the first check", " --keys 1:x", false}};
+  for (const Case& c : cases) {
+    Terminal terminal("'" + std::string(DEMO_BINARY) + "' --headless -C '" + test::KitData() + "'" + c.keys);
+    ASSERT_TRUE(terminal.started());
+    EXPECT_EQ(terminal.ExitCode(120), "0\n") << c.what;
+    const std::string screen = terminal.Screen();
+    EXPECT_EQ(screen.find("Allocated 14642240 bytes of memory,..") == std::string::npos, c.cleared)
+        << c.what << ":\n" << screen;
+  }
+}
+
+// The picture keeps 4:3 in any window size: a wide window gets black bars
+// left and right, a tall one above and below, and the picture fills the rest.
+TEST(Window, KeepsTheFourToThreeBoxInAnyWindowSize) {
+  if (!HaveWindowTools()) GTEST_SKIP() << "needs xvfb-run, xdotool, xwd and xwdtopnm";
+  struct Case {
+    const char* size;
+    int w, h;        // the window
+    int boxW, boxH;  // the picture in it
+  } cases[] = {{"1000 600", 1000, 600, 800, 600}, {"600 700", 600, 700, 600, 450}};
+  for (const Case& c : cases) {
+    test::ScratchDir out;
+    RunInWindow(out, "1024x768", "",
+                std::string("xdotool windowmove --sync $wid 0 0 windowsize --sync $wid ") + c.size + "; sleep 1");
+    Picture window = ReadPpm(out.file("window.ppm"));
+    ASSERT_EQ(window.w, c.w) << c.size << ": " << test::ReadText(out.file("stderr"));
+    ASSERT_EQ(window.h, c.h) << c.size;
+    int x0 = (c.w - c.boxW) / 2, y0 = (c.h - c.boxH) / 2;
+    int lit = 0, litOutside = 0;
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        bool inBox = x >= x0 && x < x0 + c.boxW && y >= y0 && y < y0 + c.boxH;
+        if (!window.black(x, y)) ++(inBox ? lit : litOutside);
+      }
+    }
+    EXPECT_EQ(litOutside, 0) << c.size << ": outside the 4:3 box the window is black";
+    EXPECT_GT(DistinctColours(window, x0, y0, x0 + c.boxW, y0 + c.boxH), 16u) << c.size << ": a picture in the box";
+  }
+}
+
+// Pixel mode: whole blocks only.  A 960x720 window takes 3 by 3 blocks (5 by 6
+// does not fit), a 960x600 picture with black bars above and below.
+TEST(Window, PixelModeShowsWholeBlocks) {
+  if (!HaveWindowTools()) GTEST_SKIP() << "needs xvfb-run, xdotool, xwd and xwdtopnm";
+  test::ScratchDir out;
+  RunInWindow(out, "1024x768", "--scale pixel", "");
+  Picture window = ReadPpm(out.file("window.ppm"));
+  ASSERT_EQ(window.w, 960) << test::ReadText(out.file("stderr"));
+  ASSERT_EQ(window.h, 720);
+  const int x0 = 0, y0 = 60, factor = 3;
+  int broken = 0, litBars = 0;
+  for (int by = 0; by < 200; ++by) {
+    for (int bx = 0; bx < 320; ++bx) {
+      uint32_t colour = window.at(x0 + bx * factor, y0 + by * factor);
+      for (int k = 0; k < factor * factor; ++k) {
+        broken += window.at(x0 + bx * factor + k % factor, y0 + by * factor + k / factor) != colour;
+      }
+    }
+  }
+  for (int y = 0; y < 720; ++y) {
+    if (y >= y0 && y < y0 + 600) continue;
+    for (int x = 0; x < 960; ++x) litBars += !window.black(x, y);
+  }
+  EXPECT_EQ(broken, 0) << "every pixel of the picture is a whole 3x3 block";
+  EXPECT_EQ(litBars, 0) << "black bars above and below";
+  EXPECT_GT(DistinctColours(window, 0, y0, 960, y0 + 600), 16u) << "a picture";
+}
+
+// Sharp (the default) softens the seams between blocks, so it shows more
+// colours than the palette's whole blocks but keeps most of each block.
+TEST(Window, SharpAndSmoothScaleLinearlyToTheBox) {
+  if (!HaveWindowTools()) GTEST_SKIP() << "needs xvfb-run, xdotool, xwd and xwdtopnm";
+  size_t colours[2];
+  const char* modes[2] = {"--scale pixel", "--scale smooth"};
+  for (int m = 0; m < 2; ++m) {
+    test::ScratchDir out;
+    RunInWindow(out, "1024x768", modes[m], "");
+    Picture window = ReadPpm(out.file("window.ppm"));
+    ASSERT_EQ(window.w, 960) << modes[m] << ": " << test::ReadText(out.file("stderr"));
+    colours[m] = DistinctColours(window, 0, 0, window.w, window.h);
+  }
+  EXPECT_GT(colours[1], colours[0]) << "smooth blends colours that no palette entry has";
+}
+
+// --fullscreen starts in fullscreen (a window manager puts it there): the
+// window covers the screen and the picture keeps its 4:3 box, black bars at
+// the sides of a wide screen; Alt+Enter goes back to the window.
+TEST(Window, FullscreenStartCoversTheScreenAt4To3) {
+  if (!HaveWindowTools() || !Have("openbox")) GTEST_SKIP() << "needs xvfb-run, xdotool, xwd, xwdtopnm and openbox";
+  test::ScratchDir out;
+  RunInWindow(out, "1280x800", "--fullscreen",
+              "xwd -silent -id $wid | xwdtopnm >" + out.file("full.ppm") +
+                  " 2>/dev/null\n"
+                  "xdotool windowfocus --sync $wid key alt+Return; sleep 1",
+              true);
+  Picture full = ReadPpm(out.file("full.ppm"));
+  ASSERT_EQ(full.w, 1280) << test::ReadText(out.file("stderr"));
+  ASSERT_EQ(full.h, 800);
+  const int boxW = 1066, x0 = (1280 - boxW) / 2;
+  int litBars = 0;
+  for (int y = 0; y < 800; ++y) {
+    for (int x = 0; x < x0 - 1; ++x) litBars += !full.black(x, y) + !full.black(1279 - x, y);
+  }
+  EXPECT_EQ(litBars, 0) << "black bars left and right of the 4:3 picture";
+  EXPECT_GT(DistinctColours(full, x0, 0, x0 + boxW, 800), 16u);
+  Picture windowed = ReadPpm(out.file("window.ppm"));
+  EXPECT_EQ(windowed.w, 960) << "Alt+Enter leaves fullscreen";
+  EXPECT_EQ(windowed.h, 720);
+}
+
+// A lost display ends the run in order, whichever way it goes: the window
+// destroyed by another client, the connection killed, or the X server gone.
+// "demo: lost the display", exit code 1, no abort, the terminal as it was.
+TEST(Window, ALostDisplayEndsTheRunInOrder) {
+  if (!Have("Xvfb") || !Have("xdotool") || !Have("tmux")) GTEST_SKIP() << "needs Xvfb, xdotool and tmux";
+  struct Case {
+    const char* how;
+    const char* act;
+  } cases[] = {
+      {"window closed", "xdotool search --name '^demo ' windowclose"},
+      {"connection killed", "xdotool search --name '^demo ' windowkill"},
+      {"server gone", "kill $xvfb"},
+  };
+  for (const Case& c : cases) {
+    test::ScratchDir out;
+    test::WriteFile(out.file("run.sh"),
+                    "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>" + out.file("display") +
+                        " 2>/dev/null & xvfb=$!\n"
+                        "while [ ! -s " + out.file("display") + " ]; do sleep 0.1; done\n"
+                        "export DISPLAY=:$(cat " + out.file("display") + ")\n"
+                        "stty -a >" + out.file("stty-before") + "\n"
+                        "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy '" + DEMO_BINARY + "' -C '" +
+                        test::KitData() + "' --no-setup </dev/tty >/dev/null 2>" + out.file("stderr") +
+                        " & pid=$!\n"
+                        "for i in $(seq 100); do xdotool search --onlyvisible --name '^demo ' >/dev/null 2>&1 && break;"
+                        " sleep 0.1; done\n"
+                        "sleep 1\n" + std::string(c.act) + "\n"
+                        "wait $pid; echo $? >" + out.file("code") + "\n"
+                        "stty -a >" + out.file("stty-after") + "\n"
+                        "kill $xvfb 2>/dev/null; wait $xvfb\n");
+    Terminal terminal("sh " + out.file("run.sh"));
+    ASSERT_TRUE(terminal.started());
+    EXPECT_EQ(terminal.ExitCode(30), "0\n") << c.how;
+    EXPECT_EQ(test::ReadText(out.file("code")), "1\n") << c.how << ": " << test::ReadText(out.file("stderr"));
+    EXPECT_EQ(test::ReadText(out.file("stderr")), "demo: lost the display\n") << c.how;
+    EXPECT_FALSE(test::ReadText(out.file("stty-before")).empty());
+    EXPECT_EQ(test::ReadText(out.file("stty-after")), test::ReadText(out.file("stty-before"))) << c.how;
+  }
+}
+
+// Without a display the window's error says how to watch the show anyway.
+TEST(Window, WithoutADisplaySaysHowToWatchAnyway) {
+  test::RunResult run = test::Run({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy",
+                                   DEMO_BINARY, "-C", test::KitData(), "--no-setup"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("demo: cannot open a window: no display"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("xvfb-run"), std::string::npos) << run.err;
+}
+
+// When no audio output opens, the audio libraries' own probe reports stay
+// off the error stream; one line of ours says why the show plays silently.
+TEST(AudioProbe, NoSoundIsExplainedInOneLineOfOurOwn) {
+  // ALSA with a card that does not exist: its library complains at length.
+  test::RunResult run = test::Run({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=alsa",
+                                   "ALSA_CARD=97", DEMO_BINARY, "-C", test::KitData(), "--no-setup"});
+  EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("demo: no audio output could be opened ("), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("): playing without sound\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("demo:"), std::string::npos) << "our messages go to the error stream only";
 }

@@ -215,6 +215,38 @@ TEST(R3D_FillLitTriangle, LooksUpTexelAndLevelInTheShadeTable) {
   }
 }
 
+// A span runs from its left end with the attributes of the edge on that
+// side: the long edge's when the short edge lies to the right, the short
+// edge's when it lies to the left.  The texture here shows u's texel column
+// and the shade table passes the texel on, so a pixel reads back its u.
+TEST(R3D_FillLitTriangle, StartsEachSpanWithTheLeftEdgesAttributes) {
+  std::vector<uint8_t> lightMap(65536, 0), shade(65536, 0);
+  TexturePage page{};
+  for (int i = 0; i < 65536; ++i) page.pixels[i] = static_cast<uint8_t>(i & 255);
+  for (int t = 0; t < 256; ++t) shade[t * 256] = static_cast<uint8_t>(t);
+  Tables& s = Sources();
+  R3D_BindSources({lightMap.data(), shade.data(), s.pages.data(), s.mask.data(), s.rowOffset.data()});
+  struct Case {
+    const char* what;
+    int32_t x0, x1;  // corner 0 and 2 at x0 (rows 0 and 32), corner 1 at (x1, 16) with u = 40960
+    int leftX, leftTexel, rightX, rightTexel;  // the span of row 5
+  } cases[] = {
+      {"short edge to the right: the long edge's u at the left end", 8, 40, 8, 0, 18, 50},
+      {"short edge to the left: the short edge's u at the left end", 40, 8, 30, 50, 40, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame frame(64000, 255);
+    R3D_FillLitTriangle(c.x0, 0, 0, 0, 0, 0, c.x1, 16, 40960, 0, 0, 0, c.x0, 32, 0, 0, 0, 0, lightMap.data(),
+                        page.pixels, frame.data());
+    EXPECT_EQ(frame[5 * 320 + c.leftX], c.leftTexel);
+    EXPECT_EQ(frame[5 * 320 + c.rightX], c.rightTexel);
+    EXPECT_EQ(frame[5 * 320 + c.leftX - 1], 255);
+    EXPECT_EQ(frame[5 * 320 + c.rightX + 1], 255);
+  }
+  s.Bind();
+}
+
 TEST(R3D_FillMaskTriangle, WritesWherePictureIsSet) {
   Frame frame(64000, 0);
   std::vector<uint8_t> picture(76800, 0);
@@ -287,6 +319,47 @@ TEST_F(DrawLoops, DrawShadowMaskFrameMatchesTheStoredHash) {
   R3D_DrawShadowMask(frame.data());
   EXPECT_FALSE(Covered(frame).empty());
   EXPECT_EQ(test3d::Hash(frame.data(), frame.size()), 2185188679u);
+}
+
+// The lit pass samples the light map at s = (rnx >> 1) + 32768 and
+// t = (rny >> 1) + 32768: a normal facing the viewer reads the map's centre,
+// and the shift rounds toward minus infinity (-1 >> 1 is -1, not 0).
+TEST(R3D_DrawObject, SamplesTheLightMapAtTheHalvedNormal) {
+  Tables& s = Sources();
+  std::vector<uint8_t> shade(65536, 0);
+  for (int i = 0; i < 65536; ++i) shade[i] = static_cast<uint8_t>(1 + (i >> 2) % 200);
+  TexturePage pages[2] = {};
+  std::fill(std::begin(pages[0].pixels), std::end(pages[0].pixels), uint8_t{7});
+  struct Case {
+    int32_t rnx, rny;
+    int column, row;
+  } cases[] = {{0, 0, 128, 128}, {-1, -1, 127, 127}, {1, 1, 128, 128}, {65535, -65536, 255, 0}, {-65536, 65535, 0, 255}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rnx << ", " << c.rny);
+    std::vector<uint8_t> lightMap(65536, 0);
+    lightMap[c.row * 256 + c.column] = 33;
+    R3D_BindSources({lightMap.data(), shade.data(), pages, s.mask.data(), s.rowOffset.data()});
+    test3d::InstallMesh(6, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{0, 1, 2}});
+    currentSlot = 6;
+    textureIndex = 0;
+    MeshSlot& slot = meshSlots[6];
+    const int32_t corners[3][2] = {{50, 50}, {90, 50}, {50, 90}};
+    for (int i = 0; i < 3; ++i) {
+      slot.vertices[i].screenX = corners[i][0];
+      slot.vertices[i].screenY = corners[i][1];
+      slot.vertices[i].rnx = c.rnx;
+      slot.vertices[i].rny = c.rny;
+      shadowVertices[i].screenX = shadowVertices[i].screenY = 0;  // no shadow
+    }
+    slot.faces[0].rnz = -65536;
+    R3D_SortFaces();
+    Frame frame(64000, 0);
+    R3D_DrawObject(frame.data());
+    EXPECT_EQ(frame[60 * 320 + 60], shade[7 * 256 + 4 * 33]);
+  }
+  test3d::ClearSlot(6);
+  currentSlot = 0;
+  s.Bind();
 }
 
 TEST_F(DrawLoops, DrawObjectSkipsFacesNotTurnedToTheViewer) {

@@ -38,6 +38,9 @@ TEST_F(Transform, BuildMatrixOfTheTableAngles) {
       {{0, 0, 90}, {{0, 256, 0}, {-256, 0, 0}, {0, 0, 256}}},
       {{0, 0, 45}, {{181, 181, 0}, {-181, 181, 0}, {0, 0, 256}}},
       {{360, -360, 720}, {{256, 0, 0}, {0, 256, 0}, {0, 0, 256}}},
+      // The objects turn with single-precision pi: cos 60 degrees comes out
+      // just below 1/2 and truncates to 127 (with 3.141592654 it is 128).
+      {{0, 0, 60}, {{127, 221, 0}, {-221, 127, 0}, {0, 0, 256}}},
   };
   test3d::InstallMesh(6, {}, {});
   for (const Case& c : cases) {
@@ -72,6 +75,25 @@ TEST_F(Transform, TransformShiftsBeforeRotating) {
   R3D_TransformObject();
   EXPECT_EQ(v[0].rz, 65536);
   EXPECT_EQ(v[0].rnx, -65536);
+}
+
+// A face's depth is the sum of its corners' rz divided by 3 (toward zero),
+// then shifted right by 16 (toward minus infinity).
+TEST_F(Transform, DepthDividesTheCornerSumByThreeThenShifts) {
+  struct Case {
+    double z[3];  // units; with angle 0, rz = z
+    int32_t depth;
+  } cases[] = {
+      {{3, 3, 3}, 3},      // 9 units / 3, not 9
+      {{-1, -1, -2}, -2},  // -262144 / 3 = -87381, >> 16 = -2 (not -4 / 3 = -1)
+      {{1, 1, 0}, 0},      // 131072 / 3 = 43690, >> 16 = 0
+  };
+  for (const Case& c : cases) {
+    test3d::InstallMesh(6, {{0, 0, c.z[0]}, {0, 0, c.z[1]}, {0, 0, c.z[2]}}, {{0, 1, 2}});
+    R3D_BuildMatrix();
+    R3D_TransformObject();
+    EXPECT_EQ(slot().faces[0].depth, c.depth) << c.z[0] << " " << c.z[1] << " " << c.z[2];
+  }
 }
 
 TEST_F(Transform, ProjectDividesTowardZero) {

@@ -38,6 +38,9 @@ TEST(R3D_DrawLine, PlotsTheIntegerLineBothWays) {
       {0, 0, 2, 2, {{0, 0}, {1, 1}, {2, 2}}, true},
       {5, 0, 5, 3, {{5, 0}, {5, 1}, {5, 2}, {5, 3}}, true},
       {7, 7, 7, 7, {{7, 7}}, true},
+      // x-major, e = 0 steps y: the tie goes to the diagonal step.
+      {0, 0, 2, 1, {{0, 0}, {1, 1}, {2, 1}}, false},
+      {2, 1, 0, 0, {{2, 1}, {1, 0}, {0, 0}}, false},
       // e = 0 steps x: from the top the step comes late, from the bottom early.
       {10, 10, 11, 14, {{10, 10}, {10, 11}, {11, 12}, {11, 13}, {11, 14}}, false},
       {11, 14, 10, 10, {{11, 14}, {11, 13}, {10, 12}, {10, 11}, {10, 10}}, false},

@@ -137,6 +137,11 @@ TEST(FLC_DecodeFrame, AppliesEachCanvasChunkType) {
       {"DELTA_FLI",
        {12, {1, 0, 1, 0, 2, 1, 2, 0x0A, 0x0B, 0, 0xFF, 0x0C}},
        {0x50, 0x51, 0x52, 0x53, 0x54, 0x0A, 0x0B, 0x0C, 0x58, 0x59, 0x5A, 0x5B}},
+      // A copy count of 0 copies nothing and reads no byte: the next packet
+      // skips on from column 1.
+      {"DELTA_FLI copy count 0 copies nothing",
+       {12, {0, 0, 1, 0, 2, 1, 0, 1, 1, 0x0A}},
+       {0x50, 0x51, 0x0A, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B}},
       {"DELTA_FLC line skip, last pixel, packets", {7, kDeltaFlc},
        {0x50, 0x51, 0x52, 0x53, 0x54, 0x11, 0x22, 0x77, 0x33, 0x44, 0x33, 0x44}},
       {"DELTA_FLC count 0 does nothing", {7, {1, 0, 1, 0, 2, 0}}, kStart},
@@ -188,6 +193,16 @@ TEST(FLC_DecodeFrame, AppliesColourPackets) {
   Target t = DecodeOne({4, whole});
   for (int i = 0; i < 768; ++i) ASSERT_EQ(t.colours()[i], (255 - i % 256) / 4) << i;
   EXPECT_TRUE(t.GuardsIntact());
+
+  // A count of 0 replaces all 256 entries from entry 0, whatever the skip
+  // before it, and leaves the index past the end: the packet after it
+  // writes nothing.
+  Bytes skipped = {2, 0, 5, 0};
+  for (int i = 0; i < 768; ++i) skipped.push_back(static_cast<uint8_t>(63 - i % 64));
+  skipped.insert(skipped.end(), {0, 1, 9, 9, 9});
+  Target u = DecodeOne({11, skipped});
+  for (int i = 0; i < 768; ++i) ASSERT_EQ(u.colours()[i], 63 - i % 64) << i;
+  EXPECT_TRUE(u.GuardsIntact());
 }
 
 // Damaged chunks stop at the first packet that would read past their data or
@@ -305,8 +320,8 @@ TEST(FLC_Load, RejectsDamagedFilesAndEmptiesTheTable) {
       {"4001 frames", MakeFlic({}, kWidth, kHeight, 4001), kCanvas, "more than 4000 frames"},
       {"21 chunks", MakeFlic({Frame(21, Chunk{13, {}})}), kCanvas, "more than 20 chunks in a frame"},
       {"canvas above the capacity", MakeFlic({oneChunk}), kCanvas - 1, "canvas too large"},
-      {"width 0", MakeFlic({oneChunk}, 0, kHeight), kCanvas, "canvas too large"},
-      {"height 0", MakeFlic({oneChunk}, kWidth, 0), kCanvas, "canvas too large"},
+      {"width 0", MakeFlic({oneChunk}, 0, kHeight), kCanvas, "empty canvas"},
+      {"height 0", MakeFlic({oneChunk}, kWidth, 0), kCanvas, "empty canvas"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -174,6 +174,31 @@ TEST(PCX_Load, DecodesLinesByPixelCount) {
   }
 }
 
+// A run that crosses the end of the last line is cut there, as at any line
+// end, so a long run never writes past the picture: the bytes after the
+// given capacity keep their guard value.
+TEST(PCX_Load, CutsARunAtTheEndOfTheLastLine) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    size_t capacity;
+    Bytes pixels;
+  };
+  const Case cases[] = {
+      {"256 colours, a run of 63 in the last line", MakePcx(8, 1, 3, 2, {1, 2, 3, 0xFF, 9}, RampPalette()), 6,
+       {1, 2, 3, 9, 9, 9}},
+      {"16 colours, a run of 9 plane bytes in the only line", MakePcx(1, 4, 8, 1, {0xC9, 0xFF, 0, 0, 0x0F}), 8,
+       {1, 1, 1, 1, 9, 9, 9, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loaded got = LoadBytes(c.file, c.capacity, 0xEE, true, false);
+    ASSERT_EQ(got.result, 1);
+    EXPECT_EQ(Bytes(got.pixels.begin(), got.pixels.begin() + static_cast<long>(c.capacity)), c.pixels);
+    EXPECT_EQ(Bytes(got.pixels.begin() + static_cast<long>(c.capacity), got.pixels.end()), Bytes(16, 0xEE));
+  }
+}
+
 // Bit p of a 16-colour pixel comes from plane p.  Rows are 8 x ceil(w / 8)
 // bytes apart and only the first width bytes of each are cleared: the bytes
 // beyond are ORed into as they stand.

@@ -27,6 +27,48 @@ TEST(CRC_Compute, MatchesTheStandardCheckValues) {
     EXPECT_EQ(CRC_Compute(bytes + split, 9 - split, CRC_Compute(bytes, split)), 0xCBF43926u);
 }
 
+// A frame-sized buffer takes the checksum's many-bytes-a-step path: its value
+// is the one the bit-at-a-time definition gives, in one piece or chained.
+TEST(CRC_Compute, AFrameMatchesTheBitwiseDefinition) {
+  Bytes frame(64000 + 7);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  uint32_t c = 0xFFFFFFFFu;
+  for (uint8_t byte : frame) {
+    c ^= byte;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  const uint32_t expected = c ^ 0xFFFFFFFFu;
+  EXPECT_EQ(CRC_Compute(frame.data(), frame.size()), expected);
+  for (size_t split : {3u, 4096u, 63999u})
+    EXPECT_EQ(CRC_Compute(frame.data() + split, frame.size() - split, CRC_Compute(frame.data(), split)), expected);
+}
+
+// The fast compression changes the file, never the picture.
+TEST(PNG_WriteIndexed, FastCompressionKeepsThePicture) {
+  const int width = 320, height = 200;
+  Bytes pixels(width * height), palette(768);
+  for (int i = 0; i < width * height; ++i) pixels[i] = static_cast<uint8_t>((i % width) / 7 + (i / width) / 3);
+  for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(i * 5 % 64);
+  test::ScratchDir dir;
+  std::vector<Bytes> files;
+  for (PngCompression compression : {PngCompression::Small, PngCompression::Fast}) {
+    const std::string path = dir.file("frame.png");
+    ASSERT_TRUE(PNG_WriteIndexed(path.c_str(), pixels.data(), width, height, palette.data(), kShowPixelAspect,
+                                 compression));
+    files.push_back(test::ReadFile(path));
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    Bytes readPixels(width * height), readColours(768);
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, readPixels.data(), width, readColours.data()));
+    EXPECT_EQ(readPixels, pixels);
+    EXPECT_EQ(readColours[3], (palette[3] << 2) | (palette[3] >> 4));
+  }
+  EXPECT_NE(files[0], files[1]) << "the two settings deflate differently";
+}
+
 TEST(PNG_WriteIndexed, WritesPixelsAndTheWidenedPalette) {
   const int width = 5, height = 3;
   Bytes pixels(width * height), palette(768);

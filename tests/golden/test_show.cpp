@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <map>
@@ -22,9 +23,10 @@ struct ShowRun {
   std::vector<uint8_t> audio;
 };
 
-ShowRun RunShow(const std::vector<std::string>& extra = {}, bool audio = false) {
+ShowRun RunShow(const std::vector<std::string>& extra = {}, bool audio = false,
+                const std::string& data = test::KitData()) {
   test::ScratchDir out;
-  std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", test::KitData(), "--frame-log",
+  std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", data, "--frame-log",
                                    out.file("log.tsv")};
   if (audio) argv.insert(argv.end(), {"--audio-out", out.file("music.wav")});
   argv.insert(argv.end(), extra.begin(), extra.end());
@@ -137,6 +139,34 @@ TEST(Show, FlipBookPicturesComeUpWithTheirPaletteTwoRefreshesEach) {
   for (size_t k = 1; k < runs.size(); ++k) EXPECT_EQ(runs[k], 2) << "picture " << k;
 }
 
+// The fade picture is loaded twice, from data\fade1.pcx and then from
+// data\fade2.pcx, and keeps the second one's pixels: a first fade file with
+// other pixels (and its own palette) changes no frame of the show up to the
+// first keyboard check.
+TEST(Show, FadePictureEndsWithThePixelsOfTheSecondFadeFile) {
+  test::ScratchDir data;
+  std::filesystem::copy(test::KitData(), data.path(), std::filesystem::copy_options::recursive);
+  const std::vector<uint8_t> fade1 = test::ReadFile(data.file("data/fade1.pcx"));
+  const std::vector<uint8_t> fade2 = test::ReadFile(data.file("data/fade2.pcx"));
+  const std::vector<uint8_t> other = test::ReadFile(data.file("data/baggrund.pcx"));  // 320 x 200, other pixels
+  ASSERT_GT(fade1.size(), 768u);
+  ASSERT_GT(other.size(), 768u);
+  std::vector<uint8_t> changed(other.begin(), other.end() - 768);
+  changed.insert(changed.end(), fade1.end() - 768, fade1.end());
+  ASSERT_NE(std::vector<uint8_t>(changed.begin() + 128, changed.end() - 768),
+            std::vector<uint8_t>(fade2.begin() + 128, fade2.end() - 768));
+  test::WriteFile(data.file("data/fade1.pcx"), changed);
+
+  const std::vector<std::string> untilTheFirstCheck = {"--keys", "1:x"};
+  ShowRun kit = RunShow(untilTheFirstCheck);
+  ShowRun other1 = RunShow(untilTheFirstCheck, false, data.path());
+  ASSERT_EQ(kit.result.exitCode, 0);
+  ASSERT_EQ(other1.result.exitCode, 0) << other1.result.out;
+  ASSERT_FALSE(kit.log.empty());
+  EXPECT_EQ(kit.log.back().step, 6);
+  EXPECT_EQ(kit.logBytes, other1.logBytes);
+}
+
 TEST(Show, IsDeterministic) {
   auto first = std::async(std::launch::async, [] { return RunShow({}, true); });
   ShowRun second = RunShow({}, true);
@@ -160,6 +190,8 @@ TEST(Show, KeyboardChecksEndTheShowWhereTheyStand) {
       {"any key at step 6", 5, "x", 6},    {"any key at step 13", 12, "x", 12}, {"Escape at step 16", 15, "esc", 15},
       {"Escape at step 18", 17, "esc", 17}, {"any key at step 20", 19, "x", 19}, {"any key at step 22", 21, "x", 21},
       {"other key dropped at step 16", 15, "a", 25},
+      // No keyboard check follows the twirl or the credits.
+      {"any key during the twirl", 23, "x", 25},    {"Escape during the credits", 25, "esc", 25},
   };
   std::vector<std::future<ShowRun>> runs;
   for (const Case& c : cases) {
@@ -173,5 +205,39 @@ TEST(Show, KeyboardChecksEndTheShowWhereTheyStand) {
     EXPECT_EQ(run.result.exitCode, 0) << cases[i].what;
     ASSERT_FALSE(run.log.empty()) << cases[i].what;
     EXPECT_EQ(run.log.back().step, cases[i].lastStep) << cases[i].what;
+    if (cases[i].lastStep == 25) {
+      EXPECT_EQ(run.log.size(), plain.log.size()) << cases[i].what;
+    }
+  }
+}
+
+// A step that ends at a sync point ends at the first poll that reaches it:
+// no tick of the step before its last has reached the point (the last one
+// may show the poll that did, when the step waits for a tick after it), and
+// the first tick after the step has.
+TEST(Show, EverySyncEndedStepEndsAtItsSyncPoint) {
+  ShowRun run = RunShow();
+  ASSERT_EQ(run.result.exitCode, 0);
+  struct Point {
+    int step;
+    uint32_t position, row;
+  } points[] = {{2, 3, 32},  {3, 5, 50},  {8, 6, 20},  {10, 8, 31},  {12, 9, 1},   {15, 11, 32},
+                {19, 13, 1}, {21, 21, 1}, {23, 25, 50}, {24, 26, 61}, {25, 30, 61}};
+  auto reached = [](const test::LogLine& l, const Point& p) { return l.position >= p.position && l.row >= p.row; };
+  for (const Point& p : points) {
+    SCOPED_TRACE(testing::Message() << "step " << p.step);
+    size_t first = 0;
+    while (first < run.log.size() && run.log[first].step != p.step) ++first;
+    size_t after = first;
+    while (after < run.log.size() && run.log[after].step == p.step) ++after;
+    ASSERT_LT(first + 1, after) << "the step runs at least two ticks";
+    for (size_t i = first; i + 1 < after; ++i) ASSERT_FALSE(reached(run.log[i], p)) << "tick " << run.log[i].tick;
+    if (p.step == 25) {
+      EXPECT_EQ(after, run.log.size()) << "the credits end the show";
+      EXPECT_FALSE(reached(run.log[after - 1], p));
+    } else {
+      ASSERT_LT(after, run.log.size());
+      EXPECT_TRUE(reached(run.log[after], p)) << "tick " << run.log[after].tick;
+    }
   }
 }

@@ -2,12 +2,16 @@
 // (run only where a display is available).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/platform.h"
@@ -15,6 +19,51 @@
 #include "platform/vga.h"
 
 namespace {
+
+// The window tests need an X display; without one they get a virtual server
+// of their own for the run (the death tests' children inherit it).
+class VirtualDisplay : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") || access("/usr/bin/Xvfb", X_OK) != 0) return;
+    // Servers started at the same moment by parallel test processes may race
+    // for one display number; the loser ends at once and is tried again.
+    for (int attempt = 0; attempt < 5 && !std::getenv("DISPLAY"); ++attempt) Start();
+  }
+  void TearDown() override {
+    if (server_ <= 0) return;
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+  }
+
+ private:
+  void Start() {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    server_ = fork();
+    if (server_ == 0) {
+      close(ready[0]);
+      freopen("/dev/null", "w", stderr);
+      std::string fd = std::to_string(ready[1]);
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    char number[16] = {};
+    ssize_t got = server_ > 0 ? read(ready[0], number, sizeof number - 1) : -1;
+    close(ready[0]);
+    if (got > 0) {
+      setenv("DISPLAY", (":" + std::string(number, strcspn(number, "\n"))).c_str(), 1);
+    } else if (server_ > 0) {
+      waitpid(server_, nullptr, 0);
+      server_ = -1;
+    }
+  }
+
+  pid_t server_ = -1;
+};
+const ::testing::Environment* const kVirtualDisplay = ::testing::AddGlobalTestEnvironment(new VirtualDisplay);
 
 std::atomic<int> routineCalls{0};
 void CountRoutine() { routineCalls.fetch_add(1); }
@@ -115,6 +164,84 @@ void ScreenshotOnF12() {
   std::fprintf(stderr, "shots %d keys %d\n", shots, KEY_Waiting() ? 1 : 0);
   PLT_Shutdown();
   std::_Exit(0);
+}
+
+// Counts the pixels of the X screen that show the colour (r, g, b), read back
+// with xwd (a TrueColor dump of 3 or 4 bytes a pixel); -1 when it cannot be read.
+int CountScreenPixels(uint8_t r, uint8_t g, uint8_t b) {
+  char path[] = "/tmp/demo-screen-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return -1;
+  close(fd);
+  std::string command = std::string("xwd -root -silent >") + path;
+  std::vector<uint8_t> dump;
+  if (std::system(command.c_str()) == 0) {
+    if (std::FILE* file = std::fopen(path, "rb")) {
+      uint8_t block[65536];
+      size_t got;
+      while ((got = std::fread(block, 1, sizeof block, file)) > 0) dump.insert(dump.end(), block, block + got);
+      std::fclose(file);
+    }
+  }
+  std::remove(path);
+  auto field = [&](int i) {
+    const uint8_t* p = dump.data() + 4 * i;
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+  };
+  if (dump.size() < 100) return -1;
+  const uint32_t width = field(4), height = field(5), lsbFirst = field(7) == 0, stride = field(12);
+  const uint32_t bytes = field(11) / 8;  // 3 or 4 bytes a pixel
+  if (bytes < 3 || bytes > 4 || static_cast<uint64_t>(width) * bytes > stride) return -1;
+  const size_t start = field(0) + static_cast<size_t>(field(19)) * 12;
+  if (dump.size() < start + static_cast<size_t>(stride) * height) return -1;
+  int count = 0;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* p = dump.data() + start + static_cast<size_t>(y) * stride + bytes * x;
+      // The low three bytes of the pixel value are blue, green and red.
+      const uint8_t* low = lsbFirst ? p : p + bytes - 3;
+      const uint8_t pb = lsbFirst ? low[0] : low[2], pg = low[1], pr = lsbFirst ? low[2] : low[0];
+      count += pr == r && pg == g && pb == b;
+    }
+  }
+  return count;
+}
+
+// A palette upload alone recolours the picture already in the window: a
+// frame of one colour index is presented under red, then the palette turns
+// that index green with no present after it.
+void RecolourWithoutPresent() {
+  PLT_Init(RealOptions());
+  SND_SyncToRefresh(14285, CountRoutine, nullptr, nullptr);
+  VGA_SetMode(kModeGraphics);
+  static uint8_t frame[kFrameBytes];
+  static uint8_t palette[kPaletteBytes];
+  std::memset(frame, 5, sizeof frame);
+  palette[3 * 5] = 63;
+  VGA_SetPalette(palette);
+  VGA_Present(frame);
+  char command[160];
+  std::snprintf(command, sizeof command, "xdotool search --sync --onlyvisible --pid %d --name ^demo >/dev/null",
+                static_cast<int>(getpid()));
+  if (std::system(command) != 0) std::_Exit(7);
+  usleep(500000);
+  const int redBefore = CountScreenPixels(255, 0, 0);
+  palette[3 * 5] = 0;
+  palette[3 * 5 + 1] = 63;
+  VGA_SetPalette(palette);
+  usleep(500000);
+  const int red = CountScreenPixels(255, 0, 0), green = CountScreenPixels(0, 255, 0);
+  std::fprintf(stderr, "red shown %d, then red %d and green %d\n", redBefore > 100000, red, green > 100000);
+  PLT_Shutdown();
+  std::_Exit(0);
+}
+
+TEST(WIN_WindowDeathTest, PaletteUploadAloneRecoloursThePictureInTheWindow) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  if (std::system("command -v xdotool >/dev/null && command -v xwd >/dev/null") != 0)
+    GTEST_SKIP() << "needs xdotool and xwd";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RecolourWithoutPresent(), ::testing::ExitedWithCode(0), "^red shown 1, then red 0 and green 1\n$");
 }
 
 TEST(WIN_WindowDeathTest, ScreenshotKeyHandsThePictureOnScreenToTheHandler) {

@@ -44,11 +44,12 @@ class SCN_CreditsFrame : public SceneTest {
   }
 };
 
+// A frame with no line pixels shows the credits picture unchanged except for
+// black rows 0 and 199, whatever an earlier scene left in the margins that
+// the glow reads (the byte before and the byte after the line frame).
 TEST_F(SCN_CreditsFrame, WithoutLinesShowsThePictureWithBlackFirstAndLastRows) {
-  // The glow also reads the byte before and the byte after the line frame;
-  // with those at the background colour too, no pixel of workA is a line.
-  workA[-1] = 255;
-  workA[kFrameBytes] = 255;
+  workA[-1] = 3;
+  workA[kFrameBytes] = 0;
   SCN_ComposeCreditsFrame(0);
   int wrong = 0;
   for (int i = 0; i < kFrameBytes; ++i) {

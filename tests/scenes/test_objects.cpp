@@ -10,6 +10,7 @@
 #include "engine3d/transform.h"
 #include "scene_fixture.h"
 #include "scenes/scenes.h"
+#include "shell/clock.h"
 #include "shell/memory.h"
 
 using scenes_test::SceneTest;
@@ -49,6 +50,21 @@ TEST(SCN_ComputeObjectOffset, SwaysNearAndFarAlongItsPath) {
   SCN_ComputeObjectOffset(0, start);
   EXPECT_EQ(start[0], 100);
   EXPECT_EQ(start[1], 125);  // 75 + 50 + 0
+}
+
+// x = trunc(100 cos b + 100 sin b); y = trunc(75 sin(90 cos b) +
+// 50 cos(b pi / 256) + sin(b pi / 200)), the last two terms taking b pi as
+// radians and the last one unscaled.  Values from an independent evaluation.
+TEST(SCN_ComputeObjectOffset, SwaysAlongTheTermsOfItsPath) {
+  const struct {
+    int32_t sway, x, y;
+  } cases[] = {{45, 141, 110}, {128, 17, -60}, {300, -36, 9}, {450, 99, 36}};
+  for (const auto& c : cases) {
+    int32_t offset[3] = {};
+    SCN_ComputeObjectOffset(c.sway, offset);
+    EXPECT_EQ(offset[0], c.x) << "sway " << c.sway;
+    EXPECT_EQ(offset[1], c.y) << "sway " << c.sway;
+  }
 }
 
 TEST(SCN_ComputeZoomFactor, SwingsFromOneAndAQuarterToThreeQuarters) {
@@ -104,6 +120,13 @@ TEST_F(SCN_ZoomAndObjectFrame, ZoomClipsTheScaledPictureToRowsAndColumnsFromOne)
       {1, 320, 200, 0, {1, 199, 1, 274}},     // 400 x 250, cut at row 1 and column 1
       {2, 100, 80, 0, {50, 149, 170, 294}},   // left edge at column 170
       {2, 320, 200, 0, {1, 199, 170, 319}},
+      // 500 x 375: longer than the frame and the margin after it, still clipped and drawn.
+      {1, 400, 300, 0, {1, 199, 1, 319}},
+      {2, 400, 300, 0, {1, 199, 170, 319}},
+      // 625 x 500 cannot be scaled into the work block at all: left out ...
+      {1, 500, 400, 0, {-1, -1, -1, -1}},
+      // ... until the zoom has shrunk it to 375 x 300.
+      {1, 500, 400, 90, {1, 199, 1, 262}},
   };
   for (const auto& c : cases) {
     SetPicture(c.alternation, c.width, c.height);
@@ -135,6 +158,35 @@ TEST_F(SCN_ZoomAndObjectFrame, ObjectSceneLaysThePictureAtItsPlaceAndKeepsItInsi
     for (int i = 0; i < kFrameBytes; ++i) marginWrites += (blockStart[i] != 0xA5) + (workA[kFrameBytes + i] != 0xA5);
     EXPECT_EQ(marginWrites, 0);
   }
+}
+
+// Object scene 1 runs its own pipeline order: the transform first, so its
+// shadow comes from this frame's pose.  The later alternations project the
+// shadow first, from the pose of the frame before.
+TEST_F(SCN_ZoomAndObjectFrame, ObjectSceneOneShadowsThisFramesPoseTheOthersTheLastOne) {
+  Vertex vertices[3] = {scenes_test::MakeVertex(30, 0, 0), scenes_test::MakeVertex(0, 30, 0),
+                        scenes_test::MakeVertex(0, 0, 30)};
+  Face faces[1] = {};
+  faces[0].b = 1;
+  faces[0].c = 2;
+  scenes_test::SlotMesh mesh(kEmptySlot, vertices, 3, faces, 1);
+  for (int alternation = 1; alternation <= 4; ++alternation) {
+    SCOPED_TRACE(testing::Message() << "alternation " << alternation);
+    frameCount = 100;
+    SCN_ComposeObjectFrame(alternation);
+    frameCount = 137;  // a new pose
+    SCN_ComposeObjectFrame(alternation);
+    Vertex cast[3];
+    std::memcpy(cast, shadowVertices, sizeof cast);
+    R3D_ProjectShadow();  // the shadow of the pose now in the slot, under the same light
+    bool fromThisPose = true;
+    for (int i = 0; i < 3; ++i) {
+      fromThisPose = fromThisPose && cast[i].x == shadowVertices[i].x && cast[i].y == shadowVertices[i].y &&
+                     cast[i].z == shadowVertices[i].z;
+    }
+    EXPECT_EQ(fromThisPose, alternation == 1);
+  }
+  frameCount = 0;
 }
 
 TEST_F(SCN_ZoomAndObjectFrame, SlidesTheObjectInDuringSceneOneAndOutDuringZoomFour) {

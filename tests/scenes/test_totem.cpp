@@ -111,6 +111,23 @@ TEST_F(SCN_TotemFrame, DrawsTheStagedItemsBackToFront) {
   }
 }
 
+// The window's left edge is its point's x minus 33 and its top edge the
+// point's y minus 90 (half of 67 and of 181, divided as integers).
+TEST_F(SCN_TotemFrame, PlacesTheWindowThirtyThreeLeftAndNinetyAboveItsPoint) {
+  PlaceRing(0);
+  for (int i = 0; i < 3; ++i) std::memset(totemSprites[i], 1, kSpriteBytes);  // figures all transparent
+  std::memset(animationFrame, kCanvas, kPictureBytes);
+  totemPoints[3].screenX = 161;
+  totemPoints[3].screenY = 101;
+  SCN_ComposeTotemFrame(4);
+  const struct {
+    int column, row;
+    uint8_t shown;
+  } pixels[] = {{127, 100, kBackground}, {128, 100, kCanvas}, {194, 100, kCanvas}, {195, 100, kBackground},
+                {161, 10, kBackground},  {161, 11, kCanvas},  {161, 191, kCanvas}, {161, 192, kBackground}};
+  for (const auto& p : pixels) EXPECT_EQ(At(p.column, p.row), p.shown) << p.column << ", " << p.row;
+}
+
 TEST_F(SCN_TotemFrame, KeepsFiguresAndWindowInsideTheFrame) {
   PlaceRing(0);
   totemPoints[0].screenX = -20;

@@ -53,3 +53,26 @@ TEST_F(SCN_TwirlFrame, ShowsTheBackgroundWhereTheTurnedPointLeavesThePicture) {
   EXPECT_GT(background, 0);
   EXPECT_LT(background, kFrameBytes / 2);
 }
+
+// The spin turns the picture clockwise on the screen.  At spin 2880 the
+// amplitude is 0 and the spin is 64 of the 256 steps of a turn, so in the
+// first variant the screen pixel 20 right of and 40 below the centre shows
+// the star pixel 40 right of and 20 above it: a quarter turn.  The second
+// variant adds the spin in its first two indices only and subtracts it in
+// the fourth: the same screen pixel shows the star pixel 40 right of and
+// 60 below the centre.
+TEST_F(SCN_TwirlFrame, TurnsThePictureByTheSpinClockwise) {
+  const struct {
+    int variant, starColumn, starRow;
+  } cases[] = {{1, 200, 80}, {2, 200, 160}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "variant " << c.variant);
+    std::memset(twirlStar, 0, kFrameBytes);
+    twirlStar[c.starRow * 320 + c.starColumn] = 77;
+    SCN_ComposeTwirlFrame(c.variant, 2880);
+    EXPECT_EQ(workA[140 * 320 + 180], 77);
+    int shown = 0;
+    for (int i = 0; i < kFrameBytes; ++i) shown += workA[i] == 77;
+    EXPECT_EQ(shown, 1);
+  }
+}

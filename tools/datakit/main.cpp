@@ -1,5 +1,5 @@
-// The data kit's command line: `make`, `view`, `check`, `--help` and
-// `--version`.  Owns only the argument parsing and the summary of `make`;
+// The data kit's command line: `make`, `view`, `check`, `-h`/`--help` and
+// `--version`; errors go to stderr after "datakit: ".  Owns only the argument parsing and the summary of `make`;
 // the work is done by the KIT_* parts, which this file never reimplements.
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +21,8 @@ static const char kUsage[] =
     "                                              ASC mesh into an indexed PNG picture\n"
     "       datakit check DIR                      read the data set in DIR as the show does\n"
     "                                              and report what it would trip over\n"
-    "       datakit --help | --version\n";
+    "       datakit -h | --help | --version\n"
+    "Options take their value as the next argument or after '=' (--frame=3).\n";
 
 static int PrintUsageError(const char* problem) {
   if (problem) std::fprintf(stderr, "datakit: %s\n", problem);
@@ -42,8 +43,15 @@ static void CountFiles(const fs::path& dir, long& files, unsigned long long& byt
   }
 }
 
+// A problem with a path the user named: "datakit: PATH: problem", exit code 1.
+static int PathError(const std::string& path, const std::string& problem) {
+  std::fprintf(stderr, "datakit: %s: %s\n", path.c_str(), problem.c_str());
+  return 1;
+}
+
 static int MakeDataSet(const std::string& dir) {
   std::error_code error;
+  if (fs::exists(dir, error) && !fs::is_directory(dir, error)) return PathError(dir, "not a directory");
   fs::create_directories(fs::path(dir) / "data", error);
   if (error) {
     std::fprintf(stderr, "datakit: cannot create %s/data: %s\n", dir.c_str(), error.message().c_str());
@@ -73,16 +81,25 @@ static bool ParseFrame(const char* text, int& frame) {
   return true;
 }
 
+static int CheckDataSet(const std::string& dir) {
+  std::error_code error;
+  if (!fs::exists(dir, error)) return PathError(dir, "no such directory");
+  if (!fs::is_directory(dir, error)) return PathError(dir, "not a directory");
+  return KIT_Check(dir);
+}
+
 static int ViewCommand(int argc, char** argv) {
   std::string file, out;
   int frame = 0;
   bool haveFile = false, haveOut = false, haveFrame = false;
   for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--frame") == 0) {
-      if (haveFrame || i + 1 >= argc || !ParseFrame(argv[i + 1], frame))
-        return PrintUsageError("--frame needs one whole number");
+    // --frame N and --frame=N
+    bool joined = std::strncmp(argv[i], "--frame=", 8) == 0;
+    if (joined || std::strcmp(argv[i], "--frame") == 0) {
+      const char* value = joined ? argv[i] + 8 : i + 1 < argc ? argv[i + 1] : nullptr;
+      if (haveFrame || !value || !ParseFrame(value, frame)) return PrintUsageError("--frame needs one whole number");
       haveFrame = true;
-      ++i;
+      if (!joined) ++i;
     } else if (std::strcmp(argv[i], "-o") == 0) {
       if (haveOut || i + 1 >= argc) return PrintUsageError("-o needs one output file");
       out = argv[++i];
@@ -112,13 +129,10 @@ int main(int argc, char** argv) {
     std::printf("%s\n", kVersion);
     return 0;
   }
-  if (command == "make") {
-    if (argc != 3) return PrintUsageError("make takes one directory");
-    return MakeDataSet(argv[2]);
-  }
-  if (command == "check") {
-    if (argc != 3) return PrintUsageError("check takes one directory");
-    return KIT_Check(argv[2]);
+  if (command == "make" || command == "check") {
+    if (argc < 3) return PrintUsageError((command + " needs a directory").c_str());
+    if (argc > 3) return PrintUsageError(("unexpected argument '" + std::string(argv[3]) + "'").c_str());
+    return command == "make" ? MakeDataSet(argv[2]) : CheckDataSet(argv[2]);
   }
   if (command == "view") return ViewCommand(argc, argv);
   std::string problem = "unknown command '" + command + "'";

@@ -3,9 +3,11 @@
 // mesh as a wireframe at a fixed pose.  Uses mesh slot 9, which the show
 // leaves empty, and releases it again; touches no other engine state.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -17,6 +19,8 @@
 #include "gfx/flc.h"
 #include "gfx/pcx.h"
 #include "gfx/png.h"
+#include "platform/endian.h"
+#include "platform/files.h"
 #include "platform/types.h"
 #include "tools/datakit/directory.h"
 #include "tools/datakit/kit.h"
@@ -38,7 +42,14 @@ static int Fail(const std::string& file, const std::string& problem) {
   return 1;
 }
 
-static unsigned ReadU16(const uint8_t* bytes) { return bytes[0] | (bytes[1] << 8); }
+// Writes the picture, or says why it could not be written.
+static int WritePicture(const std::string& out, const uint8_t* pixels, int width, int height,
+                        const uint8_t* palette) {
+  errno = 0;
+  if (PNG_WriteIndexed(out.c_str(), pixels, width, height, palette)) return 0;
+  return Fail(out, std::string("cannot write the picture: ") +
+                       (errno != 0 ? std::strerror(errno) : "the picture could not be encoded"));
+}
 
 static bool EndsWithAsc(const std::string& name) {
   if (name.size() < 4) return false;
@@ -66,14 +77,12 @@ static int ViewPicture(const std::string& file, const char* name, const uint8_t*
   for (int y = 0; y < height; ++y)
     std::copy_n(decoded.begin() + static_cast<std::ptrdiff_t>(y * rowBytes), width,
                 packed.begin() + static_cast<std::ptrdiff_t>(y) * width);
-  if (!PNG_WriteIndexed(out.c_str(), packed.data(), width, height, palette))
-    return Fail(out, "cannot write the picture");
-  return 0;
+  return WritePicture(out, packed.data(), width, height, palette);
 }
 
 static int ViewAnimation(const std::string& file, const char* name, const uint8_t* header, int frame,
                          const std::string& out) {
-  size_t width = ReadU16(header + 8), height = ReadU16(header + 10);
+  size_t width = LE_Read16(header + 8), height = LE_Read16(header + 10);
   if (width == 0 || height == 0) return Fail(file, "the animation has an empty canvas");
   if (width * height > kMaxCanvas) return Fail(file, "the animation's canvas is too large to view");
   const char* problem = "unreadable";
@@ -90,9 +99,7 @@ static int ViewAnimation(const std::string& file, const char* name, const uint8_
   uint8_t palette[kPaletteBytes] = {};
   for (int i = 0; i <= frame; ++i) FLC_DecodeFrame(i, canvas.data(), palette);
   FLC_FreeFrames();
-  if (!PNG_WriteIndexed(out.c_str(), canvas.data(), static_cast<int>(width), static_cast<int>(height), palette))
-    return Fail(out, "cannot write the picture");
-  return 0;
+  return WritePicture(out, canvas.data(), static_cast<int>(width), static_cast<int>(height), palette);
 }
 
 // Fits the centred object into the view: its bounding radius, seen at the
@@ -172,19 +179,16 @@ static int ViewMesh(const std::string& file, const char* name, int frame, const 
     uint8_t grey = static_cast<uint8_t>(i >= kWireColour ? 63 : i * 63 / kWireColour);
     palette[3 * i] = palette[3 * i + 1] = palette[3 * i + 2] = grey;
   }
-  if (!PNG_WriteIndexed(out.c_str(), picture.data(), kScreenWidth, kScreenHeight, palette))
-    return Fail(out, "cannot write the picture");
-  return 0;
+  return WritePicture(out, picture.data(), kScreenWidth, kScreenHeight, palette);
 }
 
 int KIT_View(const std::string& file, int frame, const std::string& out) {
   std::error_code error;
   if (frame < 0) return Fail(file, "the frame number must not be negative");
-  if (!fs::exists(file, error)) return Fail(file, "no such file");
-  if (fs::is_directory(file, error)) return Fail(file, "is a directory");
   uint8_t header[128] = {};
-  std::FILE* stream = std::fopen(file.c_str(), "rb");
-  if (!stream) return Fail(file, "cannot be read");
+  const char* openProblem = nullptr;
+  std::FILE* stream = FIL_OpenPath(file, &openProblem);
+  if (!stream) return Fail(file, openProblem);
   size_t headerBytes = std::fread(header, 1, sizeof header, stream);
   bool readError = std::ferror(stream) != 0;
   std::fclose(stream);

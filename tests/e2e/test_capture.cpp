@@ -1,0 +1,288 @@
+// Headless capture end to end: seeking into the show, the window of ticks
+// every output honours, and what happens when an output file cannot be
+// written or the run is ended by a signal.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "gfx/crc.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t kRate = 44100;
+
+struct Capture {
+  test::RunResult result;
+  std::vector<test::LogLine> log;
+  std::vector<uint8_t> wav;
+};
+
+// A headless run on the kit's data with a frame log and an audio file.
+Capture RunCapture(const std::vector<std::string>& extra) {
+  test::ScratchDir out;
+  std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", test::KitData(), "--frame-log=" + out.file("log.tsv"),
+                                   "--audio-out", out.file("music.wav")};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  Capture capture;
+  capture.result = test::Run(argv);
+  capture.log = test::ReadFrameLog(out.file("log.tsv"));
+  capture.wav = test::ReadFile(out.file("music.wav"));
+  return capture;
+}
+
+uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+// The WAV's header describes exactly the data that follows it.
+void ExpectHeaderMatchesData(const std::vector<uint8_t>& wav, const std::string& what) {
+  ASSERT_GE(wav.size(), 44u) << what;
+  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF") << what;
+  EXPECT_EQ(Le32(wav, 4), wav.size() - 8) << what;
+  EXPECT_EQ(Le32(wav, 40), wav.size() - 44) << what;
+  EXPECT_EQ((wav.size() - 44) % 4, 0u) << what;
+}
+
+bool SameLine(const test::LogLine& a, const test::LogLine& b) {
+  return a.tick == b.tick && a.position == b.position && a.row == b.row && a.step == b.step &&
+         a.frameCrc == b.frameCrc && a.dacCrc == b.dacCrc;
+}
+
+// The music's sample at which tick `tick` falls (the ticks and the music
+// start together on the virtual clock).
+uint64_t SampleOfTick(uint32_t tick) { return tick * kRate / 70; }
+
+// The palette indices of a captured frame.
+std::vector<uint8_t> ReadIndices(const std::string& path) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image)), colours(PNG_IMAGE_COLORMAP_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, colours.data())) return {};
+  return pixels;
+}
+
+}  // namespace
+
+// The state on arrival is that of a full run at that tick: the frame log and
+// the audio of a run from a scene agree with the full run's from the scene's
+// first tick on, and --to ends just before the next scene.
+TEST(Seek, ARunFromASceneAgreesWithTheFullRunFromItsFirstTick) {
+  auto fullRun = std::async(std::launch::async, [] { return RunCapture({}); });
+  auto byTick = std::async(std::launch::async, [] {
+    test::ScratchDir frames;
+    Capture capture = RunCapture({"--from", "700", "--to=760", "--frames", frames.path()});
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(frames.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names.size(), 60u);
+    if (!names.empty()) {
+      EXPECT_EQ(names.front(), "tick-000700.png");
+      EXPECT_EQ(names.back(), "tick-000759.png");
+    }
+    // Each picture holds the frame the log's line describes.
+    for (const test::LogLine& line : capture.log) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/tick-%06u.png", line.tick);
+      std::vector<uint8_t> indices = ReadIndices(frames.path() + name);
+      char crc[16];
+      std::snprintf(crc, sizeof crc, "%08x", CRC_Compute(indices.data(), indices.size()));
+      EXPECT_EQ(indices.size(), 64000u) << name;
+      EXPECT_EQ(crc, line.frameCrc) << name;
+    }
+    return capture;
+  });
+  Capture scene = RunCapture({"--from=twirl", "--to", "credits"});
+  Capture full = fullRun.get(), ticks = byTick.get();
+  ASSERT_EQ(full.result.exitCode, 0) << full.result.err;
+  ASSERT_EQ(scene.result.exitCode, 0) << scene.result.err;
+  ASSERT_EQ(ticks.result.exitCode, 0) << ticks.result.err;
+  EXPECT_EQ(scene.result.err, "");
+  ExpectHeaderMatchesData(full.wav, "full run");
+
+  struct Case {
+    const char* what;
+    const Capture& run;
+    uint32_t firstTick, endTick;
+  };
+  std::vector<test::LogLine> expected;
+  uint32_t twirlFirst = 0, creditsFirst = 0;
+  for (const test::LogLine& line : full.log) {
+    if (line.step >= 23 && twirlFirst == 0) twirlFirst = line.tick;
+    if (line.step >= 25 && creditsFirst == 0) creditsFirst = line.tick;
+  }
+  ASSERT_GT(twirlFirst, 0u);
+  ASSERT_GT(creditsFirst, twirlFirst);
+  for (const Case& c : {Case{"--from=twirl --to credits", scene, twirlFirst, creditsFirst},
+                        Case{"--from 700 --to=760", ticks, 700, 760}}) {
+    ASSERT_EQ(c.run.log.size(), c.endTick - c.firstTick) << c.what;
+    for (size_t i = 0; i < c.run.log.size(); ++i) {
+      const test::LogLine& want = full.log[c.firstTick - full.log.front().tick + i];
+      ASSERT_TRUE(SameLine(c.run.log[i], want)) << c.what << ": tick " << want.tick << " differs";
+    }
+    // The audio is the full run's music from the first tick's sample to the end tick's.
+    ExpectHeaderMatchesData(c.run.wav, c.what);
+    uint64_t first = SampleOfTick(c.firstTick), end = SampleOfTick(c.endTick);
+    ASSERT_EQ(c.run.wav.size() - 44, (end - first) * 4) << c.what;
+    EXPECT_TRUE(std::equal(c.run.wav.begin() + 44, c.run.wav.end(), full.wav.begin() + 44 + first * 4)) << c.what;
+  }
+  // The full run's audio covers the whole show, as far as its last tick.
+  EXPECT_EQ(full.wav.size() - 44, SampleOfTick(full.log.back().tick) * 4);
+}
+
+TEST(Seek, APointBeyondTheEndRecordsNothingAndSaysSo) {
+  test::ScratchDir out;
+  test::RunResult run = test::Run({DEMO_BINARY, "--headless", "-C", test::KitData(), "--from", "4000000000",
+                                   "--frame-log", out.file("log.tsv")});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.err.find("the show ended before the point given to --from"), std::string::npos) << run.err;
+  EXPECT_EQ(test::ReadText(out.file("log.tsv")), "tick\tposition\trow\tstep\tframe_crc\tdac_crc\n");
+}
+
+namespace {
+
+// A tmpfs of `kilobytes` mounted on a scratch directory for the test's
+// lifetime; mounted() is false where mounting is not allowed.
+class TinyDisk {
+ public:
+  explicit TinyDisk(int kilobytes) {
+    std::string options = "size=" + std::to_string(kilobytes) + "k";
+    mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~TinyDisk() {
+    if (mounted_) umount(dir_.path().c_str());
+  }
+  bool mounted() const { return mounted_; }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+
+ private:
+  test::ScratchDir dir_;
+  bool mounted_ = false;
+};
+
+}  // namespace
+
+// Every output file's first failed write ends the run with exit code 1 and
+// "demo: cannot write PATH: reason".
+TEST(OutputFailures, EndTheRunWithTheFileAndTheReason) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--frame-log", "/dev/full"}, "demo: cannot write /dev/full: No space left on device\n"},
+      {{"--audio-out", "/dev/full"}, "demo: cannot write /dev/full: No space left on device\n"},
+      {{"--frames", "/dev/null/frames"}, "demo: cannot write /dev/null/frames: Not a directory\n"},
+      {{"--frame-log", "/nonexistent/log.tsv"}, "demo: cannot write /nonexistent/log.tsv: No such file or directory\n"},
+      {{"--audio-out", "/nonexistent/music.wav"},
+       "demo: cannot write /nonexistent/music.wav: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", test::KitData()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    test::RunResult run = test::Run(argv);
+    EXPECT_EQ(run.exitCode, 1) << c.args[1];
+    EXPECT_EQ(run.err, c.message) << c.args[1];
+  }
+}
+
+// On a full disk: a partial WAV keeps a header that matches its data, the
+// frame log keeps whole lines, and the frames stop at the first that fails.
+TEST(OutputFailures, AFullDiskLeavesFilesThatDescribeThemselves) {
+  TinyDisk disk(256);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << std::strerror(errno);
+  struct Case {
+    std::string option, path;
+  } cases[] = {
+      {"--audio-out", disk.file("music.wav")},
+      {"--frame-log", disk.file("log.tsv")},
+      {"--frames", disk.file("frames")},
+  };
+  for (const Case& c : cases) {
+    test::RunResult run = test::Run({DEMO_BINARY, "--headless", "-C", test::KitData(), c.option, c.path});
+    EXPECT_EQ(run.exitCode, 1) << c.option;
+    const std::string prefix = "demo: cannot write " + c.path;
+    EXPECT_EQ(run.err.substr(0, prefix.size()), prefix) << run.err;
+    EXPECT_NE(run.err.find(": No space left on device\n"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "only the first failure is reported: "
+                                                                      << run.err;
+    if (c.option == "--audio-out") {
+      std::vector<uint8_t> wav = test::ReadFile(c.path);
+      EXPECT_GT(wav.size(), 100000u);
+      ExpectHeaderMatchesData(wav, "partial WAV");
+    } else if (c.option == "--frame-log") {
+      std::string log = test::ReadText(c.path);
+      EXPECT_GT(log.size(), 100000u);
+      EXPECT_EQ(log.back(), '\n') << "the log ends with a whole line";
+    }
+    fs::remove_all(c.path);
+  }
+}
+
+// A closed pipe is a failed write like any other (SIGPIPE does not end the run).
+TEST(OutputFailures, AClosedPipeIsAWriteError) {
+  std::string script = "'" + std::string(DEMO_BINARY) + "' --headless -C '" + test::KitData() +
+                       "' --frame-log /dev/stdout | true; echo \"rc=${PIPESTATUS[0]}\" >&2";
+  test::RunResult run = test::Run({"/bin/bash", "-c", script});
+  EXPECT_NE(run.err.find("demo: cannot write /dev/stdout: Broken pipe\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("rc=1\n"), std::string::npos) << run.err;
+}
+
+namespace {
+
+// Starts a program with its output thrown away; returns its process id.
+pid_t Start(const std::vector<std::string>& argv) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::freopen("/dev/null", "rb", stdin);
+    std::freopen("/dev/null", "wb", stdout);
+    std::freopen("/dev/null", "wb", stderr);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+}  // namespace
+
+// SIGHUP ends a capture as SIGTERM does, through the orderly end: exit code
+// 129 (128 + the signal), and a WAV whose header matches its data.
+TEST(Signals, HangUpEndsACaptureInAnOrderlyWay) {
+  struct Case {
+    int signalNumber, exitCode;
+  } cases[] = {{SIGHUP, 129}, {SIGTERM, 143}, {SIGINT, 130}};
+  for (const Case& c : cases) {
+    test::ScratchDir out;
+    const std::string wavPath = out.file("music.wav");
+    pid_t pid = Start({DEMO_BINARY, "--headless", "-C", test::KitData(), "--audio-out", wavPath});
+    ASSERT_GT(pid, 0);
+    // Wait until the music is being written.
+    for (int i = 0; i < 200 && (!fs::exists(wavPath) || fs::file_size(wavPath) < 1000000); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, c.signalNumber);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << c.signalNumber << " ended the process without its orderly end";
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+    std::vector<uint8_t> wav = test::ReadFile(wavPath);
+    EXPECT_GT(wav.size(), 1000000u);
+    ExpectHeaderMatchesData(wav, "signal " + std::to_string(c.signalNumber));
+  }
+}

@@ -1,0 +1,291 @@
+#!/usr/bin/env python3
+"""The show's web page in a real browser: headless Chromium against a local
+server on 127.0.0.1 that the tests start and stop, held against the native
+build's own headless runs.
+
+    python3 tests/web/test_page.py SITE DEMO [unittest options]
+
+SITE is the directory scripts/web.sh builds, DEMO the native program.
+"""
+import hashlib
+import html.parser
+import http.server
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+import zlib
+
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+GOLDEN = os.path.join(TOP, "tests", "golden", "show.golden")
+SITE = DEMO = ""
+
+
+class Page:
+    """What a page left in its DOM: the title and the text of each <pre>."""
+
+    def __init__(self, dom):
+        self.title = ""
+        self.pre = {}
+
+        page = self
+
+        class Reader(html.parser.HTMLParser):
+            def __init__(self):
+                super().__init__(convert_charrefs=True)
+                self.inside = None
+
+            def handle_starttag(self, tag, attrs):
+                attrs = dict(attrs)
+                if tag == "title":
+                    self.inside = "title"
+                elif tag == "pre" and "id" in attrs:
+                    self.inside = attrs["id"]
+                    page.pre[self.inside] = ""
+
+            def handle_endtag(self, tag):
+                if tag in ("title", "pre"):
+                    self.inside = None
+
+            def handle_data(self, data):
+                if self.inside == "title":
+                    page.title += data
+                elif self.inside:
+                    page.pre[self.inside] += data
+
+        Reader().feed(dom)
+
+
+def chromium(url, budget_ms, timeout_s=280):
+    """Loads `url` in headless Chromium on a virtual clock of `budget_ms` and returns the final DOM."""
+    profile = tempfile.mkdtemp(prefix="demo-chromium-")
+    try:
+        done = subprocess.run(
+            ["chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--user-data-dir=" + profile, "--virtual-time-budget=%d" % budget_ms, "--dump-dom", url],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout_s, check=True)
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+    return Page(done.stdout.decode("utf-8"))
+
+
+def native(data_dir, *extra):
+    """Runs the native show headless; returns (exit code, stdout + stderr)."""
+    done = subprocess.run([DEMO, "--headless", "-C", data_dir, *extra], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=280)
+    return done.returncode, (done.stdout + done.stderr).decode("latin-1")
+
+
+def golden():
+    with open(GOLDEN) as f:
+        fields = f.readline().split("\t")
+    return fields[1], int(fields[3])
+
+
+def log_lines(text):
+    return [line.split("\t") for line in text.strip("\n").split("\n")[1:]]
+
+
+def first_tick_of_step(lines, step):
+    return next(int(line[0]) for line in lines if int(line[3]) == step)
+
+
+def read_indexed_png(path):
+    """The RGB colour of every pixel of an 8-bit indexed PNG, as the show's capture writes it."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, chunks = 8, {}
+    idat = b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IDAT":
+            idat += body
+        else:
+            chunks[kind] = body
+        at += 12 + length
+    width, height, depth, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+    assert depth == 8 and colour == 3, "not an 8-bit indexed picture"
+    palette = chunks[b"PLTE"]
+    raw = zlib.decompress(idat)
+    rows, previous = [], bytearray(width)
+    for y in range(height):
+        kind, line = raw[y * (width + 1)], bytearray(raw[y * (width + 1) + 1:(y + 1) * (width + 1)])
+        for x in range(width):
+            left = line[x - 1] if x else 0
+            up, corner = previous[x], previous[x - 1] if x else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 255
+            elif kind == 2:
+                line[x] = (line[x] + up) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(line)
+        previous = line
+    pixels = ["%02x%02x%02x" % tuple(palette[3 * i:3 * i + 3]) for row in rows for i in row]
+    return width, height, pixels
+
+
+def histogram(pixels):
+    counts = {}
+    for rgb in pixels:
+        counts[rgb] = counts.get(rgb, 0) + 1
+    return counts
+
+
+def overlap(a, b):
+    """The share of pixels whose colour the two pictures have in common (1.0: the same colour counts)."""
+    return sum(min(n, b.get(rgb, 0)) for rgb, n in a.items()) / max(1, sum(a.values()))
+
+
+class Server:
+    """A static server on 127.0.0.1 for the tests' own copy of the site."""
+
+    def __init__(self, root):
+        handler = lambda *args: http.server.SimpleHTTPRequestHandler(*args, directory=root)
+        http.server.SimpleHTTPRequestHandler.log_message = lambda *args: None
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+        self.base = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def write_index(set_dir):
+    files = []
+    for where, _, names in os.walk(set_dir):
+        files += [os.path.relpath(os.path.join(where, name), set_dir) for name in names if name != "index.json"]
+    with open(os.path.join(set_dir, "index.json"), "w", encoding="utf-8") as f:
+        f.write('{"files": [%s]}' % ",".join('"%s"' % name for name in sorted(files)))
+
+
+class WebPage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="demo-web-")
+        for name in os.listdir(SITE):
+            os.symlink(os.path.join(os.path.abspath(SITE), name), os.path.join(cls.root, name))
+        cls.kit = os.path.join(cls.root, "kit")
+        cls.server = Server(cls.root)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def damaged_set(self, name, damage):
+        """A copy of the kit's set under the served root, damaged by `damage(set_dir)`."""
+        set_dir = os.path.join(self.root, name)
+        shutil.copytree(self.kit, set_dir, symlinks=False)
+        damage(set_dir)
+        write_index(set_dir)
+        return set_dir
+
+    # The headless page gives the native show's frames and music bit for bit.
+    def test_headless_page_matches_the_golden_frame_log_and_the_native_audio(self):
+        page = chromium(self.server.base + "?headless", 900000)
+        self.assertEqual(page.title, "done", page.pre.get("console"))
+        digest, ticks = golden()
+        log = page.pre["frame-log"]
+        self.assertEqual(len(log_lines(log)), ticks)
+        self.assertEqual("%08x" % zlib.crc32(log.encode()), digest)
+
+        out = tempfile.mkdtemp(prefix="demo-native-")
+        try:
+            code, console = native(self.kit, "--audio-out", os.path.join(out, "music.wav"))
+            with open(os.path.join(out, "music.wav"), "rb") as f:
+                wav = f.read()
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
+        self.assertEqual(code, 0)
+        self.assertEqual(page.pre["audio-sha256"], hashlib.sha256(wav[44:]).hexdigest())
+        self.assertEqual(page.pre["console"], console)
+
+    # A key scheduled for a check ends the headless page's show where it ends the native one.
+    def test_headless_page_takes_scheduled_keys_as_the_native_show_does(self):
+        out = tempfile.mkdtemp(prefix="demo-native-")
+        try:
+            native(self.kit, "--frame-log", os.path.join(out, "plain.tsv"))
+            with open(os.path.join(out, "plain.tsv")) as f:
+                keys = "%d:esc" % first_tick_of_step(log_lines(f.read()), 15)
+            code, _ = native(self.kit, "--frame-log", os.path.join(out, "keyed.tsv"), "--keys", keys)
+            with open(os.path.join(out, "keyed.tsv")) as f:
+                expected = f.read()
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
+        page = chromium(self.server.base + "?headless&keys=" + keys, 900000)
+        self.assertEqual(page.title, "done")
+        self.assertEqual(page.pre["frame-log"], expected)
+        self.assertEqual(int(log_lines(expected)[-1][3]), 15)
+
+    # A damaged data set prints the same start-up messages in the page's console as natively.
+    def test_damaged_sets_show_the_native_console(self):
+        def remove(name):
+            return lambda set_dir: os.remove(os.path.join(set_dir, name))
+
+        def truncate(name, size):
+            def damage(set_dir):
+                with open(os.path.join(set_dir, name), "r+b") as f:
+                    f.truncate(size)
+            return damage
+
+        cases = [
+            ("numbered picture missing", "pic-gone", remove("data/pic00007.pcx"), "done"),
+            ("first picture missing", "pal-gone", remove("data/pal1.pcx"), "done"),
+            ("music damaged", "xm-cut", truncate("SAD.XM", 10), "failed: exit code 255"),
+        ]
+        for what, name, damage, title in cases:
+            with self.subTest(what):
+                set_dir = self.damaged_set(name, damage)
+                code, console = native(set_dir)
+                page = chromium(self.server.base + "?headless&set=" + name, 120000)
+                self.assertEqual(page.title, title)
+                self.assertEqual(page.pre["exit"], str(code))
+                self.assertEqual(page.pre["console"], console)
+
+    # The real-time page shows moving frames in the native colours, and a key
+    # at a check ends its show there.
+    def test_real_time_page_shows_frames_and_ends_on_a_key_at_a_check(self):
+        out = tempfile.mkdtemp(prefix="demo-native-")
+        try:
+            native(self.kit, "--frame-log", os.path.join(out, "log.tsv"), "--frames", out, "--frame-every", "150")
+            with open(os.path.join(out, "log.tsv")) as f:
+                lines = log_lines(f.read())
+            frames = {tick: read_indexed_png(os.path.join(out, "tick-%06d.png" % tick)) for tick in (150, 600)}
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
+        press = first_tick_of_step(lines, 5)  # the any-key check follows this step
+        resume = first_tick_of_step(lines, 7)
+        page = chromium(self.server.base + "?muted&snap=150,600&keys=%d:x" % press, (resume + 700) * 1000 // 70)
+        self.assertEqual(page.title, "done", page.pre.get("console"))
+        code, end_tick = page.pre["exit"].split()
+        self.assertEqual(code, "0")
+        self.assertGreaterEqual(int(end_tick), press)
+        self.assertLess(int(end_tick), resume + 70)
+
+        shots = [line.split("\t") for line in page.pre["snapshots"].strip().split("\n")]
+        self.assertEqual([int(shot[0]) for shot in shots], [150, 600])
+        counts = [dict((rgb, int(n)) for rgb, n in (item.split(":") for item in shot[2].split())) for shot in shots]
+        self.assertNotEqual(counts[0], counts[1], "the canvas did not change")
+        for shot, seen in zip(shots, counts):
+            width, height, pixels = frames[int(shot[0])]
+            self.assertEqual(shot[1], "%dx%d" % (width, height))
+            self.assertGreater(overlap(seen, histogram(pixels)), 0.9, "tick " + shot[0])
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    SITE, DEMO = sys.argv[1], os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
