@@ -2,7 +2,8 @@
 // two 8-neighbour blurs, the shifted overlay, the two scalers and the cut of
 // the totem figures.  The blurs read one byte before and after their source
 // frame and the overlay writes above it when its offset is negative: their
-// frames must be the work frames with margins.
+// frames must be the work frames with margins.  Source and destination of
+// every operation here are distinct buffers that do not overlap.
 #pragma once
 
 #include <cstdint>

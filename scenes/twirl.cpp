@@ -1,7 +1,8 @@
 // The twirl scene: every pixel of the star picture is fetched through a
 // rotation whose angle depends on its radius and on time, over the twirl
-// background.  Owns its timing; reads the sine, product and radial tables
-// and writes only workA and the black bands of twirlBackground.
+// background.  Owns its timing, its per-frame coefficients and its ring
+// lists; reads the sine and radial tables and writes only workA and the
+// black bands of twirlBackground.
 #include <cmath>
 #include <cstring>
 
