@@ -85,10 +85,12 @@ template <int N>
 static Edge<N> EdgeBetween(const Corner<N>& from, const Corner<N>& to, const WalkRules& rules) {
   Edge<N> edge;
   const int32_t dy = R3D_WrapSub(to.y, from.y);
-  const int32_t inv = R3D_Divide(65536, dy);
   edge.x = R3D_WrapShl(from.x, 16);
-  edge.xStep = EdgeXStep(rules, R3D_WrapSub(to.x, from.x), dy, inv);
   edge.a = from.a;
+  // 65536 / dy only where something uses it: a filler with neither
+  // attributes nor the multiplied x step needs one division per edge.
+  const int32_t inv = N > 0 || !rules.shiftedXStep ? R3D_Divide(65536, dy) : 0;
+  edge.xStep = EdgeXStep(rules, R3D_WrapSub(to.x, from.x), dy, inv);
   for (int i = 0; i < N; ++i) edge.step[i] = R3D_WrapMul(inv, R3D_WrapSub(to.a[i], from.a[i])) >> 16;
   return edge;
 }
@@ -98,6 +100,7 @@ static Edge<N> EdgeBetween(const Corner<N>& from, const Corner<N>& to, const Wal
 template <int N>
 static std::array<int32_t, N> SpanSteps(const Corner<N>& c0, const Corner<N>& c1, const Edge<N>& longEdge) {
   std::array<int32_t, N> steps{};
+  if constexpr (N == 0) return steps;
   const int32_t h = R3D_WrapSub(c1.y, c0.y);
   const int32_t width = R3D_WrapSub(R3D_WrapSub(c1.x, c0.x), R3D_WrapMul(longEdge.xStep, h) >> 16);
   if (width == 0) return steps;
