@@ -27,6 +27,8 @@
 
 namespace {
 
+constexpr int kLastStep = 26;  // the end: text mode and the orderly shutdown
+
 // A file of text lines, written in blocks of whole lines.  When a write is
 // cut short the file is cut back to its last whole line, and nothing more
 // is written; the failure goes to the platform's report.
@@ -192,7 +194,8 @@ static void CloseCapture() {
   MOV_Finish();
   if (capture.frames.Running()) capture.frames.Finish();
   capture.frameLog.Close();
-  if (capture.from.given() && !capture.arrived) {
+  // Only a show that ran to its end (the last step) can have missed the point.
+  if (capture.from.given() && !capture.arrived && timelineStep == kLastStep) {
     std::fprintf(stderr, "demo: the show ended before the point given to --from\n");
   }
 }

@@ -178,12 +178,19 @@ const char* R3D_ParseNumber(const char* p, const char* end, float& value) {
   // from_chars rounds as a correct strtof does, but takes no '+' and leaves
   // the value alone when it is out of float's range: there strtof's own
   // result (an infinity, or a zero or subnormal) is taken.
+#if defined(__cpp_lib_to_chars)
   const char* first = *p == '+' ? p + 1 : p;
   const std::from_chars_result parsed = std::from_chars(first, p + length, value);
   if (parsed.ec == std::errc::result_out_of_range) {
     const std::string number(p, length);
     value = std::strtof(number.c_str(), nullptr);
   }
+#else
+  // A standard library without from_chars for float (the web build's):
+  // strtof itself, which rounds the same.
+  const std::string number(p, length);
+  value = std::strtof(number.c_str(), nullptr);
+#endif
   return p + length;
 }
 

@@ -3,6 +3,8 @@
 // platform.cpp, TCK_ tick.cpp, HLS_ headless.cpp, DSP_ display.cpp, WIN_
 // window.cpp, KBF_ keyboard.cpp, TRM_ terminal.cpp, MIX_ mixer.cpp, WAV_
 // wav.cpp, SND_ sound.cpp.  The backends share state only through these.
+// The web page's backend (web_*.cpp, with WEB_ in web.h) defines the TCK_,
+// WIN_, TRM_ and SND_ operations for the browser instead.
 #pragma once
 
 #include <cstdint>
@@ -104,6 +106,13 @@ struct MixFormat {
 // `keepHistory`: a seek will hand the rendered music to the device (MIX_GoLive).
 void MIX_Start(void* xmpContext, const MixFormat& format, bool feed, bool wallClock, bool keepHistory);
 void MIX_Stop();
+// The device's pulls fade the music out over a few milliseconds, then give
+// silence; MIX_FadeOutPlayed is true once a pull has come after the fade.
+void MIX_BeginFadeOut();
+bool MIX_FadeOutPlayed();
+// Headless: the audio file and observer end here, with the same fade-out
+// (also done by MIX_Stop when it has not been).
+void MIX_EndFeed();
 // Renders until the audio covers `sample`.
 void MIX_RenderTo(uint64_t sample);
 // The audio device's pull: fills `bytes` with rendered audio (silence when stopped).

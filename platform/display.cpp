@@ -195,8 +195,26 @@ void VGA_SetPalette(const uint8_t* palette) {
   if (dsp.graphics) WIN_Notify();
 }
 
+// A present of the very picture on screen changes nothing the viewer sees,
+// so under refresh pacing it ends the refresh instead of waiting to be shown:
+// as on the original machine, a refresh shows the last picture drawn during
+// it, and a scene that draws the same picture again and again (the flip-book
+// holding a page) still draws at most once a refresh.
+static bool EndRefreshOnUnchangedPresent(const uint8_t* frame) {
+  if (PLT_Options().pace == Pace::Free || !dsp.presented) return false;
+  if (std::memcmp(dsp.memory, frame, sizeof dsp.memory) != 0) return false;
+  if (PLT_Virtual()) {
+    HLS_WaitTick();
+  } else if (TCK_Started()) {
+    TCK_WaitNext();
+  }
+  PLT_TakeQuit();
+  return true;
+}
+
 void VGA_Present(const uint8_t* frame) {
   PLT_TakeQuit();
+  if (EndRefreshOnUnchangedPresent(frame)) return;
   PaceDisplayChange();
   // Without pacing a present costs a quarter of a tick headless, so that
   // the loops that never wait still end.

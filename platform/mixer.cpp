@@ -24,6 +24,9 @@ constexpr int kSilentFrameSamples = 960;
 // and for the replay at the end of a seek: far more than the rendering ever
 // runs ahead of the clock (one row of the music).
 constexpr uint64_t kHistorySamples = uint64_t{1} << 20;
+// When the music is stopped its sound falls to silence over 5 ms (at
+// 44.1 kHz) instead of breaking off, which would click.
+constexpr int kFadeOutSamples = 220;
 }  // namespace
 
 static struct {
@@ -49,8 +52,33 @@ static struct {
   int64_t lastPullNs = 0;
   int64_t startNs = 0;
   int deviceBuffer = 0;
+  bool fading = false;
+  int fadePosition = 0;  // sample frames of the fade pulled so far
+  uint64_t pullsAfterFade = 0;
   alignas(4) uint8_t silence[kSilentFrameSamples * 4] = {};
 } mix;
+
+// Scales `frames` sample frames in place along the fade-out, from fade
+// position `position` on; past the fade's end they become silence (signed
+// samples: 0 is silence).
+static void FadeOut(uint8_t* bytes, int frames, int position) {
+  int channels = mix.format.stereo ? 2 : 1;
+  for (int f = 0; f < frames; ++f) {
+    int remaining = std::max(0, kFadeOutSamples - (position + f));
+    for (int c = 0; c < channels; ++c) {
+      if (mix.format.bits16) {
+        int16_t v;
+        std::memcpy(&v, bytes, 2);
+        v = static_cast<int16_t>(v * remaining / kFadeOutSamples);
+        std::memcpy(bytes, &v, 2);
+        bytes += 2;
+      } else {
+        int8_t v = static_cast<int8_t>(*bytes);
+        *bytes++ = static_cast<uint8_t>(static_cast<int8_t>(v * remaining / kFadeOutSamples));
+      }
+    }
+  }
+}
 
 // Copies a rendered frame into the history ring (lock held).
 static void KeepHistory(const uint8_t* bytes, uint64_t samples) {
@@ -139,6 +167,9 @@ void MIX_Start(void* xmpContext, const MixFormat& format, bool feed, bool wallCl
   mix.fedUpTo = 0;
   mix.replaying = false;
   mix.replay = 0;
+  mix.fading = false;
+  mix.fadePosition = 0;
+  mix.pullsAfterFade = 0;
   if (keepHistory || feed) {
     mix.history.assign(kHistorySamples * static_cast<uint64_t>(mix.bytesPerSample), 0);
   } else {
@@ -146,8 +177,48 @@ void MIX_Start(void* xmpContext, const MixFormat& format, bool feed, bool wallCl
   }
 }
 
+void MIX_BeginFadeOut() {
+  std::lock_guard<std::mutex> guard(mix.lock);
+  if (mix.fading) return;
+  mix.fading = true;
+  mix.fadePosition = 0;
+  mix.pullsAfterFade = 0;
+}
+
+bool MIX_FadeOutPlayed() {
+  std::lock_guard<std::mutex> guard(mix.lock);
+  return !mix.running || (mix.fading && mix.pullsAfterFade > 0);
+}
+
+// Ends the music that goes to the audio file and observer with the fade:
+// what the clock would have passed next, faded; nothing is fed after it
+// (lock held).
+static void FeedFadeOut() {
+  if (!mix.running || !mix.feed) return;
+  mix.feed = false;
+  const uint8_t* bytes;
+  int length;
+  uint64_t end = mix.fedUpTo + kFadeOutSamples;
+  while (!mix.ended && mix.rendered < end) RenderFrame(&bytes, &length);
+  alignas(4) uint8_t tail[kFadeOutSamples * 4];
+  int frames = 0;
+  ReadHistory(mix.fedUpTo, end, [&](uint64_t, const uint8_t* piece, uint64_t pieceLength) {
+    std::memcpy(tail + frames * mix.bytesPerSample, piece, pieceLength);
+    frames += static_cast<int>(pieceLength / static_cast<uint64_t>(mix.bytesPerSample));
+  });
+  FadeOut(tail, frames, 0);
+  if (frames > 0) PLT_NotifyAudio(tail, static_cast<uint32_t>(frames * mix.bytesPerSample), mix.fedUpTo);
+  mix.fedUpTo += static_cast<uint64_t>(frames);
+}
+
+void MIX_EndFeed() {
+  std::lock_guard<std::mutex> guard(mix.lock);
+  FeedFadeOut();
+}
+
 void MIX_Stop() {
   std::lock_guard<std::mutex> guard(mix.lock);
+  FeedFadeOut();
   mix.running = false;
   mix.ctx = nullptr;
   mix.pendingBytes = nullptr;
@@ -176,6 +247,12 @@ void MIX_Pull(uint8_t* bytes, int length) {
     return;
   }
   mix.lastPullNs = SND_SteadyNs();
+  if (mix.fading && mix.fadePosition >= kFadeOutSamples) {
+    std::memset(bytes, 0, static_cast<size_t>(length));
+    ++mix.pullsAfterFade;
+    return;
+  }
+  uint8_t* start = bytes;
   int wanted = length;
   // After a seek, first what was rendered beyond the point it arrived at.
   if (mix.replaying) {
@@ -197,6 +274,11 @@ void MIX_Pull(uint8_t* bytes, int length) {
     length -= step;
     mix.pendingBytes += step;
     mix.pendingLength -= step;
+  }
+  if (mix.fading) {
+    int frames = wanted / mix.bytesPerSample;
+    FadeOut(start, frames, mix.fadePosition);
+    mix.fadePosition += frames;
   }
   mix.delivered += static_cast<uint64_t>(wanted / mix.bytesPerSample);
 }

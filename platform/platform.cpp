@@ -235,6 +235,7 @@ void PLT_OutputFailed(const std::string& path, int error) {
 void PLT_SetOutputCloser(OutputCloser closer) { plt.outputCloser = closer; }
 
 bool PLT_CloseOutputs() {
+  MIX_EndFeed();  // the audio goes out with its short fade before the files close
   OutputCloser closer = plt.outputCloser;
   plt.outputCloser = nullptr;
   if (closer) closer();

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "platform/backend.h"
@@ -324,6 +325,11 @@ int32_t SND_GetPlayInfo(SndPlayInfo* info) {
 int32_t SND_StopModule(SndModule* module) {
   if (!module || module != snd.playing) return kSndOk;
   if (snd.device) {
+    // Let the device play the short fade-out before it is paused (a bounded
+    // wait: a device that stopped pulling is paused all the same).
+    MIX_BeginFadeOut();
+    for (int waited = 0; waited < 250 && !MIX_FadeOutPlayed(); ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     SDL_PauseAudioDevice(snd.device, 1);
     SDL_LockAudioDevice(snd.device);  // the pull is not running while the mixer lets go
     MIX_Stop();

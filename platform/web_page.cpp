@@ -54,6 +54,7 @@ static struct {
 } page;
 
 void WEB_DrawIfChanged() {
+  // A tick still being drawn is shown once it is complete, at the next look.
   if (!page.canvas || DSP_TakeComplete(page.pixels, page.dac) != DspTake::Taken) return;
   VGA_DacToRgba(page.dac, page.colours);
   for (uint32_t& colour : page.colours) {  // 0xAARRGGBB to the canvas's byte order
@@ -70,7 +71,6 @@ bool WIN_Open(std::string*, bool* noDisplay) {
   *noDisplay = false;
   page.canvas = true;
   web_show_canvas(1);
-  DSP_MarkChanged();
   return true;
 }
 
@@ -84,7 +84,7 @@ void WIN_Close() {
 // The page draws when the show next lets it run; the ticks that came due
 // while the frame was drawn fire now, as the tick thread would have fired them.
 void WIN_Notify() {
-  if (!PLT_Options().headless) WEB_CatchUpTicks();
+  if (!PLT_Virtual()) WEB_CatchUpTicks();
 }
 
 // --- the text-mode console ---
@@ -99,7 +99,6 @@ void TRM_SetCursesActive(bool) {}
 void TRM_Clear() {
   if (!PLT_Options().headless) web_clear_console();
 }
-
 
 bool TRM_KeyWaiting() { return page.textCount > 0; }
 

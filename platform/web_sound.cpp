@@ -6,6 +6,7 @@
 #include <emscripten.h>
 #include <xmp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,13 +40,10 @@ constexpr int kBlockSamples = 1024;
 // page's script: whether an output runs, the sample being heard now
 // (latency-compensated from the output's timestamp), handing it a block of
 // rendered bytes, and stopping it.
-EM_JS(int, web_audio_rate, (), {
-  return Module.web && Module.web.audio ? Module.web.audio.rate() : 0;
-});
+EM_JS(int, web_audio_rate, (), { return Module.web && Module.web.audio ? Module.web.audio.rate() : 0; });
 EM_JS(double, web_audio_heard, (), { return Module.web.audio.heard(); });
-EM_JS(void, web_audio_post, (const uint8_t* bytes, int length, int stereo, int bits16), {
-  Module.web.audio.post(HEAPU8.subarray(bytes, bytes + length), stereo, bits16);
-});
+EM_JS(void, web_audio_post, (const uint8_t* bytes, int length, int stereo, int bits16),
+      { Module.web.audio.post(HEAPU8.subarray(bytes, bytes + length), stereo, bits16); });
 EM_JS(void, web_audio_stop, (), {
   if (Module.web && Module.web.audio) Module.web.audio.stop();
 });
@@ -58,10 +56,12 @@ static struct {
   SndDeviceInfo info = {kNoSound, 1, cardNames, 0, 0, 0};
   SndModule* playing = nullptr;
   SndPlayInfo last = {0, 0, 0};
-  uint64_t delivered = 0;  // samples handed to the page's output
+  uint64_t delivered = 0;  // samples handed to the page's output since it started playing
+  uint64_t liveFrom = 0;   // the music's sample that the output's first sample plays
   int bytesPerSample = 4;
-  SndErrorHandler errorHandler = SND_DefaultErrorHandler;
   uint8_t block[kBlockSamples * 4];
+  SndErrorHandler errorHandler = SND_DefaultErrorHandler;
+  uint32_t lengthMs = 0;  // the playing module's length, as the player estimates it
 } snd;
 
 SndSettings& SND_Settings() { return snd.settings; }
@@ -96,7 +96,9 @@ int32_t SND_Init() {
   int rate = web_audio_rate();
   if (rate <= 0) {
     if (snd.settings.device == SndDevice::Named) SND_ReportError(kSndDeviceFailure);
-    return kSndOk;  // auto-detect found nothing: play silently
+    // Auto-detect found nothing: play silently, and say why.
+    std::fputs("demo: no audio output could be opened (the page has no audio output): playing without sound\n", stderr);
+    return kSndOk;
   }
   snd.settings.rate = rate;
   snd.output = true;
@@ -134,7 +136,7 @@ int32_t SND_SyncToRefresh(int32_t, SndRoutine beforeRetrace, SndRoutine atRetrac
   bool running = TCK_Started();
   TCK_SetRoutines(beforeRetrace, atRetrace, afterPlayer);
   if (running) return kSndOk;
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     HLS_StartTicks();
   } else {
     TCK_StartThread();
@@ -143,7 +145,7 @@ int32_t SND_SyncToRefresh(int32_t, SndRoutine beforeRetrace, SndRoutine atRetrac
 }
 
 void WEB_FeedAudio() {
-  if (!snd.output || !snd.playing) return;
+  if (!snd.output || !snd.playing || PLT_Virtual()) return;
   const uint64_t rate = static_cast<uint64_t>(snd.settings.rate);
   const double heard = web_audio_heard();
   const uint64_t wanted = static_cast<uint64_t>(heard > 0 ? heard : 0) + static_cast<uint64_t>(kLeadSeconds * rate);
@@ -162,29 +164,46 @@ int32_t SND_PlayModule(SndModule* module, int) {
   MixFormat format{snd.settings.rate, headless || snd.settings.stereo, headless || snd.settings.bits16};
   int flags = (format.bits16 ? 0 : XMP_FORMAT_8BIT) | (format.stereo ? 0 : XMP_FORMAT_MONO);
   if (xmp_start_player(module->context, format.rate, flags) != 0) SND_ReportError(kSndDeviceFailure);
-  MIX_Start(module->context, format, headless, !headless && snd.wallClock, false);
+  bool virtualClock = PLT_Virtual();
+  MIX_Start(module->context, format, headless, !virtualClock && snd.wallClock, !headless && virtualClock);
   snd.playing = module;
   snd.last = {0, 0, 0};
+  struct xmp_frame_info info;
+  xmp_get_frame_info(module->context, &info);
+  snd.lengthMs = static_cast<uint32_t>(std::max(0, info.total_time));
   snd.bytesPerSample = (format.stereo ? 2 : 1) * (format.bits16 ? 2 : 1);
   snd.delivered = 0;
-  if (headless) HLS_StartMusic();
-  WEB_FeedAudio();
+  snd.liveFrom = 0;
+  if (virtualClock) {
+    HLS_StartMusic();
+  } else {
+    WEB_FeedAudio();
+  }
   return kSndOk;
 }
 
-// The page offers no seek: its show always starts at the beginning in real time.
-void SND_GoLive() {}
+// The seek has arrived: the browser clock counts on from the virtual
+// clock's count, and the output plays on from the sample the virtual clock
+// stands at.
+void SND_GoLive() {
+  if (TCK_Started()) TCK_StartThread();
+  if (!snd.playing) return;
+  snd.liveFrom = HLS_MusicSample();
+  snd.delivered = 0;
+  MIX_GoLive(snd.liveFrom, snd.wallClock);
+  WEB_FeedAudio();
+}
 
 // The sample being heard now, on whichever clock the music keeps.
 static uint64_t HeardNow() {
-  if (PLT_Options().headless) {
+  if (PLT_Virtual()) {
     uint64_t sample = HLS_MusicSample();
     MIX_RenderTo(sample);
     return sample;
   }
   if (snd.output) {
     double heard = web_audio_heard();
-    return heard > 0 ? static_cast<uint64_t>(heard) : 0;
+    return snd.liveFrom + (heard > 0 ? static_cast<uint64_t>(heard) : 0);
   }
   uint64_t sample = MIX_HeardSample();
   MIX_RenderTo(sample);
@@ -198,31 +217,30 @@ static int64_t TimeOf(uint64_t sample, uint64_t heard) {
   return now + static_cast<int64_t>((sample - heard) * 1000000 / static_cast<uint64_t>(snd.settings.rate)) * 1000;
 }
 
-// A poll straight after a poll is a wait for a sync point: it sleeps until
-// the next tick or the next row start, whichever comes first.
-static void WaitForChange() {
-  if (PLT_Options().headless) {
+// The wait for a sync point between two polls: it sleeps until the next
+// tick or the next row start, whichever comes first, so a waiting scene
+// sees every row and every tick as a spinning poll would, without spinning.
+void SND_WaitForChange() {
+  PLT_TakeQuit();
+  if (PLT_Virtual()) {
     if (snd.playing) {
       HLS_WaitRowStart();
     } else {
       HLS_WaitTick();
     }
-    return;
+  } else {
+    int64_t deadline = 0;
+    uint64_t rowStart = 0;
+    uint64_t heard = snd.playing ? HeardNow() : 0;
+    if (snd.playing && MIX_NextRowStart(heard, snd.wallClock, &rowStart)) deadline = TimeOf(rowStart, heard);
+    TCK_WaitNext(deadline);
   }
-  int64_t deadline = 0;
-  uint64_t rowStart = 0;
-  uint64_t heard = snd.playing ? HeardNow() : 0;
-  if (snd.playing && MIX_NextRowStart(heard, snd.wallClock, &rowStart)) deadline = TimeOf(rowStart, heard);
-  TCK_WaitNext(deadline);
+  PLT_TakeQuit();
 }
 
 int32_t SND_GetPlayInfo(SndPlayInfo* info) {
   PLT_TakeQuit();
-  if (!PLT_Options().headless) WEB_CatchUpTicks();
-  if (PLT_NotePollRepeats()) {
-    WaitForChange();
-    PLT_TakeQuit();
-  }
+  if (!PLT_Virtual()) WEB_CatchUpTicks();
   if (snd.playing) MIX_PositionAt(HeardNow(), &snd.last);
   if (info) *info = snd.last;
   return kSndOk;
@@ -234,6 +252,7 @@ int32_t SND_StopModule(SndModule* module) {
   MIX_Stop();
   xmp_end_player(module->context);
   snd.playing = nullptr;
+  snd.lengthMs = 0;
   return kSndOk;
 }
 
@@ -256,16 +275,26 @@ int32_t SND_Close() {
   return kSndOk;
 }
 
+uint32_t SND_ModuleLengthMs() { return snd.lengthMs; }
+
 const char* SND_ErrorText(int32_t code) {
   switch (code) {
-    case kSndOk: return "OK";
-    case kSndNoMemory: return "Not enough memory";
-    case kSndCannotOpenFile: return "Unable to open file";
-    case kSndInvalidModule: return "Invalid module file";
-    case kSndDeviceFailure: return "Sound device failure";
-    case kSndNotPlaying: return "Module is not playing";
-    case kSndTimerFailure: return "Timer failure";
-    default: return "Undefined error";
+    case kSndOk:
+      return "OK";
+    case kSndNoMemory:
+      return "Not enough memory";
+    case kSndCannotOpenFile:
+      return "Unable to open file";
+    case kSndInvalidModule:
+      return "Invalid module file";
+    case kSndDeviceFailure:
+      return "Sound device failure";
+    case kSndNotPlaying:
+      return "Module is not playing";
+    case kSndTimerFailure:
+      return "Timer failure";
+    default:
+      return "Undefined error";
   }
 }
 
@@ -277,9 +306,7 @@ void SND_ReportError(int32_t code) {
   std::exit(255);  // a handler that returns still ends the program
 }
 
-void SND_SetErrorHandler(SndErrorHandler handler) {
-  snd.errorHandler = handler ? handler : SND_DefaultErrorHandler;
-}
+void SND_SetErrorHandler(SndErrorHandler handler) { snd.errorHandler = handler ? handler : SND_DefaultErrorHandler; }
 
 void SND_DefaultErrorHandler(const char* text) {
   std::fprintf(stderr, "%s\n", text);

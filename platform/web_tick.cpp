@@ -15,7 +15,7 @@
 
 namespace {
 constexpr double kTickMs = 1000.0 / kRefreshesPerSecond;
-// A headless run computes as fast as it can; it lets the page breathe this often.
+// The virtual clock runs as fast as the show computes; it lets the page breathe this often.
 constexpr double kHeadlessSliceMs = 100.0;
 }  // namespace
 
@@ -45,7 +45,7 @@ uint32_t TCK_Fire() {
     if (routine) routine();
   }
   ++tck.count;
-  if (PLT_Options().headless && tck.count % 64 == 0 && WEB_NowMs() - tck.lastYieldMs > kHeadlessSliceMs) {
+  if (PLT_Virtual() && tck.count % 64 == 0 && WEB_NowMs() - tck.lastYieldMs > kHeadlessSliceMs) {
     WEB_Yield(0);
   }
   return tck.count;
@@ -65,6 +65,7 @@ void WEB_CatchUpTicks() {
   }
 }
 
+// Also the end of a seek: the count goes on from the virtual clock's.
 void TCK_StartThread() {
   if (tck.running) return;
   tck.running = true;

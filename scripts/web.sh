@@ -18,21 +18,32 @@ jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6
 site=out/web
 
+# Runs a step quietly; on failure shows what it printed.
+quiet() {
+  local log
+  log=$(mktemp)
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "web: failed: $*" >&2
+    exit 1
+  fi
+  rm -f "$log"
+}
+
 # The data kit is a native program: it makes the default set packed with the page.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs" --target datakit >/dev/null
+quiet cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+quiet cmake --build build -j"$jobs" --target datakit
 
 # Debian's Emscripten finds its JavaScript tools' modules only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
-mkdir -p build-web
-emcmake cmake -S web -B build-web -DCMAKE_BUILD_TYPE=Release >build-web/configure.log 2>&1 ||
-  { cat build-web/configure.log; exit 1; }
-cmake --build build-web -j"$jobs" >/dev/null
+quiet emcmake cmake -S web -B build-web -DCMAKE_BUILD_TYPE=Release
+quiet cmake --build build-web -j"$jobs"
 
 rm -rf "$site"
 mkdir -p "$site"
 cp build-web/demo.js build-web/demo.wasm web/index.html web/page.js web/audio-worklet.js "$site"/
-build/datakit make "$site/kit" >/dev/null
+quiet build/datakit make "$site/kit"
 # The page loads a set through its index: every file, relative to the set.
 (
   cd "$site/kit"

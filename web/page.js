@@ -10,6 +10,7 @@ const $ = (id) => document.getElementById(id);
 const consoleBytes = [];
 let consoleShown = 0;
 let firstFrameMs = null;
+let dataReadyMs = null; // the wasm compiled and the data set in the show's file system
 let demo = null;
 let finished = false;
 
@@ -103,6 +104,14 @@ async function readZip(file) {
     }
   }
   return files;
+}
+
+// A zip of a data set beside the page (?set=NAME.zip), read as a chosen one would be.
+async function fetchZip(name) {
+  checkedSetName(name.slice(0, -4));
+  const reply = await fetch(name);
+  if (!reply.ok) throw new Error("cannot load " + name);
+  return readZip(new File([await reply.blob()], name));
 }
 
 // Writes the files below `root` and returns the directory that holds the
@@ -202,7 +211,7 @@ async function openAudio(rate) {
   const node = new AudioWorkletNode(context, "demo-output", { outputChannelCount: [2] });
   node.connect(context.destination);
   await context.resume();
-  let start = null, missed = 0;
+  let start = null, missed = 0, stopping = false;
   node.port.onmessage = (event) => {
     if (event.data.start !== undefined) start = event.data.start;
     if (event.data.missed !== undefined) missed = event.data.missed;
@@ -234,8 +243,10 @@ async function openAudio(rate) {
       node.port.postMessage({ left, right }, [left.buffer, right.buffer]);
     },
     stop() {
+      if (context.state === "closed" || stopping) return;
+      stopping = true;
       node.port.postMessage({ stop: true });
-      context.close();
+      context.close().catch(() => {});
     },
   };
 }
@@ -295,10 +306,19 @@ function scheduledKeys(list) {
 function watchRealTime() {
   const snaps = (params.get("snap") || "").split(",").filter(Boolean).map(Number);
   const presses = scheduledKeys(params.get("keys"));
+  let reported = 0;
   const timer = setInterval(() => {
     if (finished) { clearInterval(timer); return; }
     const tick = demo._WEB_FrameCount();
     $("status").textContent = "tick " + tick;
+    // ?report: the page's state once a second, posted to the server it came from.
+    if (params.has("report") && performance.now() - reported >= 1000) {
+      reported = performance.now();
+      const audio = demo.web.audio;
+      const state = { ms: Math.round(reported), tick, firstFrameMs, dataReadyMs,
+                      heard: audio ? audio.heard() : null, rate: audio ? audio.rate() : null };
+      fetch("report", { method: "POST", body: JSON.stringify(state) }).catch(() => {});
+    }
     while (snaps.length && tick >= snaps[0]) snapshot(snaps.shift());
     while (presses.length && tick >= presses[0].tick) {
       window.dispatchEvent(new KeyboardEvent("keydown", { key: presses.shift().key }));
@@ -334,11 +354,20 @@ async function run(headless, setup, dataChoice) {
   let files;
   if (dataChoice === "folder") files = await readFolder($("folder"));
   else if (dataChoice === "zip") files = await readZip($("zip").files[0]);
+  else if ((params.get("set") || "").endsWith(".zip")) files = await fetchZip(params.get("set"));
   else files = await fetchSet(checkedSetName(params.get("set") || "kit"));
   FS.mkdir("/set");
   FS.mkdir("/out");
   const home = installSet(FS, "/set", files);
+  dataReadyMs = performance.now();
   const args = ["-C", home];
+  // ?from=POINT, ?to=POINT: where the show begins and (headless) ends, as --from and --to.
+  for (const name of ["from", "to"]) {
+    const point = params.get(name);
+    if (point === null) continue;
+    if (!/^[A-Za-z0-9-]+$/.test(point)) throw new Error("bad " + name + " point " + point);
+    if (name === "from" || headless) args.push("--" + name, point);
+  }
   if (headless) {
     args.unshift("--headless");
     args.push("--frame-log", "/out/frame-log.tsv", "--audio-out", "/out/music.wav");
@@ -375,6 +404,9 @@ $("view").addEventListener("change", () => setView($("view").value));
 
 if (params.has("headless")) {
   run(true, null, "kit").catch((error) => fail(error.message || String(error)));
+} else if (params.has("autostart")) {
+  // The form's defaults at once; the browser may refuse the sound without a click.
+  start({ device: "auto", rate: 44100, mode: 3 });
 } else if (params.has("muted")) {
   // A page started without a click plays no sound: the set-up is skipped
   // and the show runs with its defaults on no sound device.

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine3d/mesh.h"
+#include "gfx/pcx.h"
 #include "platform/files.h"
 #include "shell/manifest.h"
 #include "support/test_support.h"
@@ -130,6 +131,35 @@ TEST_F(KitMeshes, LoadFaceOutwardAndFitTheirScenes) {
       EXPECT_EQ(outwardFaces, s.faceCount);  // a sphere: every face
     }
   }
+}
+
+// The ball's shadow is masked by the title picture at the ball's mapping
+// coordinates (read as the mask filler reads them: 320 x 240, bits 8..15).
+// The mapping lays the title's solid medallion over the shadow, so nearly
+// all of the shadow is filled and the relief reads as a whole ball.
+TEST_F(KitMeshes, BallShadowIsMaskedByTheTitlesSolidMedallion) {
+  ASSERT_TRUE(KIT_WritePictures(dir_->path()));
+  std::vector<uint8_t> title(76800, 0), palette(768);
+  int32_t width = 0, height = 0;
+  ASSERT_EQ(PCX_Load("data\\start2.pcx", title.data(), palette.data(), &width, &height, title.size()), 1);
+  const MeshSlot& s = Load(kMeshes[0]);
+  int filled = 0, samples = 0;
+  for (int f = 0; f < s.faceCount; ++f) {
+    const Vertex& a = s.vertices[s.faces[f].a];
+    const Vertex& b = s.vertices[s.faces[f].b];
+    const Vertex& c = s.vertices[s.faces[f].c];
+    for (int i = 0; i <= 6; ++i)
+      for (int j = 0; i + j <= 6; ++j) {
+        double wa = i / 6.0, wb = j / 6.0, wc = 1 - wa - wb;
+        int32_t u = static_cast<int32_t>(wa * a.u + wb * b.u + wc * c.u);
+        int32_t v = static_cast<int32_t>(wa * a.v + wb * b.v + wc * c.v);
+        int32_t p = (((u >> 8) * 320) >> 8) + (((v >> 8) * 240) >> 8) * 320;
+        if (p < 0 || p > 63999) p = 0;
+        filled += title[p] != 0;
+        ++samples;
+      }
+  }
+  EXPECT_GT(filled, samples * 85 / 100) << filled << " of " << samples;
 }
 
 TEST_F(KitMeshes, WireframesFlagOutlinesButNotDiagonals) {

@@ -11,6 +11,7 @@
 
 #include "gfx/flc.h"
 #include "gfx/pcx.h"
+#include "gfx/pixel.h"
 #include "shell/manifest.h"
 #include "support/test_support.h"
 #include "tools/datakit/art.h"
@@ -98,24 +99,100 @@ TEST_F(KIT_Pictures, EveryPictureLoadsWithinItsBuffer) {
   }
 }
 
-TEST_F(KIT_Pictures, ZoomPicturesFitTheirPlacesOverTheBackdrop) {
+// The four logo pictures stay inside columns 1..319 and rows 21..179 (the
+// frame less its black bands) at every factor of the zoom's swing, laid as
+// the zoom lays them, and at their natural size where the object scene puts
+// them; and they keep to their side of the frame, clear of the middle where
+// the object sways.
+TEST_F(KIT_Pictures, ZoomPicturesStayInsideTheFrameAtEveryFactor) {
   struct Case {
     const char* name;
-    bool centredOn75;  // else left at 170 (s9's object scene puts it at 0)
+    bool centredOn75;  // else left at 170
+    int objectX;       // the object scene's column, -1 for centred on 75
   };
-  const Case cases[] = {{"data\\s1.pcx      ", true}, {"data\\s2.pcx      ", false},
-                        {"data\\s5.pcx      ", false}, {"data\\s9.pcx      ", true}};
+  const Case cases[] = {{"data\\s1.pcx      ", true, -1}, {"data\\s2.pcx      ", false, 170},
+                        {"data\\s5.pcx      ", false, 170}, {"data\\s9.pcx      ", true, 0}};
+  std::vector<float> factors = {1.25f, 0.75f, 1.0f};
+  for (int k = 0; k < 135; ++k) factors.push_back(static_cast<float>(1.0 + 0.25 * std::cos(2.0 * k * 3.141592654 / 180.0)));
   for (const Case& c : cases) {
     Picture p = Load(c.name, 256000);
-    int left = c.centredOn75 ? 75 - (p.width >> 1) : 170;
-    EXPECT_GE(left, 0) << c.name;
-    EXPECT_LE(left + p.width, 320) << c.name;
-    EXPECT_LE(p.height, 200) << c.name;
-    EXPECT_LE(100 - (p.height >> 1) + p.height, 200) << c.name;
+    ASSERT_GT(p.width, 0) << c.name;
     size_t clear = std::count(p.pixels.begin(), p.pixels.end(), 0);
     EXPECT_GT(clear, p.pixels.size() / 5) << c.name << ": too little transparent";
     EXPECT_LT(clear, p.pixels.size() * 4 / 5) << c.name << ": too little picture";
+    // Every picture pixel of a w x h copy laid with its top-left at (left, top).
+    auto check = [&](const std::vector<uint8_t>& pixels, int w, int h, int left, int top, const std::string& what) {
+      int minX = 320, maxX = -1, minY = 200, maxY = -1;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if (pixels[static_cast<size_t>(y) * w + x]) {
+            minX = std::min(minX, left + x), maxX = std::max(maxX, left + x);
+            minY = std::min(minY, top + y), maxY = std::max(maxY, top + y);
+          }
+      EXPECT_GE(minX, 1) << what;
+      EXPECT_LE(maxX, 319) << what;
+      EXPECT_GE(minY, 21) << what;
+      EXPECT_LE(maxY, 179) << what;
+      if (c.centredOn75) {
+        EXPECT_LT(maxX, 160) << what << ": reaches into the middle";
+      } else {
+        EXPECT_GE(minX, 170) << what << ": reaches into the middle";
+      }
+    };
+    for (float m : factors) {
+      int w = static_cast<int>(p.width * m), h = static_cast<int>(p.height * m);
+      std::vector<uint8_t> scaled(static_cast<size_t>(w) * h);
+      PIX_Scale(w, h, p.width, p.height, p.pixels.data(), scaled.data());
+      check(scaled, w, h, c.centredOn75 ? 75 - (w >> 1) : 170, 100 - (h >> 1),
+            std::string(c.name) + " zoomed by " + std::to_string(m));
+    }
+    check(p.pixels, p.width, p.height, c.objectX < 0 ? 75 - (p.width >> 1) : c.objectX, 100 - (p.height >> 1),
+          std::string(c.name) + " in the object scene");
   }
+}
+
+// Round shapes are drawn for the screen's pixel, 5/6 as wide as tall: shown
+// at 4:3, the moon, the planet and the twirl's ball are as wide as they are
+// tall (measured from the centre to the first pixel that is not theirs).
+TEST_F(KIT_Pictures, RoundShapesAreRoundAtFourToThree) {
+  struct Case {
+    const char* what;
+    const char* name;
+    int cx, cy;
+    int first, last;  // the shape's colours
+  };
+  const Case cases[] = {
+      {"the moon", "data\\totemdel\\backgrnd.pcx", 62, 44, 240, 255},
+      {"the planet", "data\\s2.pcx      ", 60, 31, 1, 255},
+      {"the twirl's ball", "data\\twirl\\stjerne.pcx ", 160, 100, 128, 191},
+  };
+  for (const Case& c : cases) {
+    Picture p = Load(c.name, 256000);
+    auto inside = [&](int x, int y) {
+      if (x < 0 || y < 0 || x >= p.width || y >= p.height) return false;
+      int v = p.pixels[static_cast<size_t>(y) * p.width + x];
+      return v >= c.first && v <= c.last;
+    };
+    ASSERT_TRUE(inside(c.cx, c.cy)) << c.what;
+    auto reach = [&](int dx, int dy) {
+      int n = 0;
+      while (inside(c.cx + (n + 1) * dx, c.cy + (n + 1) * dy)) ++n;
+      return n;
+    };
+    double width = reach(-1, 0) + reach(1, 0) + 1, height = reach(0, -1) + reach(0, 1) + 1;
+    EXPECT_GT(height, 20) << c.what;
+    EXPECT_NEAR(width / (height * 1.2), 1.0, 0.06) << c.what << ": " << width << " x " << height << " pixels";
+  }
+}
+
+// fade1.pcx gives the ball scene its first palette only; its pixels differ
+// from fade2.pcx's, so that the show's fade shows which picture stayed.
+TEST_F(KIT_Pictures, FadePicturesDifferInTheirPixels) {
+  Picture fade1 = Load("data\\fade1.pcx", 64000), fade2 = Load("data\\fade2.pcx", 64000);
+  ASSERT_EQ(fade1.pixels.size(), fade2.pixels.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < fade1.pixels.size(); ++i) differ += fade1.pixels[i] != fade2.pixels[i];
+  EXPECT_GT(differ, fade1.pixels.size() / 4);
 }
 
 TEST_F(KIT_Pictures, IntroPalettesDifferOnlyInTheFadingColours) {
@@ -134,7 +211,8 @@ TEST_F(KIT_Pictures, IntroPalettesDifferOnlyInTheFadingColours) {
   // and 193, 194 are close to 192.
   const std::vector<uint8_t>& pal = fade2.palette;
   for (int i = 184; i < 192; ++i) EXPECT_LT(Brightness(pal, i), Brightness(pal, i + 1)) << i;
-  EXPECT_LT(Brightness(pal, 184) * 4, Brightness(pal, 192) * 3);
+  // The ball's relief (up to 8 steps under 192) reads: 184 is under 40% of 192.
+  EXPECT_LT(Brightness(pal, 184) * 5, Brightness(pal, 192) * 2);
   for (int i : {193, 194}) EXPECT_LE(std::abs(Brightness(pal, i) - Brightness(pal, 192)), 24) << i;
 }
 
@@ -159,6 +237,18 @@ TEST_F(KIT_Pictures, TitleCoversAGoodPartOfTheFrame) {
   size_t shown = std::count_if(title.pixels.begin(), title.pixels.begin() + 64000, [](uint8_t v) { return v != 0; });
   EXPECT_GT(shown, 64000u / 5);
   EXPECT_LT(shown, 64000u * 3 / 5);
+  // Its last line keeps a margin from the bottom edge (the corner ornaments
+  // aside): rows 195..199 are clear between columns 40 and 280.
+  for (int y = 195; y < 200; ++y)
+    for (int x = 40; x < 280; ++x) ASSERT_EQ(title.pixels[y * 320 + x], 0) << x << "," << y;
+}
+
+// The objects' shadows fall anywhere from row 30 down to the lower band:
+// the backdrop is grid floor there, not sky (floor and grid colours 208..255).
+TEST_F(KIT_Pictures, BackdropIsFloorWhereTheShadowsFall) {
+  Picture backdrop = Load("data\\baggrund.pcx", 64000);
+  for (int y = 40; y < 180; ++y)
+    for (int x = 0; x < 320; ++x) ASSERT_GE(backdrop.pixels[y * 320 + x], 208) << x << "," << y;
 }
 
 TEST_F(KIT_Pictures, CreditsGlowFallsFromTheLineColourToTheBackground) {

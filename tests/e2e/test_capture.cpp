@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -140,8 +142,30 @@ TEST(Seek, ARunFromASceneAgreesWithTheFullRunFromItsFirstTick) {
     ASSERT_EQ(c.run.wav.size() - 44, (end - first) * 4) << c.what;
     EXPECT_TRUE(std::equal(c.run.wav.begin() + 44, c.run.wav.end(), full.wav.begin() + 44 + first * 4)) << c.what;
   }
-  // The full run's audio covers the whole show, as far as its last tick.
-  EXPECT_EQ(full.wav.size() - 44, SampleOfTick(full.log.back().tick) * 4);
+  // The full run's audio covers the whole show, as far as its last tick, and
+  // then the music's fade-out of 220 sample frames.
+  EXPECT_EQ(full.wav.size() - 44, (SampleOfTick(full.log.back().tick) + 220) * 4);
+}
+
+// A key at the check after the flip-book ends the show while the music plays
+// loud: the audio file ends with it fading out over 220 sample frames, not
+// breaking off with a click.
+TEST(AudioOut, TheMusicFadesOutWhenTheShowEnds) {
+  Capture run = RunCapture({"--keys", "4000:x"});
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+  ExpectHeaderMatchesData(run.wav, "aborted run");
+  const size_t frames = (run.wav.size() - 44) / 4;
+  ASSERT_GT(frames, 44100u);
+  auto sample = [&](size_t frame, int channel) {
+    size_t at = 44 + frame * 4 + static_cast<size_t>(channel) * 2;
+    return std::abs(static_cast<int>(static_cast<int16_t>(run.wav[at] | (run.wav[at + 1] << 8))));
+  };
+  int loudest = 0;
+  for (size_t f = frames - 4410; f < frames - 220; ++f) loudest = std::max({loudest, sample(f, 0), sample(f, 1)});
+  ASSERT_GT(loudest, 1000) << "the music was playing when the show ended";
+  for (size_t k = 0; k < 220; ++k)
+    for (int c = 0; c < 2; ++c)
+      ASSERT_LE(sample(frames - 1 - k, c), loudest * static_cast<int>(k + 1) / 220 + 1) << k << " frames before the end";
 }
 
 TEST(Seek, APointBeyondTheEndRecordsNothingAndSaysSo) {

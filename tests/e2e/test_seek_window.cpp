@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "support/test_support.h"
 
@@ -74,6 +75,15 @@ TEST(SeekWindow, GoesOnInRealTimeWithTheMusicAtTheSamePlace) {
     ++same;
   }
   EXPECT_GE(same, 44100u * 4) << "the music goes on as a full run plays it for at least a second";
-  EXPECT_TRUE(std::all_of(heard.begin() + static_cast<long>(start + same), heard.end(), [](uint8_t b) { return b == 0; }))
+  // It stops at the end of the run with a fade of 220 sample frames, no
+  // louder than the music it fades, and then there is silence.
+  const size_t fadeEnd = std::min(heard.size(), start + same + 220 * 4);
+  for (size_t at = (start + same) & ~size_t{1}; at + 1 < fadeEnd && arrival + (at - start) + 1 < wav.size(); at += 2) {
+    int fading = static_cast<int16_t>(heard[at] | (heard[at + 1] << 8));
+    size_t w = arrival + (at - start);
+    int music = static_cast<int16_t>(wav[w] | (wav[w + 1] << 8));
+    ASSERT_LE(std::abs(fading), std::abs(music) + 1) << "the fade at byte " << at - start;
+  }
+  EXPECT_TRUE(std::all_of(heard.begin() + static_cast<long>(fadeEnd), heard.end(), [](uint8_t b) { return b == 0; }))
       << "the music is unbroken until it stops at the end of the run";
 }

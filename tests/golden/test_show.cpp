@@ -85,9 +85,9 @@ TEST(Show, RunsItsWholeCourseAndMatchesTheGoldenLog) {
     EXPECT_GT(ticksOfStep[step], 0) << "step " << step;
   }
   EXPECT_EQ(ticksOfStep[1], 200);
-  // The flip-book's palette waits for the tick after the slide-out's last
-  // frame, which is logged under step 5; then its 50 refreshes.
-  EXPECT_EQ(ticksOfStep[5], 51);
+  // The flip-book's 50 refreshes, and one more logged under its step when its
+  // palette has to wait for the tick after the slide-out's last frame.
+  EXPECT_NEAR(ticksOfStep[5], 50, 1);
   EXPECT_NEAR(ticksOfStep[9], 135, 1);
   // The credits end at the music's point (30, 61): the last poll before the end
   // stands just before it.
@@ -115,8 +115,9 @@ TEST(Show, RunsItsWholeCourseAndMatchesTheGoldenLog) {
 
 // Refresh pacing holds back palette uploads as it holds back presents: the
 // flip-book's palette comes up with picture 0, never under the slide-out's
-// last frame, and each picture stays two refreshes.  Picture 0 has one more,
-// for its own present before the book's clock starts.
+// last frame, and each picture stays two refreshes, picture k on refreshes
+// 2k and 2k + 1 of the book (a present of the page already shown ends the
+// refresh rather than holding the next page back).
 TEST(Show, FlipBookPicturesComeUpWithTheirPaletteTwoRefreshesEach) {
   ShowRun run = RunShow();
   ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
@@ -135,8 +136,7 @@ TEST(Show, FlipBookPicturesComeUpWithTheirPaletteTwoRefreshesEach) {
     ++runs.back();
   }
   ASSERT_EQ(runs.size(), 25u) << "one run of frames per picture, none of an older frame";
-  EXPECT_EQ(runs[0], 3);
-  for (size_t k = 1; k < runs.size(); ++k) EXPECT_EQ(runs[k], 2) << "picture " << k;
+  for (size_t k = 0; k < runs.size(); ++k) EXPECT_EQ(runs[k], 2) << "picture " << k;
 }
 
 // The fade picture is loaded twice, from data\fade1.pcx and then from
@@ -163,7 +163,7 @@ TEST(Show, FadePictureEndsWithThePixelsOfTheSecondFadeFile) {
   ASSERT_EQ(kit.result.exitCode, 0);
   ASSERT_EQ(other1.result.exitCode, 0) << other1.result.out;
   ASSERT_FALSE(kit.log.empty());
-  EXPECT_EQ(kit.log.back().step, 6);
+  EXPECT_EQ(kit.log.back().step, 5) << "the first check comes within the flip-book's last refresh";
   EXPECT_EQ(kit.logBytes, other1.logBytes);
 }
 
@@ -187,7 +187,8 @@ TEST(Show, KeyboardChecksEndTheShowWhereTheyStand) {
     const char* key;
     int lastStep;  // the last step that runs a tick
   } cases[] = {
-      {"any key at step 6", 5, "x", 6},    {"any key at step 13", 12, "x", 12}, {"Escape at step 16", 15, "esc", 15},
+      // The check after the flip-book comes within the book's last refresh.
+      {"any key at step 6", 5, "x", 5},    {"any key at step 13", 12, "x", 12}, {"Escape at step 16", 15, "esc", 15},
       {"Escape at step 18", 17, "esc", 17}, {"any key at step 20", 19, "x", 19}, {"any key at step 22", 21, "x", 21},
       {"other key dropped at step 16", 15, "a", 25},
       // No keyboard check follows the twirl or the credits.

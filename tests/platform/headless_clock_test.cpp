@@ -50,6 +50,7 @@ class HeadlessClock : public ::testing::Test {
   test::ScratchDir dir_;
   SndModule* module_ = nullptr;
   uint8_t frame_[kFrameBytes] = {};
+  uint8_t otherFrame_[kFrameBytes] = {1};  // differs from frame_ and from a fill with 0
 };
 
 TEST_F(HeadlessClock, TicksFallAtWholeSamplesCountedFromTheSync) {
@@ -77,7 +78,9 @@ TEST_F(HeadlessClock, TicksFallAtWholeSamplesCountedFromTheSync) {
 TEST_F(HeadlessClock, DisplayChangesArePacedOnePresentPerTick) {
   Start();
   Sync();
-  enum Step { kPresent, kPalette, kFill, kWaitTick, kRetrace };
+  // kPresent presents a picture other than the one on screen; kSamePresent
+  // presents the one on screen again.
+  enum Step { kPresent, kSamePresent, kPalette, kFill, kWaitTick, kRetrace };
   struct Case {
     Step step;
     uint32_t ticksAfter;
@@ -97,17 +100,29 @@ TEST_F(HeadlessClock, DisplayChangesArePacedOnePresentPerTick) {
       {kRetrace, 6},
       {kPresent, 6},
       {kPresent, 7},
+      {kSamePresent, 8},  // the picture on screen again ends the refresh ...
+      {kPresent, 8},      // ... and the next new picture is shown in the new one at once
+      {kSamePresent, 9},  // also when it was shown in this very tick
+      {kSamePresent, 10},
   };
   uint8_t palette[kPaletteBytes] = {};
+  const uint8_t* shown = nullptr;
   for (size_t i = 0; i < std::size(steps); ++i) {
-    if (steps[i].step == kPresent) VGA_Present(frame_);
+    if (steps[i].step == kPresent) {
+      shown = shown == otherFrame_ ? frame_ : otherFrame_;
+      VGA_Present(shown);
+    }
+    if (steps[i].step == kSamePresent) VGA_Present(shown);
     if (steps[i].step == kPalette) VGA_SetPalette(palette);
-    if (steps[i].step == kFill) VGA_Fill(0);
+    if (steps[i].step == kFill) {
+      VGA_Fill(0);
+      shown = nullptr;
+    }
     if (steps[i].step == kWaitTick) PLT_WaitTick();
     if (steps[i].step == kRetrace) VGA_WaitRetrace();
     EXPECT_EQ(LastTick(), steps[i].ticksAfter) << "step " << i;
   }
-  EXPECT_EQ(PLT_VirtualSample(), 7 * kRate / 70);
+  EXPECT_EQ(PLT_VirtualSample(), 10 * kRate / 70);
 }
 
 TEST_F(HeadlessClock, FreePacingLetsPalettesAndFillsThrough) {

@@ -112,6 +112,27 @@ TEST(SND_AudioOut, WavHeaderDescribesTheRenderedMusic) {
   EXPECT_TRUE(std::any_of(wav.begin() + 44, wav.end(), [](uint8_t b) { return b != 0; }));
 }
 
+// Stopping the music fades it out over 220 sample frames (5 ms) rather than
+// breaking it off with a click: the file ends in silence, reached along a
+// falling line.
+TEST(SND_AudioOut, StoppedMusicFadesOutInsteadOfClicking) {
+  test::ScratchDir dir;
+  std::vector<uint8_t> wav = RenderWav(dir, 35);
+  ASSERT_GT(wav.size(), 44u + 4u * 1000u);
+  auto sample = [&](size_t frame, int channel) {
+    size_t at = 44 + frame * 4 + static_cast<size_t>(channel) * 2;
+    return static_cast<int16_t>(wav[at] | (wav[at + 1] << 8));
+  };
+  size_t frames = (wav.size() - 44) / 4;
+  int loudest = 0;
+  for (size_t f = 0; f < frames; ++f) loudest = std::max(loudest, std::abs(static_cast<int>(sample(f, 0))));
+  ASSERT_GT(loudest, 1000);
+  for (size_t k = 0; k < 220; ++k)
+    for (int c = 0; c < 2; ++c)
+      EXPECT_LE(std::abs(static_cast<int>(sample(frames - 1 - k, c))), loudest * static_cast<int>(k + 1) / 220 + 1)
+          << k << " frames before the end";
+}
+
 TEST(SND_AudioOut, SameRunGivesTheSameBytes) {
   test::ScratchDir first, second;
   std::vector<uint8_t> a = RenderWav(first, 20), b = RenderWav(second, 20);

@@ -10,7 +10,9 @@ SITE is the directory scripts/web.sh builds, DEMO the native program.
 import hashlib
 import html.parser
 import http.server
+import json
 import os
+import queue
 import shutil
 import struct
 import subprocess
@@ -147,12 +149,25 @@ def overlap(a, b):
 
 
 class Server:
-    """A static server on 127.0.0.1 for the tests' own copy of the site."""
+    """A static server on 127.0.0.1 for the tests' own copy of the site; what
+    a page posts to `report` lands in `reports`."""
 
     def __init__(self, root):
-        handler = lambda *args: http.server.SimpleHTTPRequestHandler(*args, directory=root)
-        http.server.SimpleHTTPRequestHandler.log_message = lambda *args: None
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        reports = self.reports = queue.Queue()
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *args):
+                super().__init__(*args, directory=root)
+
+            def log_message(self, *args):
+                pass
+
+            def do_POST(self):
+                reports.put(json.loads(self.rfile.read(int(self.headers.get("Content-Length", 0)))))
+                self.send_response(204)
+                self.end_headers()
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
         self.base = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
@@ -229,6 +244,28 @@ class WebPage(unittest.TestCase):
         self.assertEqual(page.pre["frame-log"], expected)
         self.assertEqual(int(log_lines(expected)[-1][3]), 15)
 
+    # A data set chosen as a zip, its names in capitals as on a DOS disk, is
+    # found by the same case-insensitive matching and plays as the kit's own.
+    def test_zip_of_capitalised_names_plays_as_the_kit(self):
+        import zipfile
+        with zipfile.ZipFile(os.path.join(self.root, "upper.zip"), "w", zipfile.ZIP_DEFLATED) as archive:
+            for where, _, names in os.walk(self.kit):
+                for name in names:
+                    if name != "index.json":
+                        path = os.path.join(where, name)
+                        archive.write(path, "SET/" + os.path.relpath(path, self.kit).upper())
+        keys = "%d:x" % 2000
+        out = tempfile.mkdtemp(prefix="demo-native-")
+        try:
+            native(self.kit, "--frame-log", os.path.join(out, "log.tsv"), "--keys", keys)
+            with open(os.path.join(out, "log.tsv")) as f:
+                expected = f.read()
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
+        page = chromium(self.server.base + "?headless&set=upper.zip&keys=" + keys, 900000)
+        self.assertEqual(page.title, "done", page.pre.get("console"))
+        self.assertEqual(page.pre["frame-log"], expected)
+
     # A damaged data set prints the same start-up messages in the page's console as natively.
     def test_damaged_sets_show_the_native_console(self):
         def remove(name):
@@ -253,6 +290,22 @@ class WebPage(unittest.TestCase):
                 self.assertEqual(page.title, title)
                 self.assertEqual(page.pre["exit"], str(code))
                 self.assertEqual(page.pre["console"], console)
+
+    # A picture error on the real-time page waits in text mode for a key from
+    # the page, then ends as natively.
+    def test_real_time_picture_error_waits_for_a_key_from_the_page(self):
+        set_dir = self.damaged_set("pal-gone-live", lambda d: os.remove(os.path.join(d, "data", "pal1.pcx")))
+        _, console = native(set_dir)
+        waiting = chromium(self.server.base + "?muted&set=pal-gone-live", 8000)
+        self.assertEqual(waiting.title, "demo", "the page did not wait for a key")
+        self.assertEqual(waiting.pre["exit"], "")
+        ended = chromium(self.server.base + "?muted&set=pal-gone-live&keys=200:x", 8000)
+        self.assertEqual(ended.title, "done")
+        code, end_tick = ended.pre["exit"].split()
+        self.assertEqual(code, "0")
+        self.assertGreaterEqual(int(end_tick), 200)
+        # The text screen was cleared before the message, as the mode switch clears it.
+        self.assertEqual(ended.pre["console"], console[console.rindex("..\n") + 3:])
 
     # The real-time page shows moving frames in the native colours, and a key
     # at a check ends its show there.
@@ -282,6 +335,33 @@ class WebPage(unittest.TestCase):
             width, height, pixels = frames[int(shot[0])]
             self.assertEqual(shot[1], "%dx%d" % (width, height))
             self.assertGreater(overlap(seen, histogram(pixels)), 0.9, "tick " + shot[0])
+
+    # The real-time page with sound: the music goes through the AudioWorklet,
+    # and the sample heard follows the output's clock while the ticks follow
+    # the page's, so the two stay in step.
+    def test_real_time_page_plays_the_music_in_step_with_the_ticks(self):
+        profile = tempfile.mkdtemp(prefix="demo-chromium-")
+        browser = subprocess.Popen(
+            ["chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--autoplay-policy=no-user-gesture-required", "--user-data-dir=" + profile,
+             "--remote-debugging-port=0", self.server.base + "?autostart&report"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            reports = [self.server.reports.get(timeout=60) for _ in range(6)]
+        finally:
+            browser.kill()
+            browser.wait()
+            shutil.rmtree(profile, ignore_errors=True)
+        first, last = reports[1], reports[-1]
+        self.assertEqual(last["rate"], 44100)
+        self.assertGreater(first["heard"], 0, "no music was heard")
+        seconds = (last["ms"] - first["ms"]) / 1000
+        heard = (last["heard"] - first["heard"]) / last["rate"]
+        ticks = (last["tick"] - first["tick"]) / 70
+        self.assertGreater(seconds, 3)
+        # Loose bounds: this checks that both clocks run together, not how fast the machine is.
+        self.assertAlmostEqual(heard / ticks, 1, delta=0.15)
+        self.assertAlmostEqual(ticks / seconds, 1, delta=0.25)
 
 
 if __name__ == "__main__":

@@ -15,13 +15,13 @@ static void FacetedStar(Image& image, double inner, double outer, double phase, 
   const double cx = 160, cy = 100, light = -2.4;
   PNT_FillPolygon(image, PNT_StarOutline(cx, cy, inner + 2, outer + 3, 8, phase), PNT_Solid(rampA + 6));
   PNT_FillPolygon(image, PNT_StarOutline(cx, cy, inner, outer, 8, phase), [=](int x, int y) {
-    double angle = PNT_Atan2(y + 0.5 - cy, x + 0.5 - cx) - phase;
+    double angle = PNT_Atan2(y + 0.5 - cy, (x + 0.5 - cx) / kPixelAspect) - phase;
     double step = 2 * kPi / 8;
     double point = std::floor(angle / step + 0.5), local = angle - point * step;
     double tip = phase + point * step, facing = tip + (local < 0 ? -kPi / 2 : kPi / 2) * 0.6;
     double shade = 0.5 + 0.42 * PNT_Cos(facing - light);
     int ramp = (static_cast<int>(point) & 1) ? rampB : rampA;
-    double dx = x + 0.5 - cx, dy = y + 0.5 - cy, r = std::sqrt(dx * dx + dy * dy);
+    double r = PNT_Distance(x + 0.5 - cx, y + 0.5 - cy);
     double level = 12 + shade * 44 + (1 - r / outer) * 6 + PNT_Dither(x, y);
     if (std::fabs(local) * r < 0.9) level = 62;  // the spine catches the light
     return ramp + PNT_Clamp(static_cast<int>(level), 0, 63);
@@ -34,10 +34,10 @@ Image ART_TwirlStar() {
   FacetedStar(image, 28, 62, -kPi / 2 + kPi / 8, kTwirlCyan, kTwirlCyan);
   PNT_FillDisc(image, 160, 100, 22, PNT_Solid(kTwirlRed + 8));
   PNT_FillDisc(image, 160, 100, 20, [](int x, int y) {
-    double dx = x + 0.5 - 153, dy = y + 0.5 - 93, d = std::sqrt(dx * dx + dy * dy);
+    double d = PNT_Distance(x + 0.5 - 152, y + 0.5 - 93);
     return kTwirlRed + PNT_Clamp(static_cast<int>(62 - d * 1.9 + PNT_Dither(x, y)), 6, 63);
   });
-  PNT_FillDisc(image, 153, 92, 4, PNT_Solid(kTwirlRed + 63));
+  PNT_FillDisc(image, 152, 92, 4, PNT_Solid(kTwirlRed + 63));
   return image;
 }
 
@@ -93,7 +93,8 @@ Image ART_Credits() {
       double n = PNT_Fractal(x / 50.0, y / 50.0, 7, 4, 3, 808);
       double level = 4 + 14 * (1 - std::fabs(y - 100) / 100.0) + 8 * n + PNT_Dither(x, y);
       int colour = kCredBack + PNT_Clamp(static_cast<int>(level), 0, 30);
-      if (x % 20 == 10 || y % 20 == 10) colour = kCredDeco + PNT_Clamp(static_cast<int>(level * 0.4), 0, 31);
+      // A grid of square cells on the screen: 24 pixels wide, 20 tall.
+      if (x % 24 == 12 || y % 20 == 10) colour = kCredDeco + PNT_Clamp(static_cast<int>(level * 0.4), 0, 31);
       image.At(x, y) = static_cast<uint8_t>(colour);
     }
   Credit(image, "MUSIC", "BRANNOCK", 10, 10, false);

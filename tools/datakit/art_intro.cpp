@@ -4,6 +4,7 @@
 // palettes.h.
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "tools/datakit/art.h"
 #include "tools/datakit/font.h"
@@ -23,10 +24,26 @@ static void Diamond(Image& image, double cx, double cy, double rx, double ry, co
   PNT_FillPolygon(image, {cx, cy - ry, cx + rx, cy, cx, cy + ry, cx - rx, cy}, brush);
 }
 
+// A round medallion: a rim, a rose body with an engraved groove and a
+// diamond at its heart.  Every pixel inside the rim is set, so the ball's
+// shadow, masked by the one in the top left corner, is whole but for the
+// groove.
+static void Medallion(Image& image, double cx, double cy, double radius) {
+  PNT_FillDisc(image, cx, cy, radius, PNT_Solid(kIntroOrnament + 12));
+  PNT_FillDisc(image, cx, cy, radius - 2, [cx, cy, radius](int x, int y) {
+    double d = PNT_Distance(x + 0.5 - cx + 3, y + 0.5 - cy + 3) / radius;  // lit from the upper left
+    return kIntroRose + PNT_Clamp(static_cast<int>(28 - d * 20 + PNT_Dither(x, y)), 4, 30);
+  });
+  PNT_FillRing(image, cx, cy, radius * 0.55, radius * 0.55 + 1.5, PNT_Solid(0));
+  Diamond(image, cx, cy, 5 * kPixelAspect, 5, PNT_Solid(kIntroOrnament + 13));
+}
+
+// The title: the group's line, the two words, a band between them where the
+// ball's shadow passes, the closing line clear of the bottom edge.
 Image ART_Title() {
   Image image = PNT_NewImage(320, 240, 0);
-  const int scale = 9, gap = 1, height = kGlyphHeight * scale;
-  const int top1 = 30, top2 = 116;
+  const int scale = 7, gap = 1, height = kGlyphHeight * scale;
+  const int top1 = 28, top2 = 124;
   for (int line = 0; line < 2; ++line) {
     int top = line ? top2 : top1;
     const char* word = line ? "DRIFT" : "LUMEN";
@@ -35,33 +52,33 @@ Image ART_Title() {
     style.outline = PNT_Solid(kIntroOutline + 11);
     style.outlineRadius = 2;
     style.shadow = PNT_Solid(kIntroOutline + 2);
-    style.shadowOffset = 5;
+    style.shadowOffset = 4;
     FNT_Paint(image, word, FNT_CentredX(word, 160, scale, gap), top, scale, gap, style);
   }
-  // The band between the words: a rule with diamonds.
+  // The band between the words: a thin rule with small diamonds.
   Brush rose = [](int, int y) { return kIntroRose + 14 + (y & 1) * 6; };
-  PNT_FillRect(image, 40, 103, 280, 106, rose);
-  for (int i = 0; i < 7; ++i) Diamond(image, 70 + i * 30, 104.5, 7, 6, PNT_Solid(kIntroOrnament + 13));
-  Diamond(image, 160, 104.5, 11, 9, PNT_Solid(kIntroRose + 26));
-  // Corner ornaments: quarter rings and dots.
-  for (int corner = 0; corner < 4; ++corner) {
-    double cx = (corner & 1) ? 319.5 : 0.5, cy = (corner & 2) ? 199.5 : 0.5;
-    PNT_FillRing(image, cx, cy, 20, 25, PNT_Solid(kIntroOrnament + 12));
-    PNT_FillRing(image, cx, cy, 30, 32, PNT_Solid(kIntroOrnament + 7));
+  PNT_FillRect(image, 40, 102, 280, 104, rose);
+  for (int i = 0; i < 7; ++i) Diamond(image, 70 + i * 30, 102.5, 4 * kPixelAspect, 4, PNT_Solid(kIntroOrnament + 13));
+  // Medallions in the top corners, quarter rings and dots in the bottom ones.
+  Medallion(image, kTitleMedallionX, kTitleMedallionY, kTitleMedallionRadius);
+  Medallion(image, 320 - kTitleMedallionX, kTitleMedallionY, kTitleMedallionRadius);
+  for (int corner = 0; corner < 2; ++corner) {
+    double cx = corner ? 319.5 : 0.5, cy = 199.5;
+    PNT_FillRing(image, cx, cy, 16, 20, PNT_Solid(kIntroOrnament + 12));
+    PNT_FillRing(image, cx, cy, 24, 26, PNT_Solid(kIntroOrnament + 7));
     for (int d = 0; d < 3; ++d) {
       double angle = (d + 1) * kPi / 8;
-      double dx = 40 * PNT_Cos(angle), dy = 40 * PNT_Sin(angle);
-      PNT_FillDisc(image, cx + ((corner & 1) ? -dx : dx), cy + ((corner & 2) ? -dy : dy), 3.2,
-                   PNT_Solid(kIntroRose + 20));
+      double dx = 33 * kPixelAspect * PNT_Cos(angle), dy = 33 * PNT_Sin(angle);
+      PNT_FillDisc(image, cx + (corner ? -dx : dx), cy - dy, 2.6, PNT_Solid(kIntroRose + 20));
     }
   }
   LetterStyle small;
   small.body = [](int, int y) { return kIntroRose + 18 + (y % 14) / 2; };
   small.outline = PNT_Solid(kIntroOutline + 1);
   small.outlineRadius = 1;
-  FNT_Paint(image, "QUILLMOTH PRESENTS", FNT_CentredX("QUILLMOTH PRESENTS", 160, 2, 1), 8, 2, 1, small);
+  FNT_Paint(image, "QUILLMOTH PRESENTS", FNT_CentredX("QUILLMOTH PRESENTS", 160, 2, 1), 6, 2, 1, small);
   small.body = [](int, int y) { return kIntroOrnament + 10 + (y % 14) / 3; };
-  FNT_Paint(image, "A SHOW IN REAL TIME", FNT_CentredX("A SHOW IN REAL TIME", 160, 2, 1), 184, 2, 1, small);
+  FNT_Paint(image, "A SHOW IN REAL TIME", FNT_CentredX("A SHOW IN REAL TIME", 160, 2, 1), 180, 2, 1, small);
   return image;
 }
 
@@ -77,7 +94,7 @@ Image ART_Landscape() {
   const int horizon = 150;
   auto sky = [&](int x, int y) {
     double level = 6 + 23.0 * y / horizon + PNT_Dither(x, y);
-    double dx = x + 0.5 - sunX, dy = y + 0.5 - sunY, d = std::sqrt(dx * dx + dy * dy);
+    double dx = x + 0.5 - sunX, dy = y + 0.5 - sunY, d = PNT_Distance(dx, dy);
     if (d < sunR) {
       bool cut = dy > 4 && (static_cast<int>(dy) % 6) < static_cast<int>(1 + dy / 8);
       if (!cut) level = 29.9;
@@ -91,8 +108,7 @@ Image ART_Landscape() {
   Rng rng = PNT_Seed(1995);
   for (int i = 0; i < 160; ++i) {
     int x = PNT_Range(rng, 0, 319), y = PNT_Range(rng, 2, 90);
-    double dx = x - sunX, dy = y - sunY;
-    if (dx * dx + dy * dy < 60 * 60) continue;
+    if (PNT_Distance(x - sunX, y - sunY) < 60) continue;
     image.At(x, y) = static_cast<uint8_t>(InRamp(kIntroStar, 16, 6 + PNT_Range(rng, 0, 7)));
   }
   // Far mountains with silver crests, then the dark near hills.
@@ -120,11 +136,21 @@ Image ART_Landscape() {
       int sx = PNT_Clamp(x + static_cast<int>((ripple - 0.5) * 10), 0, 319);
       int sy = PNT_Clamp(mirror, 0, horizon - 1);
       int level = sky(sx, sy) - kIntroSky - 3 - static_cast<int>(ripple * 3);
-      double streak = std::fabs(x + 0.5 - sunX) - (10 + (y - horizon) * 0.5);
+      double streak = std::fabs(x + 0.5 - sunX) / kPixelAspect - (10 + (y - horizon) * 0.5);
       if (streak < 0 && ripple > 0.45) level = 28;
       image.At(x, y) = static_cast<uint8_t>(InRamp(kIntroSky, kIntroSkyCount, level));
     }
   }
+  return image;
+}
+
+// fade1.pcx lends only its palette to the show (fade2.pcx's pixels replace
+// its own), so it is drawn mirrored: a sun on the left would show at once
+// that the wrong picture stayed.
+Image ART_LandscapeMirrored() {
+  Image image = ART_Landscape();
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width / 2; ++x) std::swap(image.At(x, y), image.At(image.width - 1 - x, y));
   return image;
 }
 
@@ -136,7 +162,7 @@ Image ART_FlipBookFrame(int frame) {
   double front = 8 + 230 * t, fade = frame > 18 ? (24 - frame) / 6.0 : 1.0;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
-      double dx = x + 0.5 - 160, dy = (y + 0.5 - 100) * 1.2, r = std::sqrt(dx * dx + dy * dy);
+      double dx = x + 0.5 - 160, dy = (y + 0.5 - 100) * kPixelAspect, r = std::sqrt(dx * dx + dy * dy);
       double angle = PNT_Atan2(dy, dx);
       double rays = 0.5 + 0.5 * PNT_Sin(9 * angle + 5 * t + r * 0.02);
       double rings = 0.5 + 0.5 * PNT_Sin(r / 7.0 - 14 * t);

@@ -1,6 +1,7 @@
 // The pictures and tables of the zoom and object scenes: the two textures,
 // the backdrop, the four logo pictures, the light map and the shade table.
 // Owns their design; draws only in the object palette's ranges (palettes.h).
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -44,30 +45,42 @@ Image ART_Texture(int which) {
   return image;
 }
 
-// Dusk sky with a striped sun over a perspective grid floor; rows 0..19
-// and 180..199 are blacked by the show, so nothing of interest lies there.
+// A perspective grid floor under a thin band of dusk sky, the striped sun
+// rising behind the horizon.  The floor fills nearly the whole frame
+// between the black bands (rows 0..19 and 180..199, blacked by the show),
+// because the objects' shadows fall anywhere from row 30 down.
 Image ART_Backdrop() {
   Image image = PNT_NewImage(320, 200, 0);
-  const int horizon = 112;
-  const double sunX = 160, sunY = 96, sunR = 42;
+  const int horizon = 38;
+  const double sunX = 160, sunY = horizon, sunR = 17;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
       int colour;
       if (y < horizon) {
-        double level = 31.0 * (y - 16) / (horizon - 16) + PNT_Dither(x, y);
+        double level = 8 + 23.0 * (y - 20) / (horizon - 20) + PNT_Dither(x, y);
         colour = kObjSky + PNT_Clamp(static_cast<int>(level), 0, 31);
         double dx = x + 0.5 - sunX, dy = y + 0.5 - sunY;
-        bool stripe = dy > 0 && (static_cast<int>(dy) % 7) < 1 + static_cast<int>(dy / 7);
-        if (dx * dx + dy * dy < sunR * sunR && !stripe)
+        bool stripe = dy > -9 && (static_cast<int>(dy + 20) % 4) < 1 + static_cast<int>((dy + 9) / 4);
+        if (PNT_Distance(dx, dy) < sunR && !stripe)
           colour = kObjGrid + PNT_Clamp(15 - static_cast<int>((dy + sunR) / (2 * sunR) * 10 + PNT_Dither(x, y)), 5, 15);
       } else {
         // Floor: a line wherever a grid line falls between this pixel and
         // the next, drawn only where the cells are wide enough to read.
-        double rows = y - horizon + 1.0, depth = 800.0 / rows, nextDepth = 800.0 / (rows + 1);
+        double rows = y - horizon + 1.0, depth = 1400.0 / rows, nextDepth = 1400.0 / (rows + 1);
         double near = rows / (200.0 - horizon);
-        auto worldX = [&](int column) { return (column + 0.5 - 160) * depth / 400.0; };
         bool across = std::floor(depth / 3) != std::floor(nextDepth / 3) && depth - nextDepth < 1.5;
-        bool along = std::floor(worldX(x)) != std::floor(worldX(x + 1)) && depth < 160;
+        // The lines along the floor run from the horizon's middle at half
+        // a pixel per row for each unit out; a pixel is on one when the
+        // line's stretch between this row and the next passes through it,
+        // so that the flat lines far out stay unbroken.
+        bool along = false;
+        if (depth < 90) {
+          int nearest = static_cast<int>(std::floor(2 * (x + 0.5 - 160) / rows));
+          for (int k = nearest - 2; k <= nearest + 2 && !along; ++k) {
+            double a = 160 + k * rows / 2.0, b = 160 + k * (rows + 1) / 2.0;
+            along = std::min(a, b) < x + 1 && std::max(a, b) >= x;
+          }
+        }
         int floorLevel = PNT_Clamp(static_cast<int>(3 + near * 18 + PNT_Dither(x, y) * 2), 0, 31);
         int glow = PNT_Clamp(static_cast<int>(3 + near * 9 + PNT_Dither(x, y)), 0, 11);
         colour = (across || along) ? kObjGrid + glow : kObjFloor + floorLevel;
@@ -79,8 +92,9 @@ Image ART_Backdrop() {
 }
 
 // Gold lettering over a navy outline and shadow; the gradient runs through
-// each line of letters.
-static void LogoText(Image& image, const std::string& text, int top, int scale) {
+// each line of letters, centred on `centre`.
+static void LogoText(Image& image, const std::string& text, int centre, int top, int scale, int outline,
+                     int shadow) {
   int height = kGlyphHeight * scale;
   LetterStyle style;
   style.body = [top, height](int x, int y) {
@@ -88,66 +102,73 @@ static void LogoText(Image& image, const std::string& text, int top, int scale) 
     return kObjLetter + PNT_Clamp(static_cast<int>(14 - r * 11 + PNT_Dither(x, y) - 0.5), 0, 14);
   };
   style.outline = PNT_Solid(kObjOutline + 6);
-  style.outlineRadius = 2;
-  style.shadow = PNT_Solid(kObjOutline + 1);
-  style.shadowOffset = 3;
-  FNT_Paint(image, text, FNT_CentredX(text, image.width / 2 - 1, scale, 1), top, scale, 1, style);
+  style.outlineRadius = outline;
+  if (shadow) {
+    style.shadow = PNT_Solid(kObjOutline + 1);
+    style.shadowOffset = shadow;
+  }
+  FNT_Paint(image, text, FNT_CentredX(text, centre, scale, 1), top, scale, 1, style);
 }
 
-static void Bar(Image& image, int top, int bottom, int inset) {
-  PNT_FillRect(image, inset, top, image.width - inset, bottom, PNT_Solid(kObjOutline + 6));
-  PNT_FillRect(image, inset + 2, top + 2, image.width - inset - 2, bottom - 2,
-               [](int x, int) { return kObjAccent + (x / 3) % 8; });
+static void Bar(Image& image, int top, int bottom, int left, int right) {
+  PNT_FillRect(image, left, top, right, bottom, PNT_Solid(kObjOutline + 6));
+  PNT_FillRect(image, left + 2, top + 2, right - 2, bottom - 2, [](int x, int) { return kObjAccent + (x / 3) % 8; });
 }
 
+// The four logo pictures.  Each stays inside columns 1..319 and rows
+// 21..179 at every factor of the zoom (1.25 down to 0.75) and at its
+// natural size in the object scene: s1 and s9 are centred on column 75 (118
+// columns of picture at most), s2 and s5 start at column 170 (120 at
+// most), none is taller than 127 rows, and s9, which the last object scene
+// lays at column 0, leaves its first column clear.
 Image ART_ZoomPicture(int n) {
   Image image;
   switch (n) {
     case 0:  // s1: the title
-      image = PNT_NewImage(140, 100, 0);
-      LogoText(image, "LUMEN", 8, 4);
-      LogoText(image, "DRIFT", 50, 4);
-      Bar(image, 88, 95, 10);
+      image = PNT_NewImage(118, 84, 0);
+      LogoText(image, "LUMEN", 59, 2, 4, 1, 0);
+      LogoText(image, "DRIFT", 59, 38, 4, 1, 0);
+      Bar(image, 73, 80, 8, 110);
       break;
     case 1: {  // s2: the group's emblem, a ringed planet
-      image = PNT_NewImage(140, 150, 0);
-      const double cx = 70, cy = 42, r = 30;
+      image = PNT_NewImage(120, 124, 0);
+      const double cx = 60, cy = 31, r = 22;
       auto ring = [&](bool front) {
-        for (int y = 0; y < 84; ++y)
-          for (int x = 0; x < 140; ++x) {
-            double dx = (x + 0.5 - cx) / 64, dy = (y + 0.5 - cy) / 14, e = dx * dx + dy * dy;
-            if (e < 1 && e > 0.55 && ((y + 0.5 > cy) == front))
-              image.At(x, y) = static_cast<uint8_t>(kObjAccent + PNT_Clamp(static_cast<int>(8 * (1 - e) * 2.2), 0, 7));
+        for (int y = 0; y < 62; ++y)
+          for (int x = 0; x < 120; ++x) {
+            double dx = (x + 0.5 - cx) / 57, dy = (y + 0.5 - cy) / 10, e = dx * dx + dy * dy;
+            if (e < 1 && e > 0.6 && ((y + 0.5 > cy) == front))
+              image.At(x, y) = static_cast<uint8_t>(kObjAccent + PNT_Clamp(static_cast<int>(8 * (1 - e) * 2.4), 0, 7));
           }
       };
       ring(false);
       PNT_FillDisc(image, cx, cy, r + 2, PNT_Solid(kObjOutline + 6));
       PNT_FillDisc(image, cx, cy, r, [&](int x, int y) {
-        double dx = x + 0.5 - cx + 10, dy = y + 0.5 - cy + 10, d = std::sqrt(dx * dx + dy * dy);
-        return kObjLetter + PNT_Clamp(static_cast<int>(14 - d / 3.2 + PNT_Dither(x, y)), 0, 14);
+        double d = PNT_Distance(x + 0.5 - cx + 8, y + 0.5 - cy + 7);
+        return kObjLetter + PNT_Clamp(static_cast<int>(14 - d / 2.6 + PNT_Dither(x, y)), 0, 14);
       });
       ring(true);
-      LogoText(image, "QUILL", 86, 4);
-      LogoText(image, "MOTH", 118, 4);
+      LogoText(image, "QUILL", 59, 62, 4, 1, 2);
+      LogoText(image, "MOTH", 59, 93, 4, 1, 2);
       break;
     }
     case 2:  // s5
-      image = PNT_NewImage(140, 120, 0);
-      LogoText(image, "REAL", 6, 5);
-      LogoText(image, "TIME", 58, 5);
-      Bar(image, 104, 112, 20);
+      image = PNT_NewImage(120, 96, 0);
+      LogoText(image, "REAL", 59, 2, 5, 1, 2);
+      LogoText(image, "TIME", 59, 44, 5, 1, 2);
+      Bar(image, 85, 93, 12, 108);
       break;
     default: {  // s9: with a row of level bars
-      image = PNT_NewImage(150, 160, 0);
-      LogoText(image, "FEEL", 6, 4);
-      LogoText(image, "THE", 44, 4);
-      LogoText(image, "BEAT", 82, 4);
+      image = PNT_NewImage(118, 124, 0);
+      LogoText(image, "FEEL", 59, 2, 4, 2, 3);
+      LogoText(image, "THE", 59, 36, 3, 2, 2);
+      LogoText(image, "BEAT", 59, 62, 4, 2, 3);
       Rng rng = PNT_Seed(909);
-      for (int i = 0; i < 12; ++i) {
-        int h = PNT_Range(rng, 8, 38), left = 9 + i * 11;
-        PNT_FillRect(image, left, 156 - h, left + 9, 156, PNT_Solid(kObjOutline + 6));
-        PNT_FillRect(image, left + 1, 157 - h, left + 8, 155,
-                     [](int, int y) { return kObjAccent + PNT_Clamp((156 - y) / 5, 0, 7); });
+      for (int i = 0; i < 9; ++i) {
+        int h = PNT_Range(rng, 8, 26), left = 10 + i * 11;
+        PNT_FillRect(image, left, 122 - h, left + 9, 122, PNT_Solid(kObjOutline + 6));
+        PNT_FillRect(image, left + 1, 123 - h, left + 8, 121,
+                     [](int, int y) { return kObjAccent + PNT_Clamp((122 - y) / 4, 0, 7); });
       }
       break;
     }

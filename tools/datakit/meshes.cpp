@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/datakit/art.h"
 #include "tools/datakit/kit.h"
 
 namespace {
@@ -134,11 +135,14 @@ Mesh Ball() {
   }
   mesh.Lathe(profile, 16, false);
   // The ball's shadow is filled only where the intro picture, its texture, is
-  // not transparent: a planar mapping seen from the front spreads the picture's
-  // visible rows (0..199 of 240) over the shadow's disk, top at the top.
+  // not transparent: a planar mapping seen from the front lays the title's
+  // solid corner medallion over the shadow's disk, so the relief is a whole
+  // round shadow with the medallion's groove in it.
+  const double radius = 0.92 * kTitleMedallionRadius;
   for (size_t i = 0; i < mesh.positions.size(); ++i) {
     const Vec& p = mesh.positions[i];
-    mesh.mapping[i] = {0.5 + 0.49 * p[0] / 50.0, (0.5 - 0.49 * p[1] / 50.0) * (199.0 / 240.0)};
+    mesh.mapping[i] = {(kTitleMedallionX + radius * kPixelAspect * p[0] / 50.0) / 320.0,
+                       (kTitleMedallionY - radius * p[1] / 50.0) / 240.0};
   }
   return mesh;
 }

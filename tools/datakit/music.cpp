@@ -241,6 +241,7 @@ const Span kSpans[] = {
     // (21,40), other colours from 23, half time from 24; then a bar and a
     // half of break in triple-speed rows until the credits.
     {kPadSoft, {21, 1}, {21, 40}},    {kBellChime, {21, 1}, {21, 40}},
+    {kBassHold, {21, 1}, {21, 40}},
     {kKickTwirl, {21, 40}, {24, 0}},  {kSnareGroove, {21, 40}, {24, 0}},
     {kHatSixteenth, {21, 40}, {23, 0}}, {kHatOffbeat, {23, 0}, {24, 0}},
     {kBassGroove, {21, 40}, {24, 0}}, {kArpFast, {21, 40}, {24, 0}},

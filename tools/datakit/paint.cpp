@@ -73,12 +73,18 @@ void PNT_FillRect(Image& image, int left, int top, int right, int bottom, const 
     for (int x = std::max(left, 0); x < std::min(right, image.width); ++x) image.At(x, y) = static_cast<uint8_t>(brush(x, y));
 }
 
+double PNT_Distance(double dx, double dy) {
+  double across = dx / kPixelAspect;
+  return std::sqrt(across * across + dy * dy);
+}
+
 void PNT_FillRing(Image& image, double cx, double cy, double inner, double outer, const Brush& brush) {
+  double wide = outer * kPixelAspect;
   int y0 = static_cast<int>(std::floor(cy - outer)), y1 = static_cast<int>(std::ceil(cy + outer));
-  int x0 = static_cast<int>(std::floor(cx - outer)), x1 = static_cast<int>(std::ceil(cx + outer));
+  int x0 = static_cast<int>(std::floor(cx - wide)), x1 = static_cast<int>(std::ceil(cx + wide));
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
-      double dx = x + 0.5 - cx, dy = y + 0.5 - cy, d2 = dx * dx + dy * dy;
+      double dx = (x + 0.5 - cx) / kPixelAspect, dy = y + 0.5 - cy, d2 = dx * dx + dy * dy;
       if (d2 < outer * outer && d2 >= inner * inner) Plot(image, x, y, brush);
     }
 }
@@ -110,9 +116,9 @@ void PNT_FillPolygon(Image& image, const std::vector<double>& xy, const Brush& b
 
 void PNT_ThickLine(Image& image, double x0, double y0, double x1, double y1, double radius,
                    const Brush& brush) {
-  double dx = x1 - x0, dy = y1 - y0, length = std::sqrt(dx * dx + dy * dy);
-  if (length > 0) {
-    double nx = -dy / length * radius, ny = dx / length * radius;
+  double dx = x1 - x0, dy = y1 - y0, length = PNT_Distance(dx, dy);
+  if (length > 0) {  // the same thickness across the line as the caps, on the screen
+    double nx = -dy / length * radius * kPixelAspect, ny = dx / kPixelAspect / length * radius;
     PNT_FillPolygon(image, {x0 + nx, y0 + ny, x1 + nx, y1 + ny, x1 - nx, y1 - ny, x0 - nx, y0 - ny}, brush);
   }
   PNT_FillDisc(image, x0, y0, radius, brush);
@@ -124,7 +130,7 @@ std::vector<double> PNT_StarOutline(double cx, double cy, double inner, double o
   std::vector<double> xy;
   for (int i = 0; i < points * 2; ++i) {
     double angle = phase + i * kPi / points, r = (i % 2) ? inner : outer;
-    xy.push_back(cx + r * PNT_Cos(angle));
+    xy.push_back(cx + r * kPixelAspect * PNT_Cos(angle));
     xy.push_back(cy + r * PNT_Sin(angle));
   }
   return xy;

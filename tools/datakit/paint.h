@@ -32,6 +32,12 @@ struct Rng {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The show's 320 x 200 frame fills a 4:3 screen, so a pixel is 5/6 as wide
+// as it is tall: whatever is meant to look round is drawn 6 pixels wide for
+// every 5 tall.  Radii are given in rows; the shapes below stretch them
+// across by this factor.
+constexpr double kPixelAspect = 1.2;
+
 Image PNT_NewImage(int width, int height, int fill);
 Brush PNT_Solid(int colour);
 
@@ -46,8 +52,12 @@ uint32_t PNT_Next(Rng& rng);
 int PNT_Range(Rng& rng, int lo, int hi);  // lo .. hi inclusive
 double PNT_Unit(Rng& rng);                // 0 .. 1 exclusive
 
+// Distance of (dx, dy) as the screen shows it, in rows.
+double PNT_Distance(double dx, double dy);
+
 // Shapes: pixels outside the image are dropped.  Rectangles exclude their
-// right and bottom edges; discs and rings are centred on a real point.
+// right and bottom edges; discs and rings are centred on a real point and
+// round on the screen (radius in rows, kPixelAspect times as wide).
 void PNT_FillRect(Image& image, int left, int top, int right, int bottom, const Brush& brush);
 void PNT_FillDisc(Image& image, double cx, double cy, double radius, const Brush& brush);
 void PNT_FillRing(Image& image, double cx, double cy, double inner, double outer, const Brush& brush);
@@ -55,7 +65,8 @@ void PNT_FillRing(Image& image, double cx, double cy, double inner, double outer
 void PNT_FillPolygon(Image& image, const std::vector<double>& xy, const Brush& brush);
 void PNT_ThickLine(Image& image, double x0, double y0, double x1, double y1, double radius,
                    const Brush& brush);
-// A star of `points` tips between radii inner and outer, first tip at `phase`.
+// A star of `points` tips between radii inner and outer (in rows, round on
+// the screen), first tip at `phase`.
 std::vector<double> PNT_StarOutline(double cx, double cy, double inner, double outer, int points,
                                     double phase);
 

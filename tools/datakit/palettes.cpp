@@ -1,6 +1,11 @@
 // The palettes of the default data set and their plan.  Owns the colour
 // choices; the pictures (art_*.cpp) draw only in the ranges named here.
 //
+// Every picture, sprite and texture is drawn for the screen's pixel, which
+// is 5/6 as wide as it is tall (320 x 200 shown at 4:3): a circle is 6
+// pixels wide for every 5 tall, and so are the moon, the planet, the balls,
+// the suns, the rings and the stars (kPixelAspect in paint.h).
+//
 // Palette plan (entries, 6-bit components):
 //
 // Intro and ball: fade2.pcx, with fade1.pcx and pal1.pcx equal to it
@@ -9,8 +14,9 @@
 //   ornaments of start2.pcx; 96..127 far mountains; 128..143 near hills;
 //   144..175 sky and lake, the entries the ball scene fades: a bright warm
 //   dusk in fade1/pal1, a cool night in fade2; 176..199 the field ramp,
-//   192 the flat field, darkening evenly from 192 down to 176 so that a
-//   relief of up to 8 steps stays in it, 193 and 194 barely brighter;
+//   192 the flat field, falling steeply from 192 to 184 (the ball's relief
+//   of up to 8 steps: 184 holds about a third of 192's brightness) and on
+//   to 176, 193 and 194 barely brighter;
 //   200..215 silver glints; 216..231 stars; 232..255 pale highlights.
 //   The fade2 picture draws every pixel at a value c with c - 6 .. c + 2
 //   inside one ramp that darkens downward (the subtracting blur shows it
@@ -67,8 +73,9 @@ static Palette6 IntroCommon() {
   Ramp3(p, kIntroRose, 32, roseA, roseB, roseC);
   PAL_Ramp(p, kIntroMountain, 32, 3, 2, 9, 36, 30, 48);
   PAL_Ramp(p, kIntroHill, 16, 1, 1, 3, 12, 15, 22);
-  // The field: 176 .. 192 an even ramp, so 184 is about 60% of 192.
-  PAL_Ramp(p, 176, 17, 10, 11, 14, 42, 45, 50);
+  // The field: a steep ramp from 184 to 192 so that the relief reads.
+  PAL_Ramp(p, 176, 9, 4, 4, 8, 14, 15, 22);
+  PAL_Ramp(p, 184, 9, 14, 15, 22, 44, 47, 52);
   PAL_Ramp(p, 193, 7, 43, 46, 51, 50, 52, 57);
   PAL_Ramp(p, kIntroMoon, 16, 6, 8, 14, 60, 62, 63);
   PAL_Ramp(p, kIntroStar, 16, 8, 8, 16, 63, 63, 63);

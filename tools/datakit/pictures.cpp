@@ -51,7 +51,9 @@ static Art ArtFor(const PictureAsset& asset) {
     case PixelsTo::kCredits: return {ART_Credits(), PAL_Credits()};
     case PixelsTo::kFlipBook: return {ART_FlipBookFrame(asset.index), PAL_FlipBook()};
     case PixelsTo::kIntro: return {ART_Title(), PAL_Intro()};
-    case PixelsTo::kFade: return {ART_Landscape(), asset.palette == PaletteTo::kFade1 ? PAL_IntroWarm() : PAL_Intro()};
+    case PixelsTo::kFade:  // fade1.pcx lends only its palette: its own pixels are the mirror image
+      return asset.palette == PaletteTo::kFade1 ? Art{ART_LandscapeMirrored(), PAL_IntroWarm()}
+                                                : Art{ART_Landscape(), PAL_Intro()};
     case PixelsTo::kScratchA:
     case PixelsTo::kScratchB: break;
   }
