@@ -10,6 +10,8 @@
 #          second run under strace
 # Usage: bench/window_cost.sh [BUILD_DIR] [SECONDS] [demo options...]
 #   SECONDS: how long to watch (default: the whole show)
+#   SCREEN=WxH for the virtual screen (default 1024x768); with --fullscreen a
+#   window manager (openbox) is started so that fullscreen takes effect
 set -euo pipefail
 build=${1:-build}
 seconds=${2:-0}
@@ -20,10 +22,13 @@ work=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 "$build/datakit" make "$work/data" >/dev/null
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${SCREEN:-1024x768}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
 while [ ! -s "$work/display" ]; do sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")" SDL_AUDIODRIVER=dummy
+case " $* " in
+  *" --fullscreen "*) command -v openbox >/dev/null && { openbox >/dev/null 2>&1 & sleep 1; } ;;
+esac
 
 ticks=$(getconf CLK_TCK)
 cpu_of() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo; }

@@ -40,8 +40,8 @@ static void Draw(bool final) {
   FormatTime(static_cast<double>(bar.done) / kTicksPerSecond, shown, sizeof shown);
   if (final) {
     FormatTime(elapsed, left, sizeof left);
-    std::fprintf(stderr, "\r%s [%s] %u ticks (%s of the show) in %s, %.0f ticks/s\033[K\n", bar.label, cells,
-                 bar.done, shown, left, rate);
+    std::fprintf(stderr, "\r%s [%s] %u ticks (%s of the show) in %s, %.0f ticks/s\033[K\n", bar.label, cells, bar.done,
+                 shown, left, rate);
   } else if (total && rate > 0) {
     FormatTime((total - bar.done) / rate, left, sizeof left);
     std::fprintf(stderr, "\r%s [%s] %3u%% %u/%u ticks, %.0f ticks/s (%.1fx), %s left\033[K", bar.label, cells,
@@ -74,6 +74,7 @@ void BAR_Update(uint32_t done) {
 
 void BAR_Finish() {
   if (!bar.shown) return;
+  bar.total = bar.done;  // what was done is the whole, however long it was thought to be
   Draw(true);
   bar.shown = false;
 }

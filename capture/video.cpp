@@ -23,8 +23,8 @@
 #include "gfx/scale.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
-#include "platform/video.h"
 #include "platform/vga.h"
+#include "platform/video.h"
 
 namespace {
 constexpr size_t kQueuedPictures = 48;  // about 3 MB of display copies
@@ -47,33 +47,32 @@ static struct {
   std::thread worker;
   std::mutex lock;
   std::condition_variable changed;
-  std::deque<Item> queue;             // under lock
+  std::deque<Item> queue;                   // under lock
   std::vector<std::vector<uint8_t>> spare;  // display buffers to reuse, under lock
-  size_t queuedPictures = 0;          // under lock
-  bool closing = false;               // under lock
-  bool failed = false;                // under lock
-  std::string error;                  // under lock, set once
+  size_t queuedPictures = 0;                // under lock
+  bool closing = false;                     // under lock
+  bool failed = false;                      // under lock
+  std::string error;                        // under lock, set once
 
   // Show's thread only.
   bool recording = false;
-  uint32_t ticks = 0;                 // ticks recorded
-  uint64_t origin = 0;                // virtual-clock sample of the first recorded tick
-  uint64_t framesQueued = 0;          // output frames
-  bool musicSeen = false;
-  uint64_t musicAt = 0;               // virtual-clock sample of the music's first block
+  uint32_t ticks = 0;         // ticks recorded
+  uint64_t origin = 0;        // virtual-clock sample of the first recorded tick
+  uint64_t framesQueued = 0;  // output frames
+  uint32_t firstTick = 0;     // frameCount at the first recorded tick
   bool reported = false;
 
   // Worker only.
-  SharpScaler scaler;        // the whole picture, and the luma plane
-  SharpScaler chromaScaler;  // the chroma planes at half the width and height
+  SharpScaler scaler;              // the whole picture, and the luma plane
+  SharpScaler chromaScaler;        // the chroma planes at half the width and height
   uint8_t planes[3][kFrameBytes];  // the frame's Y, Cb and Cr before scaling
-  std::vector<int16_t> sound;         // from soundUsed on: not yet encoded, from soundStart on
+  std::vector<int16_t> sound;      // from soundUsed on: not yet encoded, from soundStart on
   size_t soundUsed = 0;
-  uint64_t soundStart = 0;            // video-time sample of sound[soundUsed]
+  uint64_t soundStart = 0;  // video-time sample of sound[soundUsed]
   uint64_t framesWritten = 0;
   bool originKnown = false;
   uint64_t workerOrigin = 0;
-  std::deque<Item> early;             // music blocks that came before the first picture
+  std::deque<Item> early;  // music blocks that came before the first picture
 } mov;
 
 static void FailWith(const std::string& error) {
@@ -212,24 +211,18 @@ static void Queue(Item&& item) {
 
 static void RecordMusic(const int16_t* samples, uint32_t frames, uint64_t at) {
   if (!mov.recording || frames == 0) return;
-  if (!mov.musicSeen) {
-    mov.musicSeen = true;
-    mov.musicAt = at;
-  }
   Item item;
   item.samples.assign(samples, samples + 2 * static_cast<size_t>(frames));
   item.at = at;
   Queue(std::move(item));
 }
 
-// The bar's length: the music's end on the recording's tick count.
+// The bar's length: the music's end, counted in ticks of the recording.  The
+// music starts with the show's first tick, and the show ends shortly before
+// the music does.
 static uint32_t ShowLengthTicks() {
-  const uint64_t lengthMs = SND_ModuleLengthMs();
-  if (!mov.musicSeen || lengthMs == 0) return 0;
-  const uint64_t rate = static_cast<uint64_t>(mov.format.audioRate);
-  const uint64_t musicEnd = mov.musicAt + lengthMs * rate / 1000;
-  if (musicEnd <= mov.origin) return 0;
-  return static_cast<uint32_t>((musicEnd - mov.origin) * kTickRate / rate);
+  const uint64_t musicTicks = static_cast<uint64_t>(SND_ModuleLengthMs()) * kTickRate / 1000;
+  return musicTicks > mov.firstTick ? static_cast<uint32_t>(musicTicks - mov.firstTick + 1) : 0;
 }
 
 // A failure ends the show through its orderly path with exit code 1.  Failed
@@ -257,9 +250,12 @@ static bool ReportFailure() {
   return true;
 }
 
-void MOV_RecordTick(uint32_t) {
+void MOV_RecordTick(uint32_t number) {
   if (!mov.recording || ReportFailure()) return;
-  if (mov.ticks == 0) mov.origin = PLT_VirtualSample();
+  if (mov.ticks == 0) {
+    mov.origin = PLT_VirtualSample();
+    mov.firstTick = number;
+  }
   const uint32_t tick = mov.ticks++;
   // Output frames n with floor(n * 70 / fps) == tick.
   const uint64_t fps = static_cast<uint64_t>(mov.format.fps);

@@ -45,8 +45,8 @@ bool SCL_Plan(int width, int height, SharpScaler* scaler) {
 static inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
   const uint32_t v = 256 - w;
   const uint32_t redBlue = (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8) & 0x00FF00FFu;
-  const uint32_t alphaGreen = ((((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w + 0x00800080u)) &
-                              0xFF00FF00u;
+  const uint32_t alphaGreen =
+      ((((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w + 0x00800080u)) & 0xFF00FF00u;
   return redBlue | alphaGreen;
 }
 

@@ -2,7 +2,8 @@
 // enlarged to any size, first by whole multiples on each axis (nearest, so
 // every pixel stays a crisp block), then by one linear pass to the exact
 // size.  At 1600x1200 the second pass is the identity and each pixel is a
-// 5x6 block.  Used by the screenshot's 4:3 copy and by the video frames.
+// 5x6 block.  Used by the screenshot's 4:3 copy and by the video frames; the
+// window, which cannot reach this floor, has its own in platform/scale.h.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +19,12 @@ struct ScaleTap {
 // The tables for one output size, and the scratch of the horizontal pass.
 // One scaler per thread: SCL_Scale writes its scratch.
 struct SharpScaler {
-  int width = 0, height = 0;  // the output
+  int width = 0, height = 0;   // the output
   int wholeX = 1, wholeY = 1;  // the whole multiples of the first pass
   std::vector<ScaleTap> columns, rows;
-  std::vector<uint32_t> spans;    // 200 source rows after the horizontal pass
+  std::vector<uint32_t> spans;      // 200 source rows after the horizontal pass
   std::vector<uint8_t> planeSpans;  // the same for SCL_ScalePlane
-  std::vector<uint32_t> picture;  // SCL_ScaleIndexed: the frame through the DAC
+  std::vector<uint32_t> picture;    // SCL_ScaleIndexed: the frame through the DAC
 };
 
 constexpr int kScaleMaxSide = 8192;

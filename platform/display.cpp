@@ -118,9 +118,10 @@ void DSP_MarkChanged() {
 }
 
 // Display lock held, before a change: the first change of a new tick keeps
-// the state that the ticks before it completed.
+// the state that the ticks before it completed.  Nobody looks on the
+// virtual clock (headless, or a seek on its way).
 static void BeginChange() {
-  if (PLT_Options().headless || !TCK_Started()) return;
+  if (PLT_Virtual() || !TCK_Started()) return;
   uint32_t tick = TCK_Count();
   if (tick == dsp.changeTick) return;
   if (dsp.changed) {

@@ -66,10 +66,10 @@ static struct {
   AVCodecContext* audio = nullptr;
   AVStream* videoStream = nullptr;
   AVStream* audioStream = nullptr;
-  SwrContext* toSound = nullptr;    // null: the encoder takes the samples as they are
+  SwrContext* toSound = nullptr;  // null: the encoder takes the samples as they are
   AVFrame* pictures[kPictureBuffers] = {};
   AVFrame* sound = nullptr;
-  AVAudioFifo* pending = nullptr;   // converted samples not yet a whole codec frame
+  AVAudioFifo* pending = nullptr;  // converted samples not yet a whole codec frame
   AVPacket* videoPacket = nullptr;
   AVPacket* audioPacket = nullptr;
   int audioFrameSize = kFallbackFrameSize;
@@ -80,8 +80,8 @@ static struct {
   // buffers neither filled nor queued (under pictureLane.lock).
   int filling = -1;
   std::vector<int> freePictures;
-  Lane<int> pictureLane;                   // indices of filled pictures, in order
-  Lane<std::vector<int16_t>> soundLane;    // blocks of input samples, in order
+  Lane<int> pictureLane;                 // indices of filled pictures, in order
+  Lane<std::vector<int16_t>> soundLane;  // blocks of input samples, in order
   std::mutex muxLock;
   std::mutex errorLock;
   bool laneFailed = false;  // either lane failed, under errorLock
@@ -181,10 +181,12 @@ static bool OpenVideoCodec(const Container& container, const AVCodec* codec, std
     video->color_range = AVCOL_RANGE_MPEG;
     video->gop_size = 4 * format.fps;
     if (std::strcmp(container.videoEncoder, "libx264") == 0) {
-      // superfast: about twice the speed of veryfast for a larger file, which
-      // keeps the whole show well under a third of its running time.
-      av_dict_set(&options, "preset", "superfast", 0);
-      av_dict_set(&options, "crf", "18", 0);
+      // The quickest preset with CABAC put back: a third less work than the
+      // next preset up, for a somewhat larger file at the same quality.  The
+      // show's big flat pixels need no deblocking to look clean.
+      av_dict_set(&options, "preset", "ultrafast", 0);
+      av_dict_set(&options, "x264-params", "cabac=1", 0);
+      av_dict_set(&options, "crf", "20", 0);
     } else {
       av_dict_set(&options, "deadline", "realtime", 0);
       av_dict_set(&options, "cpu-used", "8", 0);
@@ -198,8 +200,7 @@ static bool OpenVideoCodec(const Container& container, const AVCodec* codec, std
   av_dict_free(&options);
   if (opened < 0) {
     return Fail(error, std::string("cannot start the ") + container.videoName + " encoder at " +
-                           std::to_string(format.width) + "x" + std::to_string(format.height) + ": " +
-                           Reason(opened));
+                           std::to_string(format.width) + "x" + std::to_string(format.height) + ": " + Reason(opened));
   }
   for (int i = 0; i < kPictureBuffers; ++i) {
     AVFrame* picture = vid.pictures[i] = av_frame_alloc();
@@ -245,8 +246,8 @@ static bool OpenAudioCodec(const Container& container, const AVCodec* codec, std
   if (rate != vid.format.audioRate || sampleFormat != AV_SAMPLE_FMT_S16) {
     AVChannelLayout stereo;
     av_channel_layout_default(&stereo, 2);
-    if (swr_alloc_set_opts2(&vid.toSound, &stereo, sampleFormat, rate, &stereo, AV_SAMPLE_FMT_S16,
-                            vid.format.audioRate, 0, nullptr) < 0 ||
+    if (swr_alloc_set_opts2(&vid.toSound, &stereo, sampleFormat, rate, &stereo, AV_SAMPLE_FMT_S16, vid.format.audioRate,
+                            0, nullptr) < 0 ||
         swr_init(vid.toSound) < 0) {
       return Fail(error, "cannot convert the sound for the audio encoder");
     }
@@ -333,7 +334,7 @@ static bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, AVPa
 }
 
 // Takes jobs until the lane closes and its queue is empty; after a failure
-// it only empties the queue.
+// the jobs are still handed over, to be let go without encoding.
 template <typename Job, typename Work>
 static void RunLane(Lane<Job>& lane, Work work) {
   bool failed = false;
@@ -345,7 +346,7 @@ static void RunLane(Lane<Job>& lane, Work work) {
     lane.jobs.pop_front();
     hold.unlock();
     std::string error;
-    if (!failed && !work(job, &error)) {
+    if (!work(job, failed, &error) && !failed) {
       failed = true;
       LaneFailed(error);
     }
@@ -354,10 +355,11 @@ static void RunLane(Lane<Job>& lane, Work work) {
   }
 }
 
-static bool EncodePicture(int index, std::string* error) {
+// The buffer goes back to the caller whether or not it is encoded.
+static bool EncodePicture(int index, bool skip, std::string* error) {
   AVFrame* picture = vid.pictures[index];
   picture->pts = vid.picturesSent++;
-  bool encoded = Encode(vid.video, vid.videoStream, picture, vid.videoPacket, error);
+  bool encoded = skip || Encode(vid.video, vid.videoStream, picture, vid.videoPacket, error);
   std::lock_guard<std::mutex> guard(vid.pictureLane.lock);
   vid.freePictures.push_back(index);
   return encoded;
@@ -373,8 +375,15 @@ bool VID_NextFrame(VideoPicture* picture, std::string* error) {
     vid.freePictures.pop_back();
   }
   AVFrame* frame = vid.pictures[vid.filling];
-  // The encoders copy what they keep, so this copies nothing once a frame is sent.
-  if (av_frame_make_writable(frame) < 0) return Fail(error, "out of memory for the video encoder");
+  // An encoder that still holds the last picture in this buffer keeps it;
+  // the caller fills every pixel, so a fresh buffer needs no copy.
+  if (!av_frame_is_writable(frame)) {
+    av_frame_unref(frame);
+    frame->format = vid.video->pix_fmt;
+    frame->width = vid.format.width;
+    frame->height = vid.format.height;
+    if (av_frame_get_buffer(frame, 0) < 0) return Fail(error, "out of memory for the video encoder");
+  }
   picture->yuv = vid.video->pix_fmt == AV_PIX_FMT_YUV420P;
   for (int i = 0; i < 3; ++i) {
     picture->planes[i] = frame->data[i];
@@ -440,8 +449,8 @@ static bool QueueSound(const int16_t* samples, size_t frames, std::string* error
   return queued || Fail(error, "the sound could not be converted for the audio encoder");
 }
 
-static bool EncodeSound(const std::vector<int16_t>& block, std::string* error) {
-  return QueueSound(block.data(), block.size() / 2, error) && EncodePendingSound(false, error);
+static bool EncodeSound(const std::vector<int16_t>& block, bool skip, std::string* error) {
+  return skip || (QueueSound(block.data(), block.size() / 2, error) && EncodePendingSound(false, error));
 }
 
 static void StartLanes() {
@@ -481,8 +490,7 @@ bool VID_Close(std::string* error) {
   if (!vid.output) return Fail(error, "no video file is open");
   StopLanes();
   bool done = !LanesFailed(error) && (!vid.toSound || QueueSound(nullptr, 0, error)) &&
-              EncodePendingSound(true, error) &&
-              Encode(vid.video, vid.videoStream, nullptr, vid.videoPacket, error) &&
+              EncodePendingSound(true, error) && Encode(vid.video, vid.videoStream, nullptr, vid.videoPacket, error) &&
               Encode(vid.audio, vid.audioStream, nullptr, vid.audioPacket, error);
   if (done) {
     int result = av_write_trailer(vid.output);

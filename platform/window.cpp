@@ -32,10 +32,12 @@ constexpr int kIdleLookMs = 100;
 constexpr char kLostDisplay[] = "demo: lost the display\n";
 }  // namespace
 
-static struct {
-  std::mutex lock;  // guards the opening hand-shake and `error`
-  std::condition_variable opened;
+namespace {
+struct WindowState {
+  std::mutex lock;                  // guards the opening hand-shake and `error`
+  std::condition_variable changed;  // the opening hand-shake, the thread's end
   bool ready = false;
+  bool finished = false;  // the window thread has left RunWindow
   bool failed = false;
   bool noDisplay = false;
   std::string error;
@@ -47,7 +49,12 @@ static struct {
   std::atomic<bool> parked{false};  // the window thread stopped for good in the lost-connection handler
   std::atomic<bool> wakePending{false};
   std::atomic<uint32_t> wakeEvent{0};
-} win;
+};
+}  // namespace
+
+// Never destroyed: a window thread parked after a lost connection still
+// holds it when the process ends.
+static WindowState& win = *new WindowState;
 
 // Window thread only.
 static struct {
@@ -64,7 +71,7 @@ static struct {
   bool clearSurface = true;
   ScalePlan plan;
   bool planned = false;
-  bool redraw = true;              // exposed, resized or toggled: draw even without a new picture
+  bool redraw = true;  // exposed, resized or toggled: draw even without a new picture
   uint8_t pixels[kFrameBytes] = {};
   uint8_t dac[kPaletteBytes] = {};
   uint32_t colours[256] = {};
@@ -89,20 +96,22 @@ static int OnXError(Display*, XErrorEvent*) {
 }
 
 // Must not return (Xlib would exit): the window thread parks until the
-// process ends; any other thread ends the process here.
+// process ends; any other thread ends the process here.  Whoever closes the
+// window waits until the thread has either finished or parked, so the order
+// of the quit request and the parking does not matter.
 static int OnXConnectionLost(Display*) {
-  LoseDisplay();
+  win.lost = true;
   if (std::this_thread::get_id() == win.threadId.load()) {
-    win.parked = true;
+    PLT_RequestQuit(1);
     {
-      // Lost while the window was still opening: the opening fails.
       std::lock_guard<std::mutex> guard(win.lock);
-      if (!win.ready) {
+      win.parked = true;
+      if (!win.ready) {  // lost while the window was still opening: the opening fails
         win.ready = win.failed = true;
         win.error = "lost the display";
       }
     }
-    win.opened.notify_all();
+    win.changed.notify_all();
     for (;;) pause();
   }
   TRM_RestoreFromSignal();
@@ -115,9 +124,18 @@ static int OnXConnectionLost(Display*) {
 
 static bool IsModifier(SDL_Keycode key) {
   switch (key) {
-    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT:
-    case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR:
-    case SDLK_SCROLLLOCK: case SDLK_MODE:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+    case SDLK_MODE:
       return true;
     default:
       return false;
@@ -193,8 +211,7 @@ static bool DrawToRenderer() {
     if (view.texture) SDL_DestroyTexture(view.texture);
     view.texture = SDL_CreateTexture(view.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (!view.texture) return false;
-    SDL_SetTextureScaleMode(view.texture,
-                            plan.mode == ScaleMode::Pixel ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(view.texture, plan.mode == ScaleMode::Pixel ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     view.textureW = w;
     view.textureH = h;
   }
@@ -365,6 +382,14 @@ static void DestroyView() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+static void Finish() {
+  {
+    std::lock_guard<std::mutex> guard(win.lock);
+    win.finished = true;
+  }
+  win.changed.notify_all();
+}
+
 static void RunWindow() {
   win.threadId = std::this_thread::get_id();
   std::string error;
@@ -378,9 +403,10 @@ static void RunWindow() {
     win.noDisplay = noDisplay;
     win.error = error;
   }
-  win.opened.notify_all();
+  win.changed.notify_all();
   if (!created) {
     DestroyView();
+    Finish();
     return;
   }
   view.redraw = true;
@@ -400,6 +426,21 @@ static void RunWindow() {
     if (!win.stop.load() && !win.lost.load()) pending = Redraw();
   }
   DestroyView();
+  Finish();
+}
+
+// On the show's thread: joins the window thread once it has finished, or
+// leaves a parked one to the process's end.
+static void EndThread() {
+  std::unique_lock<std::mutex> hold(win.lock);
+  win.changed.wait(hold, [] { return win.finished || win.parked.load(); });
+  bool finished = win.finished;
+  hold.unlock();
+  if (finished) {
+    win.thread.join();
+  } else {
+    win.thread.detach();
+  }
 }
 
 bool WIN_Open(std::string* error, bool* noDisplay) {
@@ -411,23 +452,19 @@ bool WIN_Open(std::string* error, bool* noDisplay) {
   }
   {
     std::lock_guard<std::mutex> guard(win.lock);
-    win.ready = win.failed = win.noDisplay = false;
+    win.ready = win.failed = win.noDisplay = win.finished = false;
     win.error.clear();
   }
   win.stop = false;
   win.wakePending = false;
   win.thread = std::thread(RunWindow);
   std::unique_lock<std::mutex> hold(win.lock);
-  win.opened.wait(hold, [] { return win.ready; });
+  win.changed.wait(hold, [] { return win.ready; });
   if (win.failed) {
     *error = win.error.empty() ? "unknown error" : win.error;
     *noDisplay = win.noDisplay;
     hold.unlock();
-    if (win.parked.load()) {
-      win.thread.detach();
-    } else {
-      win.thread.join();
-    }
+    EndThread();
     return false;
   }
   win.open = true;
@@ -445,26 +482,29 @@ void WIN_Notify() {
 
 void WIN_Close() {
   if (!win.open.exchange(false)) return;
-  if (win.lost.load()) {
+  // A thread never joins itself (an exit on the window thread), and one
+  // parked after a lost connection never ends.
+  if (std::this_thread::get_id() == win.thread.get_id()) {
+    win.thread.detach();
+  } else {
+    {
+      // The window thread may see `stop` at its next look and quit SDL's
+      // video (and event queue) under this lock: not while the push is
+      // still inside it.  A lost display takes no wake-up (it would go to
+      // the dead connection): the thread looks again within kIdleLookMs.
+      std::lock_guard<std::mutex> guard(PLT_SdlLock());
+      win.stop = true;
+      if (!win.lost.load()) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = win.wakeEvent.load();
+        SDL_PushEvent(&event);
+      }
+    }
+    EndThread();
+  }
+  if (win.lost.exchange(false)) {
     ssize_t ignored = write(STDERR_FILENO, kLostDisplay, sizeof kLostDisplay - 1);
     (void)ignored;
   }
-  // A thread never joins itself, and one parked after a lost connection
-  // never ends: both are left to the process's end.
-  if (win.parked.load() || std::this_thread::get_id() == win.thread.get_id()) {
-    win.thread.detach();
-    return;
-  }
-  {
-    // The window thread may see `stop` at its next look and quit SDL's video
-    // (and event queue) under this lock: not while the push is still inside it.
-    std::lock_guard<std::mutex> guard(PLT_SdlLock());
-    win.stop = true;
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = win.wakeEvent.load();
-    SDL_PushEvent(&event);
-  }
-  win.thread.join();
-  win.lost = false;
 }

@@ -38,7 +38,7 @@ echo "== threaded tests under ThreadSanitizer (with a virtual display for the wi
 cmake --preset tsan "$werror" >/dev/null
 cmake --build --preset tsan -j"$jobs" --target test_platform test_e2e demo datakit
 tsan="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp"
-(cd build-tsan && TSAN_OPTIONS="$tsan" xvfb-run -a -s "-screen 0 1024x768x24" \
+(cd build-tsan && TSAN_OPTIONS="$tsan" xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
   ctest --no-tests=error --output-on-failure --timeout 600 -L platform)
 (cd build-tsan && TSAN_OPTIONS="$tsan" \
   ctest --no-tests=error --output-on-failure --timeout 600 -R '^Window\.')

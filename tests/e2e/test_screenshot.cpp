@@ -52,23 +52,27 @@ Png ReadPng(const std::string& path) {
 }  // namespace
 
 TEST(Screenshot, F12WritesThePictureAndItsFourToThreeCopy) {
-  if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
   test::ScratchDir out;
   // A name already taken is never written over: the first shot is number 2.
   test::WriteFile(out.file("demo-0001.png"), std::string("not ours"));
   std::string script =
       "cd '" + out.path() + "' && ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy '" + DEMO_BINARY + "' -C '" +
-      test::KitData() + "' --no-setup >/dev/null 2>stderr & pid=$!\n"
+      test::KitData() +
+      "' --no-setup >/dev/null 2>stderr & pid=$!\n"
       "for i in $(seq 100); do wid=$(xdotool search --onlyvisible --name '^demo ' 2>/dev/null | head -1);"
       " [ -n \"$wid\" ] && break; sleep 0.1; done\n"
       "sleep 2\n"
       "xdotool windowfocus --sync $wid key F12\n"
-      "for i in $(seq 100); do [ -f '" + out.file("demo-0002-4x3.png") + "' ] && break; sleep 0.1; done\n"
+      "for i in $(seq 100); do [ -f '" +
+      out.file("demo-0002-4x3.png") +
+      "' ] && break; sleep 0.1; done\n"
       "sleep 0.5; xdotool windowfocus --sync $wid key Print\n"
-      "for i in $(seq 100); do [ -f '" + out.file("demo-0003-4x3.png") + "' ] && break; sleep 0.1; done\n"
+      "for i in $(seq 100); do [ -f '" +
+      out.file("demo-0003-4x3.png") +
+      "' ] && break; sleep 0.1; done\n"
       "sleep 0.5; kill $pid; wait $pid; echo $? >rc\n";
-  test::RunResult run =
-      test::Run({"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "/bin/sh", "-c", script});
+  test::RunResult run = test::Run(test::OnVirtualDisplay("1024x768", script));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string err = test::ReadText(out.file("stderr"));
   EXPECT_TRUE(test::ReadText(out.file("demo-0001.png")) == "not ours") << "demo-0001.png was written over";

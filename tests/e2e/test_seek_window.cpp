@@ -24,7 +24,7 @@ size_t Find(const std::vector<uint8_t>& haystack, const uint8_t* needle, size_t 
 }  // namespace
 
 TEST(SeekWindow, GoesOnInRealTimeWithTheMusicAtTheSamePlace) {
-  if (!Have("xvfb-run") || !Have("xwd")) GTEST_SKIP() << "needs xvfb-run and xwd";
+  if (!Have("Xvfb") || !Have("xwd")) GTEST_SKIP() << "needs Xvfb and xwd";
   test::ScratchDir out;
   // The headless run gives the scene's first tick and the music as it should sound from there.
   test::RunResult headless = test::Run({DEMO_BINARY, "--headless", "-C", test::KitData(), "--frame-log",
@@ -55,7 +55,7 @@ TEST(SeekWindow, GoesOnInRealTimeWithTheMusicAtTheSamePlace) {
       "xwd -root -silent >" + out.file("screen.xwd") + "\n"
       "kill -TERM $pid\n"
       "wait $pid; echo $? >" + out.file("rc") + "\n";
-  test::RunResult run = test::Run({"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 640x480x24", "/bin/sh", "-c", script});
+  test::RunResult run = test::Run(test::OnVirtualDisplay("640x480", script));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(test::ReadText(out.file("rc")), "143\n") << test::ReadText(out.file("stderr"));
 

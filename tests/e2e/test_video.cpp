@@ -48,8 +48,8 @@ std::vector<std::string> Demo(std::initializer_list<std::string> args) {
 
 // One line of `ffprobe -of default=nw=1` per key, for one stream.
 std::string Probe(const std::string& file, const std::string& stream, const std::string& entries) {
-  return test::Run({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", stream,
-                    "-show_entries", entries, "-of", "default=nw=1", file})
+  return test::Run({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", stream, "-show_entries",
+                    entries, "-of", "default=nw=1", file})
       .out;
 }
 
@@ -106,9 +106,9 @@ TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
   if (!Have("ffprobe") || !Have("ffmpeg")) GTEST_SKIP() << "needs ffprobe and ffmpeg";
   test::ScratchDir out;
   const std::string video = out.file("show.mkv");
-  test::RunResult run = test::Run(Demo({"--keys", "10:x", "--video-out", video, "--video-size", "720x540",
-                                        "--frame-log", out.file("log.tsv"), "--frames", out.file("frames"),
-                                        "--frame-every", "97", "--audio-out", out.file("music.wav")}));
+  test::RunResult run = test::Run(
+      Demo({"--keys", "10:x", "--video-out", video, "--video-size", "720x540", "--frame-log", out.file("log.tsv"),
+            "--frames", out.file("frames"), "--frame-every", "97", "--audio-out", out.file("music.wav")}));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "") << "no progress bar when stderr is not a terminal";
   const std::vector<test::LogLine> log = test::ReadFrameLog(out.file("log.tsv"));
@@ -131,8 +131,8 @@ TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
     select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(i) + ")";
   }
   ASSERT_GE(indices.size(), 4u);
-  ASSERT_EQ(test::Run({"/usr/bin/ffmpeg", "-v", "error", "-i", video, "-vf", "select=" + select, "-vsync", "0",
-                       "-f", "rawvideo", "-pix_fmt", "bgra", out.file("frames.raw")})
+  ASSERT_EQ(test::Run({"/usr/bin/ffmpeg", "-v", "error", "-i", video, "-vf", "select=" + select, "-vsync", "0", "-f",
+                       "rawvideo", "-pix_fmt", "bgra", out.file("frames.raw")})
                 .exitCode,
             0);
   const std::vector<uint8_t> decoded = test::ReadFile(out.file("frames.raw"));
@@ -156,10 +156,10 @@ TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
 
   // The sound track: silence until the music starts, then the audio file's
   // samples, to the end of the last frame.
-  ASSERT_EQ(test::Run({"/usr/bin/ffmpeg", "-v", "error", "-i", video, "-map", "0:a", "-f", "s16le",
-                       out.file("sound.raw")})
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      test::Run({"/usr/bin/ffmpeg", "-v", "error", "-i", video, "-map", "0:a", "-f", "s16le", out.file("sound.raw")})
+          .exitCode,
+      0);
   const std::vector<int16_t> track = Samples(test::ReadFile(out.file("sound.raw")), 0);
   const std::vector<int16_t> music = Samples(test::ReadFile(out.file("music.wav")), 44);
   EXPECT_EQ(track.size(), log.size() * 630 * 2) << "44100 Hz stereo: 630 sample frames a tick";
@@ -167,8 +167,8 @@ TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
   // in the audio file, within the first second.
   const auto sound = std::find_if(track.begin(), track.end(), [](int16_t v) { return v != 0; });
   ASSERT_LT(sound + 2000, track.end()) << "the track holds the music";
-  const auto found = std::search(music.begin(), music.begin() + std::min<size_t>(music.size(), 4 * 44100 * 2), sound,
-                                 sound + 2000);
+  const auto found =
+      std::search(music.begin(), music.begin() + std::min<size_t>(music.size(), 4 * 44100 * 2), sound, sound + 2000);
   ASSERT_NE(found, music.end()) << "the track's music is the audio file's";
   const ptrdiff_t shift = (found - music.begin()) - (sound - track.begin());  // music sample at track sample 0
   EXPECT_LT(std::abs(shift), 70 * 630 * 2);
@@ -180,9 +180,45 @@ TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
   }
 }
 
+// At 60 frames a second frame n shows the latest tick completed by its time
+// n/60 s: tick floor(n * 70 / 60) of the recording, so one tick in seven is
+// never shown.  At 320x200 the scaling is the identity, so each frame is
+// that tick's headless picture exactly.
+TEST(Video, SixtyFramesASecondShowTheLatestTick) {
+  if (!Have("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
+  test::ScratchDir out;
+  const std::string video = out.file("show.mkv");
+  test::RunResult run =
+      test::Run(Demo({"--from", "180", "--to", "320", "--video-out", video, "--video-size", "320x200", "--video-fps",
+                      "60", "--frame-log", out.file("log.tsv"), "--frames", out.file("frames")}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<test::LogLine> log = test::ReadFrameLog(out.file("log.tsv"));
+  ASSERT_EQ(log.size(), 140u);
+  ASSERT_EQ(test::Run({"/usr/bin/ffmpeg", "-v", "error", "-i", video, "-f", "rawvideo", "-pix_fmt", "bgra",
+                       out.file("frames.raw")})
+                .exitCode,
+            0);
+  const std::vector<uint8_t> decoded = test::ReadFile(out.file("frames.raw"));
+  const size_t frameBytes = kFrameBytes * 4, frames = 120;  // n / 60 < 140 / 70
+  ASSERT_EQ(decoded.size(), frames * frameBytes);
+  size_t changes = 0;
+  for (size_t n = 0; n < frames; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frames/tick-%06u.png", log[n * 70 / 60].tick);
+    const Picture picture = ReadPng(out.file(name));
+    ASSERT_EQ(picture.words.size(), static_cast<size_t>(kFrameBytes)) << name;
+    ASSERT_EQ(std::memcmp(decoded.data() + n * frameBytes, picture.words.data(), frameBytes), 0)
+        << "frame " << n << " is not " << name;
+    changes +=
+        n > 0 && std::memcmp(decoded.data() + n * frameBytes, decoded.data() + (n - 1) * frameBytes, frameBytes) != 0;
+  }
+  EXPECT_GT(changes, 20u) << "a part of the show that moves";
+}
+
 // The lossy containers: their codecs, one frame per tick at 70 frames a
 // second, and at 60 the latest tick at each frame's time, so that both last
-// as long as the show (within one frame).
+// as long as the show (within one frame); with --from and --to, as long as
+// that window of it.
 TEST(Video, LossyContainersKeepTheShowsLength) {
   if (!Have("ffprobe")) GTEST_SKIP() << "needs ffprobe";
   struct Case {
@@ -190,20 +226,25 @@ TEST(Video, LossyContainersKeepTheShowsLength) {
     const char* fps;
     const char* videoCodec;
     const char* audioCodec;
-  } cases[] = {{"show.mp4", "70", "h264", "aac"}, {"show.webm", "60", "vp9", "opus"}, {"show60.mp4", "60", "h264", "aac"}};
+    const char* from;
+    const char* to;
+  } cases[] = {{"show.mp4", "70", "h264", "aac", "1", "506"},
+               {"show.webm", "60", "vp9", "opus", "1", "506"},
+               {"show60.mp4", "60", "h264", "aac", "1", "506"},
+               {"window.mp4", "70", "h264", "aac", "300", "750"}};
   for (const Case& c : cases) {
     test::ScratchDir out;
     const std::string video = out.file(c.name);
-    test::RunResult run = test::Run(Demo({"--keys", "10:x", "--video-out", video, "--video-size", "320x240",
-                                          "--video-fps", c.fps, "--frame-log", out.file("log.tsv")}));
+    test::RunResult run = test::Run(Demo({"--from", c.from, "--to", c.to, "--video-out", video, "--video-size",
+                                          "320x240", "--video-fps", c.fps, "--frame-log", out.file("log.tsv")}));
     ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
     const size_t ticks = test::ReadFrameLog(out.file("log.tsv")).size();
-    ASSERT_GT(ticks, 400u);
+    ASSERT_EQ(ticks, std::stoul(c.to) - std::stoul(c.from)) << c.name;
     const int fps = std::atoi(c.fps);
     const size_t frames = (ticks * fps + 69) / 70;  // frames n with n / fps < ticks / 70
     EXPECT_EQ(Probe(video, "v:0", "stream=codec_name,width,height,nb_read_frames"),
-              std::string("codec_name=") + c.videoCodec + "\nwidth=320\nheight=240\nnb_read_frames=" +
-                  std::to_string(frames) + "\n")
+              std::string("codec_name=") + c.videoCodec +
+                  "\nwidth=320\nheight=240\nnb_read_frames=" + std::to_string(frames) + "\n")
         << c.name;
     EXPECT_EQ(Probe(video, "a:0", "stream=codec_name"), std::string("codec_name=") + c.audioCodec + "\n") << c.name;
     EXPECT_NEAR(Duration(video), ticks / 70.0, 1.0 / fps) << c.name;
@@ -223,8 +264,10 @@ TEST(Video, RefusesWhatCannotWorkBeforeAnyWork) {
   } cases[] = {
       {{"--video-out", out.file("show.avi")}, 1, "cannot tell the video type of " + out.file("show.avi"), ""},
       {{"--video-out", out.file("show")}, 1, "name it .mkv, .mp4 or .webm", ""},
-      {{"--video-out", "/nonexistent/dir/show.mp4"}, 1,
-       "demo: cannot write /nonexistent/dir/show.mp4: No such file or directory", ""},
+      {{"--video-out", "/nonexistent/dir/show.mp4"},
+       1,
+       "demo: cannot write /nonexistent/dir/show.mp4: No such file or directory",
+       ""},
       {{"--video-out", out.path() + "/show.mkv/"}, 1, "demo: cannot", ""},
       {{"--video-out", out.file("a.mp4"), "--video-size", "1441x1080"}, 2, "--video-size takes WIDTHxHEIGHT", ""},
       {{"--video-out", out.file("a.mp4"), "--video-size", "100x100"}, 2, "--video-size takes WIDTHxHEIGHT", ""},
@@ -265,12 +308,33 @@ TEST(Video, AFullDiskEndsTheRunWithTheReason) {
 TEST(Video, ShowsProgressOnATerminal) {
   if (!Have("script")) GTEST_SKIP() << "needs script";
   test::ScratchDir out;
-  std::string command = "'" + std::string(DEMO_BINARY) + "' --headless -C '" + FastData() +
-                        "' --video-out '" + out.file("show.mp4") + "' --video-size 320x240 >/dev/null";
+  std::string command = "'" + std::string(DEMO_BINARY) + "' --headless -C '" + FastData() + "' --video-out '" +
+                        out.file("show.mp4") + "' --video-size 320x240 >/dev/null";
   test::RunResult run = test::Run({"/usr/bin/script", "-qefc", command, out.file("typescript")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string screen = test::ReadText(out.file("typescript"));
   EXPECT_NE(screen.find("demo: video ["), std::string::npos) << screen;
   EXPECT_NE(screen.find("ticks/s"), std::string::npos) << screen;
   EXPECT_NE(screen.find(" ticks ("), std::string::npos) << "the closing line: " << screen;
+}
+
+// Ctrl+C during an export ends the show through its orderly path: the file
+// is finished (every queued frame encoded, the container closed) and plays
+// up to where the show was, picture and sound alike.
+TEST(Video, AnInterruptedRunLeavesAFinishedFile) {
+  if (!Have("ffprobe")) GTEST_SKIP() << "needs ffprobe";
+  test::ScratchDir out;
+  const std::string video = out.file("show.mp4");
+  const std::string script = "'" + std::string(DEMO_BINARY) + "' --headless -C '" + test::KitData() +
+                             "' --video-out '" + video +
+                             "' --video-size 320x240 >/dev/null 2>&1 & pid=$!\n"
+                             "sleep 2; kill -INT $pid; wait $pid; echo $? >'" +
+                             out.file("rc") + "'\n";
+  ASSERT_EQ(test::Run({"/bin/sh", "-c", script}).exitCode, 0);
+  EXPECT_EQ(test::ReadText(out.file("rc")), "130\n");
+  const double seconds = Duration(video);
+  EXPECT_GT(seconds, 1.0) << "the part of the show before the interruption";
+  EXPECT_LT(seconds, 300.0) << "not the whole show";
+  const std::string audio = Probe(video, "a:0", "stream=codec_name");
+  EXPECT_EQ(audio, "codec_name=aac\n");
 }

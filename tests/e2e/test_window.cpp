@@ -1,5 +1,7 @@
-// The real programs: the show in a window under a virtual X server with
-// SDL's disk audio driver, and the sound set-up screen in a terminal.
+// The real programs: the show in a window under a virtual X server (its
+// picture read back with xwd: the 4:3 box, the scaling modes, fullscreen, a
+// lost display), the audio probe's messages, and the sound set-up screen in
+// a terminal.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -88,17 +90,17 @@ test::RunResult RunInWindow(const test::ScratchDir& out, const std::string& scre
       "sleep 3\n" + act + "\n"
       "xwd -silent -id $wid | xwdtopnm >" + out.file("window.ppm") + " 2>/dev/null\n"
       "kill $pid; wait $pid; echo $? >" + out.file("rc") + "\n";
-  return test::Run({"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24", "/bin/sh", "-c", script});
+  return test::Run(test::OnVirtualDisplay(screen, script));
 }
 
 bool HaveWindowTools() {
-  return Have("xvfb-run") && Have("xdotool") && Have("xwd") && Have("xwdtopnm");
+  return Have("Xvfb") && Have("xdotool") && Have("xwd") && Have("xwdtopnm");
 }
 
 }  // namespace
 
 TEST(Window, ShowsFramesPlaysMusicAndEndsOnAKey) {
-  if (!Have("xvfb-run") || !Have("xdotool") || !Have("xwd")) GTEST_SKIP() << "needs xvfb-run, xdotool and xwd";
+  if (!Have("Xvfb") || !Have("xdotool") || !Have("xwd")) GTEST_SKIP() << "needs Xvfb, xdotool and xwd";
   test::ScratchDir data, out;
   // The display libraries keep allocations of their own until exit (some in
   // modules they unload), so the leak check is left to the headless runs.
@@ -112,7 +114,7 @@ TEST(Window, ShowsFramesPlaysMusicAndEndsOnAKey) {
       "for i in $(seq 120); do kill -0 $pid 2>/dev/null || break; sleep 0.5; done\n"
       "kill $pid 2>/dev/null\n"
       "wait $pid; echo $? >" + out.file("rc") + "\n";
-  test::RunResult run = test::Run({"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "/bin/sh", "-c", script});
+  test::RunResult run = test::Run(test::OnVirtualDisplay("1024x768", script));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(test::ReadText(out.file("rc")), "0\n") << test::ReadText(out.file("stderr"));
 
@@ -294,7 +296,7 @@ TEST(ShowEnd, NormalEndClearsTheTerminalAndAKeyboardAbortDoesNot) {
 // The picture keeps 4:3 in any window size: a wide window gets black bars
 // left and right, a tall one above and below, and the picture fills the rest.
 TEST(Window, KeepsTheFourToThreeBoxInAnyWindowSize) {
-  if (!HaveWindowTools()) GTEST_SKIP() << "needs xvfb-run, xdotool, xwd and xwdtopnm";
+  if (!HaveWindowTools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and xwdtopnm";
   struct Case {
     const char* size;
     int w, h;        // the window
@@ -323,7 +325,7 @@ TEST(Window, KeepsTheFourToThreeBoxInAnyWindowSize) {
 // Pixel mode: whole blocks only.  A 960x720 window takes 3 by 3 blocks (5 by 6
 // does not fit), a 960x600 picture with black bars above and below.
 TEST(Window, PixelModeShowsWholeBlocks) {
-  if (!HaveWindowTools()) GTEST_SKIP() << "needs xvfb-run, xdotool, xwd and xwdtopnm";
+  if (!HaveWindowTools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and xwdtopnm";
   test::ScratchDir out;
   RunInWindow(out, "1024x768", "--scale pixel", "");
   Picture window = ReadPpm(out.file("window.ppm"));
@@ -351,7 +353,7 @@ TEST(Window, PixelModeShowsWholeBlocks) {
 // Sharp (the default) softens the seams between blocks, so it shows more
 // colours than the palette's whole blocks but keeps most of each block.
 TEST(Window, SharpAndSmoothScaleLinearlyToTheBox) {
-  if (!HaveWindowTools()) GTEST_SKIP() << "needs xvfb-run, xdotool, xwd and xwdtopnm";
+  if (!HaveWindowTools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and xwdtopnm";
   size_t colours[2];
   const char* modes[2] = {"--scale pixel", "--scale smooth"};
   for (int m = 0; m < 2; ++m) {
@@ -368,7 +370,7 @@ TEST(Window, SharpAndSmoothScaleLinearlyToTheBox) {
 // window covers the screen and the picture keeps its 4:3 box, black bars at
 // the sides of a wide screen; Alt+Enter goes back to the window.
 TEST(Window, FullscreenStartCoversTheScreenAt4To3) {
-  if (!HaveWindowTools() || !Have("openbox")) GTEST_SKIP() << "needs xvfb-run, xdotool, xwd, xwdtopnm and openbox";
+  if (!HaveWindowTools() || !Have("openbox")) GTEST_SKIP() << "needs Xvfb, xdotool, xwd, xwdtopnm and openbox";
   test::ScratchDir out;
   RunInWindow(out, "1280x800", "--fullscreen",
               "xwd -silent -id $wid | xwdtopnm >" + out.file("full.ppm") +

@@ -16,7 +16,8 @@ Words Checker() {
   Words source(kFrameBytes);
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x)
-      source[y * kScreenWidth + x] = 0xFF000000u | ((x * 37 + y * 11) & 0xFF) << 16 | ((x ^ y) & 0xFF) << 8 | (x & 1 ? 0xFF : 0);
+      source[y * kScreenWidth + x] =
+          0xFF000000u | ((x * 37 + y * 11) & 0xFF) << 16 | ((x ^ y) & 0xFF) << 8 | (x & 1 ? 0xFF : 0);
   return source;
 }
 
@@ -100,7 +101,7 @@ TEST(SCL_Plan, RefusesSizesOutsideItsRange) {
 TEST(SCL_ScaleIndexed, ColoursComeThroughTheDac) {
   std::vector<uint8_t> pixels(kFrameBytes), dac(kPaletteBytes, 0);
   for (int i = 0; i < kFrameBytes; ++i) pixels[i] = static_cast<uint8_t>(i % 320 < 160 ? 1 : 2);
-  dac[3] = 63, dac[4] = 0, dac[5] = 32;  // entry 1
+  dac[3] = 63, dac[4] = 0, dac[5] = 32;   // entry 1
   dac[6] = 1, dac[7] = 2, dac[8] = 0xC3;  // entry 2, top bits ignored
   SharpScaler scaler;
   ASSERT_TRUE(SCL_Plan(1600, 1200, &scaler));

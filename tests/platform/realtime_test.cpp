@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -45,15 +46,25 @@ class VirtualDisplay : public ::testing::Environment {
       close(ready[0]);
       freopen("/dev/null", "w", stderr);
       std::string fd = std::to_string(ready[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+      // -noreset: a server resets when its last client leaves and refuses
+      // connections meanwhile, which a window opened again would meet.
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
             static_cast<char*>(nullptr));
       _exit(127);
     }
     close(ready[1]);
+    // The server writes the number and then a newline, in two writes, and
+    // dies if the pipe is closed before the second: read up to the newline.
     char number[16] = {};
-    ssize_t got = server_ > 0 ? read(ready[0], number, sizeof number - 1) : -1;
+    ssize_t got = 0;
+    while (server_ > 0 && got < static_cast<ssize_t>(sizeof number) - 1 && !std::strchr(number, '\n')) {
+      ssize_t part = read(ready[0], number + got, sizeof number - 1 - static_cast<size_t>(got));
+      if (part < 0 && errno == EINTR) continue;
+      if (part <= 0) break;
+      got += part;
+    }
     close(ready[0]);
-    if (got > 0) {
+    if (got > 0 && std::strchr(number, '\n')) {
       setenv("DISPLAY", (":" + std::string(number, strcspn(number, "\n"))).c_str(), 1);
     } else if (server_ > 0) {
       waitpid(server_, nullptr, 0);
@@ -144,9 +155,10 @@ void RecordShot(const uint8_t* pixels, const uint8_t* dac) {
   std::fprintf(stderr, "shot pixels %d dac %d\n", samePixels ? 1 : 0, sameDac ? 1 : 0);
 }
 
-// F12 in the window hands the picture on screen to the screenshot handler
-// at the show's next present, and is not a key the show can read.
-void ScreenshotOnF12() {
+// F12 (or PrintScreen) in the window hands the picture on screen to the
+// screenshot handler at the show's next present, and is not a key the show
+// can read.
+void ScreenshotOnKey(const char* key) {
   PLT_Init(RealOptions());
   PLT_SetScreenshotHandler(RecordShot);
   SND_SyncToRefresh(14285, CountRoutine, nullptr, nullptr);
@@ -155,9 +167,10 @@ void ScreenshotOnF12() {
   for (int i = 0; i < kFrameBytes; ++i) shotFrame[i] = static_cast<uint8_t>(i * 13 + i / kScreenWidth);
   VGA_SetPalette(shotPalette);
   VGA_Present(shotFrame);
-  char command[160];
+  char command[200];
   std::snprintf(command, sizeof command,
-                "xdotool search --sync --onlyvisible --pid %d --name ^demo windowfocus --sync key F12", static_cast<int>(getpid()));
+                "xdotool search --sync --onlyvisible --pid %d --name ^demo windowfocus --sync key %s",
+                static_cast<int>(getpid()), key);
   if (std::system(command) != 0) std::_Exit(7);
   for (int n = 0; n < 700 && shots == 0; ++n) VGA_Present(shotFrame);
   for (int n = 0; n < 20; ++n) VGA_Present(shotFrame);
@@ -248,7 +261,9 @@ TEST(WIN_WindowDeathTest, ScreenshotKeyHandsThePictureOnScreenToTheHandler) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs xdotool";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(ScreenshotOnF12(), ::testing::ExitedWithCode(0), "^shot pixels 1 dac 1\nshots 1 keys 0\n$");
+  for (const char* key : {"F12", "Print"}) {
+    EXPECT_EXIT(ScreenshotOnKey(key), ::testing::ExitedWithCode(0), "^shot pixels 1 dac 1\nshots 1 keys 0\n$") << key;
+  }
 }
 
 TEST(WIN_WindowDeathTest, OpensPresentsAndQuitsAtTheNextPresent) {

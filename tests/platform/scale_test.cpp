@@ -1,12 +1,13 @@
 // The window's scaler: the 4:3 box, the whole-factor blocks of pixel mode,
 // and where sharp and smooth blend.
+#include "platform/scale.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
-#include "platform/scale.h"
 #include "platform/vga.h"
 
 namespace {
@@ -75,8 +76,8 @@ TEST(SCL_Plan, SharpPrescalesByTheLargestWholeFactorsThatFit) {
 TEST(SCL_Draw, PixelModeDrawsEverySourcePixelAsAWholeBlock) {
   struct Case {
     int w, h, factorX, factorY;
-  } cases[] = {{1600, 1200, 5, 6}, {1920, 1200, 5, 6}, {3840, 2160, 5, 6}, {1920, 1080, 4, 5}, {960, 720, 3, 3},
-               {1024, 768, 3, 3}, {660, 620, 2, 3}};
+  } cases[] = {{1600, 1200, 5, 6}, {1920, 1200, 5, 6}, {3840, 2160, 5, 6}, {1920, 1080, 4, 5},
+               {960, 720, 3, 3},   {1024, 768, 3, 3},  {660, 620, 2, 3}};
   Source source;
   source.pixels[0] = 7;
   for (const Case& c : cases) {

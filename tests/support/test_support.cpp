@@ -69,6 +69,22 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& cwd) {
   return result;
 }
 
+std::vector<std::string> OnVirtualDisplay(const std::string& screen, const std::string& script) {
+  // The server writes its display number and then a newline to descriptor 3.
+  std::string wrapped =
+      "number=$(mktemp)\n"
+      "Xvfb -displayfd 3 -screen 0 " + screen + "x24 -nolisten tcp -noreset 3>\"$number\" 2>/dev/null &\n"
+      "server=$!\n"
+      "for i in $(seq 200); do [ \"$(wc -l <\"$number\")\" -ge 1 ] && break; sleep 0.05; done\n"
+      "DISPLAY=:$(cat \"$number\") && export DISPLAY\n"
+      "rm -f \"$number\"\n"
+      "(\n" + script + "\n)\n"
+      "code=$?\n"
+      "kill $server 2>/dev/null; wait $server 2>/dev/null\n"
+      "exit $code\n";
+  return {"/bin/sh", "-c", wrapped};
+}
+
 static ScratchDir* kitDirectory = nullptr;
 static pid_t kitOwner = 0;
 

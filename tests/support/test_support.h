@@ -38,6 +38,12 @@ struct RunResult {
 // when given; stdout and stderr are captured.
 RunResult Run(const std::vector<std::string>& argv, const std::string& cwd = "");
 
+// The command that runs shell `script` on a virtual X server of its own with
+// a screen of `screen` (such as "1024x768"), giving the script's exit code.
+// Unlike xvfb-run -a, many may start at once: the server picks a free display
+// itself; and it never resets, so a window may close and open again.
+std::vector<std::string> OnVirtualDisplay(const std::string& screen, const std::string& script);
+
 // The default data set made once per test program by `datakit make`.
 const std::string& KitData();
 

@@ -1,0 +1,114 @@
+// What a video costs, on the kit's data: one frame through the sharp 4:3
+// scaler as the lossless file takes it (words) and as the lossy ones do
+// (Y, Cb and Cr planes), beside a plain copy of the same bytes (the floor),
+// and the whole show written to .mp4 at 1440x1080, whose "realtime" counter
+// says how many times faster than the show runs it is made.  The whole show
+// with no output at all is BM_ShowWithoutOutput in bench_capture.cpp.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "gfx/pcx.h"
+#include "gfx/scale.h"
+#include "kit.h"
+#include "platform/types.h"
+
+namespace {
+
+constexpr int kWidth = 1440, kHeight = 1080;
+
+// The kit's twirl picture and its palette: a frame as the show displays it.
+struct KitFrame {
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(kFrameBytes);
+  std::vector<uint8_t> palette = std::vector<uint8_t>(kPaletteBytes);
+  KitFrame() {
+    std::string previous = std::filesystem::current_path();
+    std::filesystem::current_path(bench::KitDirectory());
+    int width = 0, height = 0;
+    if (!PCX_Load("data\\twirl\\stjerne.pcx", pixels.data(), palette.data(), &width, &height, pixels.size()) ||
+        width * height != kFrameBytes) {
+      std::abort();
+    }
+    std::filesystem::current_path(previous);
+  }
+};
+
+void BM_VideoFrameWords(benchmark::State& state) {
+  KitFrame frame;
+  SharpScaler scaler;
+  SCL_Plan(kWidth, kHeight, &scaler);
+  std::vector<uint32_t> out(kWidth * kHeight);
+  for (auto _ : state) {
+    SCL_ScaleIndexed(&scaler, frame.pixels.data(), frame.palette.data(), out.data(), kWidth);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_VideoFrameWords);
+
+// The lossy codecs' frame: each index looked up per plane, the luma scaled
+// to the full size and the two chroma planes to half of it.
+void BM_VideoFramePlanes(benchmark::State& state) {
+  KitFrame frame;
+  SharpScaler luma, chroma;
+  SCL_Plan(kWidth, kHeight, &luma);
+  SCL_Plan(kWidth / 2, kHeight / 2, &chroma);
+  std::vector<uint8_t> plane(kFrameBytes), y(kWidth * kHeight), cb(kWidth * kHeight / 4), cr(cb.size());
+  uint8_t table[256];
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(frame.palette[3 * i] * 4);
+  for (auto _ : state) {
+    for (uint8_t* out : {y.data(), cb.data(), cr.data()}) {
+      for (int i = 0; i < kFrameBytes; ++i) plane[i] = table[frame.pixels[i]];
+      SCL_ScalePlane(out == y.data() ? &luma : &chroma, plane.data(), out, out == y.data() ? kWidth : kWidth / 2);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 3 / 2);
+}
+BENCHMARK(BM_VideoFramePlanes);
+
+// Floor: writing the planes' bytes once, from a frame already that size.
+void BM_VideoFrameCopy(benchmark::State& state) {
+  std::vector<uint8_t> from(kWidth * kHeight * 3 / 2, 7), to(from.size());
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(from.size()));
+}
+BENCHMARK(BM_VideoFrameCopy);
+
+// The whole show to .mp4 at the default 1440x1080; its length comes from
+// the frame log written beside it.
+void BM_ShowToMp4(benchmark::State& state) {
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string demo = self.substr(0, self.rfind('/') + 1) + "demo";
+  char pattern[] = "/tmp/bench-video-XXXXXX";
+  if (!mkdtemp(pattern)) std::abort();
+  const std::string dir = pattern;
+  const std::string run = "'" + demo + "' --headless -C '" + bench::KitDirectory() + "' --video-out '" + dir +
+                          "/show.mp4' --frame-log '" + dir + "/log.tsv' > /dev/null 2>&1";
+  double seconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (std::system(run.c_str()) != 0) state.SkipWithError("the show did not end cleanly");
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  std::ifstream log(dir + "/log.tsv");
+  const double ticks = static_cast<double>(std::count(std::istreambuf_iterator<char>(log), {}, '\n') - 1);
+  state.counters["show_s"] = ticks / 70.0;
+  state.counters["realtime"] = ticks / 70.0 * static_cast<double>(state.iterations()) / seconds;
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(dir + "/show.mp4")) / 1e6;
+  std::filesystem::remove_all(pattern);
+}
+BENCHMARK(BM_ShowToMp4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
