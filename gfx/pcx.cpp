@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/endian.h"
 #include "platform/files.h"
 #include "platform/types.h"
 
@@ -55,7 +56,6 @@ struct Source {
 
 }  // namespace
 
-static unsigned ReadU16(const uint8_t* bytes) { return bytes[0] | (bytes[1] << 8); }
 
 static PcxHeader ParseHeader(const uint8_t* raw) {
   PcxHeader h;
@@ -64,8 +64,8 @@ static PcxHeader ParseHeader(const uint8_t* raw) {
   h.encoding = raw[2];
   h.bitsPerPixel = raw[3];
   h.planes = raw[65];
-  h.width = static_cast<int>(ReadU16(raw + 8)) - static_cast<int>(ReadU16(raw + 4)) + 1;
-  h.height = static_cast<int>(ReadU16(raw + 10)) - static_cast<int>(ReadU16(raw + 6)) + 1;
+  h.width = static_cast<int>(LE_Read16(raw + 8)) - static_cast<int>(LE_Read16(raw + 4)) + 1;
+  h.height = static_cast<int>(LE_Read16(raw + 10)) - static_cast<int>(LE_Read16(raw + 6)) + 1;
   return h;
 }
 

@@ -30,9 +30,11 @@ constexpr int kBandBytes = 20 * kScreenWidth;
 // vector registers.  Each pixel's star value lands in `mapped` at its own
 // position; a last pass lays that over the background.  Every pixel is
 // written exactly once, so the order of the visit does not show.
+namespace {
 struct TwirlCoefficients {
   int16_t xa, ya, yb, xb;
 };
+}  // namespace
 
 constexpr int kBlock = 16;
 constexpr int kRadii = 256;
