@@ -215,31 +215,29 @@ static int64_t TimeOf(uint64_t sample, uint64_t heard) {
   return now + static_cast<int64_t>((sample - heard) * 1000000 / static_cast<uint64_t>(snd.settings.rate)) * 1000;
 }
 
-// A poll straight after a poll is a wait for a sync point: it sleeps until
-// the next tick or the next row start, whichever comes first.
-static void WaitForChange() {
+// The wait for a sync point between two polls: it sleeps until the next
+// tick or the next row start, whichever comes first.
+void SND_WaitForChange() {
+  PLT_TakeQuit();
   if (PLT_Options().headless) {
     if (snd.playing) {
       HLS_WaitRowStart();
     } else {
       HLS_WaitTick();
     }
-    return;
+  } else {
+    int64_t deadline = 0;
+    uint64_t rowStart = 0;
+    uint64_t heard = snd.playing ? HeardNow() : 0;
+    if (snd.playing && MIX_NextRowStart(heard, snd.wallClock, &rowStart)) deadline = TimeOf(rowStart, heard);
+    TCK_WaitNext(deadline);
   }
-  int64_t deadline = 0;
-  uint64_t rowStart = 0;
-  uint64_t heard = snd.playing ? HeardNow() : 0;
-  if (snd.playing && MIX_NextRowStart(heard, snd.wallClock, &rowStart)) deadline = TimeOf(rowStart, heard);
-  TCK_WaitNext(deadline);
+  PLT_TakeQuit();
 }
 
 int32_t SND_GetPlayInfo(SndPlayInfo* info) {
   PLT_TakeQuit();
   if (!PLT_Options().headless) WEB_CatchUpTicks();
-  if (PLT_NotePollRepeats()) {
-    WaitForChange();
-    PLT_TakeQuit();
-  }
   if (snd.playing) MIX_PositionAt(HeardNow(), &snd.last);
   if (info) *info = snd.last;
   return kSndOk;
