@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "platform/types.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void BM_RefreshTick(benchmark::State& state) {
     while (recorded.load() < kTicks) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     SND_Close();
     for (int n = 0; n < kTicks; ++n) {
-      double ideal = n * 1000.0 / 70.0;
+      double ideal = n * 1000.0 / kRefreshesPerSecond;
       double actual = std::chrono::duration<double, std::milli>(tickTimes[n] - tickTimes[0]).count();
       worst = std::max(worst, std::abs(actual - ideal));
       if (n == kTicks - 1) drift = actual - ideal;

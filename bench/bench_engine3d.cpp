@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -172,5 +174,43 @@ void BM_EngineObjectFrame(benchmark::State& state) {
   R3D_FreeMesh();
 }
 BENCHMARK(BM_EngineObjectFrame);
+
+}  // namespace
+
+namespace {
+
+// A mapped mesh of 5,000 vertices and 9,800 faces written as the exporter
+// writes the kit's, with six-decimal coordinates.
+std::string LargeMeshText() {
+  std::string text = "Named object: \"Big\"\nTri-mesh, Vertices: 5000     Faces: 9800\nMapped Vertex list:\n";
+  char line[200];
+  for (int i = 0; i < 5000; ++i) {
+    const double a = i * 0.0123, b = i * 0.0071;
+    std::snprintf(line, sizeof line, "Vertex %d:  X:%f  Y:%f  Z:%f  U:%f  V:%f\n", i, 100.0 * std::cos(a),
+                  160.0 - i * 0.064, 100.0 * std::sin(b), (i % 50) / 49.0, (i / 50) / 99.0);
+    text += line;
+  }
+  text += "Face list:\n";
+  for (int j = 0; j < 9800; ++j) {
+    const int a = j / 2, b = (a + 1) % 5000, c = (a + 50) % 5000;
+    std::snprintf(line, sizeof line, "Face %d:    A:%d B:%d C:%d AB:1 BC:1 CA:0\nSmoothing:  1\n", j, a, b, c);
+    text += line;
+  }
+  return text;
+}
+
+// Parsing alone, from memory; items are vertices, so the time per item is
+// the time per vertex of the whole mesh, faces included.
+void BM_ParseAsc5000(benchmark::State& state) {
+  const std::string text = LargeMeshText();
+  currentSlot = kSpareSlot;
+  for (auto _ : state) {
+    if (!R3D_ParseAsc(text.data(), text.size(), false)) std::abort();
+    benchmark::ClobberMemory();
+  }
+  R3D_FreeMesh();
+  state.SetItemsProcessed(state.iterations() * 5000);
+}
+BENCHMARK(BM_ParseAsc5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -13,11 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "capture/screenshot.h"
+#include "capture/video.h"
 #include "gfx/crc.h"
 #include "gfx/png.h"
 #include "platform/vga.h"
@@ -188,6 +189,7 @@ static bool Reached(const ShowPoint& point, uint32_t tick) {
 }
 
 static void CloseCapture() {
+  MOV_Finish();
   if (capture.frames.Running()) capture.frames.Finish();
   capture.frameLog.Close();
   if (capture.from.given() && !capture.arrived) {
@@ -195,6 +197,8 @@ static void CloseCapture() {
   }
 }
 
+// Every output takes the tick here, and only the ticks within the window
+// that --from and --to give.
 static void Record(uint32_t tick) {
   if (capture.frameLog.IsOpen()) {
     char line[96];
@@ -206,6 +210,7 @@ static void Record(uint32_t tick) {
   if (capture.frames.Running() && tick % static_cast<uint32_t>(capture.frameEvery) == 0) {
     capture.frames.Put(tick, screenBase, VGA_Dac());
   }
+  MOV_RecordTick(tick);
 }
 
 static void ObserveTick(uint32_t) {
@@ -236,8 +241,12 @@ void DEMO_StartCapture(const ShowOptions& options) {
   capture.to = options.to;
   capture.arrived = !options.from.given();
   if (!options.platform.headless) {
+    SHOT_Start(options.startDirectory);
     // A window records nothing; the observer only finds where a seek arrives.
-    if (options.from.given()) PLT_SetTickObserver(ObserveTick);
+    if (options.from.given()) {
+      PLT_SetOutputCloser(CloseCapture);
+      PLT_SetTickObserver(ObserveTick);
+    }
     return;
   }
   if (!options.frameLog.empty()) {
@@ -257,6 +266,7 @@ void DEMO_StartCapture(const ShowOptions& options) {
     capture.frames.Start(options.framesDir, workers);
     capture.frameEvery = options.frameEvery;
   }
+  if (!options.videoOut.empty()) MOV_Start(options);
   PLT_SetOutputCloser(CloseCapture);
   PLT_SetTickObserver(ObserveTick);
 }

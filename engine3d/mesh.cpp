@@ -3,9 +3,13 @@
 // FIL_Open and touches no other engine state.
 #include "engine3d/mesh.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "engine3d/fixed.h"
 #include "platform/files.h"
@@ -15,10 +19,9 @@ int32_t currentSlot = 0;
 
 namespace {
 
-// The whole file in memory, one spare byte after it so that a number at the
-// very end can be terminated in place for strtof.
+// The text being read: the whole file in memory.
 struct AscText {
-  char* data;
+  const char* data;
   const char* p;
   const char* end;
   bool atEnd;  // a read has run into the end of the file
@@ -32,32 +35,45 @@ struct Word {
 
 }  // namespace
 
-static bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// The standard white-space characters: space, tab, line feed, vertical
+// tab, form feed, carriage return.
+struct BlankTable {
+  bool blank[256] = {};
+  constexpr BlankTable() {
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) blank[c] = true;
+  }
+};
+constexpr BlankTable kBlanks;
+
+static bool IsBlank(char c) { return kBlanks.blank[static_cast<unsigned char>(c)]; }
 
 static void SkipBlanks(AscText& text) {
-  while (text.p < text.end && IsBlank(*text.p)) ++text.p;
-  if (text.p == text.end) text.atEnd = true;
+  const char* p = text.p;
+  while (p < text.end && IsBlank(*p)) ++p;
+  text.p = p;
+  if (p == text.end) text.atEnd = true;
 }
 
 static Word ReadWord(AscText& text) {
   SkipBlanks(text);
-  Word word{text.p, 0};
-  while (text.p < text.end && !IsBlank(*text.p)) ++text.p;
-  word.length = static_cast<int32_t>(text.p - word.begin);
-  if (text.p == text.end) text.atEnd = true;
+  const char* p = text.p;
+  while (p < text.end && !IsBlank(*p)) ++p;
+  Word word{text.p, static_cast<int32_t>(p - text.p)};
+  text.p = p;
+  if (p == text.end) text.atEnd = true;
   return word;
 }
 
-static bool BeginsWith(const Word& word, const char* key) {
-  size_t n = std::strlen(key);
+template <size_t N>
+static bool BeginsWith(const Word& word, const char (&key)[N]) {
+  constexpr size_t n = N - 1;
   return static_cast<size_t>(word.length) >= n && std::memcmp(word.begin, key, n) == 0;
 }
 
 // A header scan: the end-of-file test follows every word read, so a matching
 // word that ends the file still fails.
-static bool ScanHeader(AscText& text, Word& word, const char* key) {
+template <size_t N>
+static bool ScanHeader(AscText& text, Word& word, const char (&key)[N]) {
   while (!BeginsWith(word, key)) {
     word = ReadWord(text);
     if (text.atEnd) return false;
@@ -66,7 +82,8 @@ static bool ScanHeader(AscText& text, Word& word, const char* key) {
 }
 
 // A scan inside the lists: fails only when no word is left.
-static bool ScanList(AscText& text, Word& word, const char* key) {
+template <size_t N>
+static bool ScanList(AscText& text, Word& word, const char (&key)[N]) {
   while (!BeginsWith(word, key)) {
     word = ReadWord(text);
     if (word.length == 0) return false;
@@ -120,19 +137,53 @@ static size_t DecimalLength(const char* p, const char* end) {
   return static_cast<size_t>(q - p);
 }
 
-// The number at p rounded to single precision; 0 when there is none.  The
-// character after the number is set to NUL for strtof and then restored.
-static const char* ParseNumber(const char* p, const char* end, float& value) {
+// A plain decimal (no exponent, at most 15 digits) as m / 10^k: both are
+// exact doubles, so their quotient is the correctly rounded double of the
+// number, and its rounding to float is the correctly rounded float unless the
+// double lies exactly halfway between two floats (then false: the caller
+// takes the general path).
+static bool ParseShortDecimal(const char* p, const char* end, float& value) {
+  static constexpr double kPowers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  uint64_t mantissa = 0;
+  int digits = 0, fraction = -1;
+  for (; p < end; ++p) {
+    if (*p == '.') {
+      fraction = 0;
+      continue;
+    }
+    if (*p < '0' || *p > '9' || ++digits > 15) return false;
+    mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    if (fraction >= 0) ++fraction;
+  }
+  const double quotient = static_cast<double>(mantissa) / kPowers[fraction > 0 ? fraction : 0];
+  uint64_t bits;
+  std::memcpy(&bits, &quotient, sizeof bits);
+  // The 29 bits a float drops: exactly 1 followed by zeros is a halfway case.
+  if ((bits & 0x1FFFFFFFu) == 0x10000000u) return false;
+  const float rounded = static_cast<float>(quotient);
+  value = negative ? -rounded : rounded;
+  return true;
+}
+
+const char* R3D_ParseNumber(const char* p, const char* end, float& value) {
   size_t length = DecimalLength(p, end);
   if (length == 0) {
     value = 0.0f;
     return p;
   }
-  char* stop = const_cast<char*>(p + length);
-  char saved = *stop;
-  *stop = '\0';
-  value = std::strtof(p, nullptr);
-  *stop = saved;
+  if (ParseShortDecimal(p, p + length, value)) return p + length;
+  // from_chars rounds as a correct strtof does, but takes no '+' and leaves
+  // the value alone when it is out of float's range: there strtof's own
+  // result (an infinity, or a zero or subnormal) is taken.
+  const char* first = *p == '+' ? p + 1 : p;
+  const std::from_chars_result parsed = std::from_chars(first, p + length, value);
+  if (parsed.ec == std::errc::result_out_of_range) {
+    const std::string number(p, length);
+    value = std::strtof(number.c_str(), nullptr);
+  }
   return p + length;
 }
 
@@ -149,7 +200,7 @@ static bool ReadInteger(AscText& text, int32_t& value) {
 static bool ReadNumber(AscText& text, float& value) {
   SkipBlanks(text);
   if (text.p == text.end) return false;
-  text.p = ParseNumber(text.p, text.end, value);
+  text.p = R3D_ParseNumber(text.p, text.end, value);
   if (text.p == text.end) text.atEnd = true;
   return true;
 }
@@ -162,7 +213,7 @@ static void SkipColon(AscText& text) {
 
 static float NumberInWord(const Word& word, int32_t offset) {
   float value = 0.0f;
-  if (word.length > offset) ParseNumber(word.begin + offset, word.begin + word.length, value);
+  if (word.length > offset) R3D_ParseNumber(word.begin + offset, word.begin + word.length, value);
   return value;
 }
 
@@ -174,26 +225,6 @@ static int32_t IntegerInWord(const Word& word, int32_t offset) {
 
 static int32_t ToFixed(float units) { return R3D_Trunc(static_cast<double>(units) * 65536.0); }
 
-static bool ReadWholeFile(std::FILE* file, AscText& text) {
-  size_t capacity = 4096, size = 0;
-  char* data = static_cast<char*>(std::malloc(capacity + 1));
-  while (data) {
-    size += std::fread(data + size, 1, capacity - size, file);
-    if (size < capacity) break;
-    char* grown = static_cast<char*>(std::realloc(data, capacity * 2 + 1));
-    if (!grown) {
-      std::free(data);
-      data = nullptr;
-      break;
-    }
-    data = grown;
-    capacity *= 2;
-  }
-  if (!data) return false;
-  text = AscText{data, data, data + size, false};
-  return true;
-}
-
 static void EmptySlot(MeshSlot& slot) {
   std::free(slot.vertices);
   std::free(slot.faces);
@@ -203,16 +234,14 @@ static void EmptySlot(MeshSlot& slot) {
   slot.faceCount = 0;
 }
 
-static bool Fail(AscText& text, MeshSlot& slot, const char* message) {
+static bool Fail(MeshSlot& slot, const char* message) {
   std::fputs(message, stdout);
   std::fflush(stdout);
-  std::free(text.data);
   EmptySlot(slot);
   return false;
 }
 
-// Checks a count from the header; prints nothing and returns null when it is
-// acceptable.
+// Checks a count from the header; null when it is acceptable.
 static const char* CountError(int32_t count, bool projected) {
   if (count < 0) return "Error Reading File! 11\n";
   if (projected && count > kMaxProjected) return "Error Reading File! 12\n";
@@ -234,95 +263,151 @@ static void* AllocateRecords(int32_t count, size_t recordSize, size_t fileBytes,
   return records;
 }
 
+namespace {
+
+// What the header announces.
+struct AscHeader {
+  int32_t vertexCount = 0, faceCount = 0;
+  bool mapped = false;
+};
+
+}  // namespace
+
+// The header up to the vertex list's "list:"; null, or the failure's message.
+static const char* ReadHeader(AscText& text, Word& word, bool projected, AscHeader& header) {
+  if (!ScanHeader(text, word, "Tri-mesh")) return "Not a .asc file! 2\n";
+  if (!ScanHeader(text, word, "Vertices:")) return "Error Reading File! 3\n";
+  ReadInteger(text, header.vertexCount);
+  if (const char* error = CountError(header.vertexCount, projected)) return error;
+  if (!ScanHeader(text, word, "Faces:")) return "Error Reading File! 4\n";
+  ReadInteger(text, header.faceCount);
+  if (const char* error = CountError(header.faceCount, projected)) return error;
+  word = ReadWord(text);
+  header.mapped = BeginsWith(word, "Mapped");
+  if (header.mapped) word = ReadWord(text);
+  if (!ScanHeader(text, word, "list:")) return "Error Reading File! 6\n";
+  return nullptr;
+}
+
+// One vertex after its "Vertex" word; false at the end of the file.  Mapped
+// files join label and value in one word (X:1.5), the others separate them.
+static bool ReadVertex(AscText& text, Word& word, bool mapped, int32_t index, Vertex& vertex) {
+  int32_t number = 0;
+  if (!ReadInteger(text, number)) return false;
+  SkipColon(text);
+  if (mapped) {
+    int32_t* fields[5] = {&vertex.x, &vertex.y, &vertex.z, &vertex.u, &vertex.v};
+    for (int32_t* field : fields) {
+      word = ReadWord(text);
+      if (word.length == 0) return false;
+      *field = ToFixed(NumberInWord(word, 2));
+    }
+    return true;
+  }
+  int32_t* fields[3] = {&vertex.x, &vertex.y, &vertex.z};
+  for (int32_t* field : fields) {
+    word = ReadWord(text);
+    float value = 0.0f;
+    if (word.length == 0 || !ReadNumber(text, value)) return false;
+    *field = ToFixed(value);
+  }
+  if (number != index) {
+    std::fputs("\nError: Wrong vertex number 7\n", stdout);
+    std::fflush(stdout);
+  }
+  return true;
+}
+
+static const char* ReadVertices(AscText& text, Word& word, const AscHeader& header, MeshSlot& slot) {
+  const size_t fileBytes = static_cast<size_t>(text.end - text.data);
+  // A vertex reads at least three words of one character and a blank each.
+  int32_t capacity = 0;
+  slot.vertices = static_cast<Vertex*>(AllocateRecords(header.vertexCount, sizeof(Vertex), fileBytes, 6, capacity));
+  if (header.vertexCount > 0 && !slot.vertices) return "Error Reading File! 14\n";
+  for (int32_t i = 0; i < header.vertexCount; ++i) {
+    if (!ScanList(text, word, "Vertex") || i >= capacity) return "Error Reading File! 9\n";
+    if (!ReadVertex(text, word, header.mapped, i, slot.vertices[i])) return "Error Reading File! 9\n";
+  }
+  return nullptr;
+}
+
+// One face after its "Face" word: corners from A:0-style words, edge flags
+// (their low 8 bits) from AB:1-style words.
+static const char* ReadFace(AscText& text, Word& word, int32_t vertexCount, Face& face) {
+  const char* kEndOfList = "Error Reading File! 10\n";
+  int32_t number = 0;
+  if (!ReadInteger(text, number)) return kEndOfList;
+  SkipColon(text);
+  int32_t* corners[3] = {&face.a, &face.b, &face.c};
+  for (int32_t* corner : corners) {
+    word = ReadWord(text);
+    if (word.length == 0) return kEndOfList;
+    *corner = IntegerInWord(word, 2);
+    if (*corner < 0 || *corner >= vertexCount) return "Error Reading File! 13\n";
+  }
+  uint8_t* edges[3] = {&face.edgeAB, &face.edgeBC, &face.edgeCA};
+  for (uint8_t* edge : edges) {
+    word = ReadWord(text);
+    if (word.length == 0) return kEndOfList;
+    *edge = static_cast<uint8_t>(IntegerInWord(word, 3) & 255);
+  }
+  return nullptr;
+}
+
+static const char* ReadFaces(AscText& text, Word& word, const AscHeader& header, MeshSlot& slot) {
+  if (!ScanHeader(text, word, "list:")) return "Error Reading File! 8\n";
+  const size_t fileBytes = static_cast<size_t>(text.end - text.data);
+  // A face reads at least six words of one character and a blank each.
+  int32_t capacity = 0;
+  slot.faces = static_cast<Face*>(AllocateRecords(header.faceCount, sizeof(Face), fileBytes, 12, capacity));
+  if (header.faceCount > 0 && !slot.faces) return "Error Reading File! 14\n";
+  for (int32_t j = 0; j < header.faceCount; ++j) {
+    if (!ScanList(text, word, "Face") || j >= capacity) return "Error Reading File! 10\n";
+    if (const char* error = ReadFace(text, word, header.vertexCount, slot.faces[j])) return error;
+  }
+  return nullptr;
+}
+
+bool R3D_ParseAsc(const char* data, size_t size, bool projected) {
+  MeshSlot& slot = meshSlots[currentSlot];
+  EmptySlot(slot);
+  AscText text{data, data, data + size, false};
+  Word word{text.p, 0};
+  AscHeader header;
+  if (const char* error = ReadHeader(text, word, projected, header)) return Fail(slot, error);
+  if (const char* error = ReadVertices(text, word, header, slot)) return Fail(slot, error);
+  if (const char* error = ReadFaces(text, word, header, slot)) return Fail(slot, error);
+  slot.vertexCount = header.vertexCount;
+  slot.faceCount = header.faceCount;
+  return true;
+}
+
+// The file's size, checked against the reader's limit before any of it is
+// read; -1 when it cannot be told or lies beyond the limit.
+static long AcceptedSize(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+  const long size = std::ftell(file);
+  if (size < 0 || static_cast<unsigned long>(size) > kMaxAscBytes || std::fseek(file, 0, SEEK_SET) != 0) return -1;
+  return size;
+}
+
 bool R3D_LoadAsc(const char* name, bool projected) {
   MeshSlot& slot = meshSlots[currentSlot];
   EmptySlot(slot);
-  AscText text{nullptr, nullptr, nullptr, false};
-
   std::FILE* file = FIL_Open(name);
-  if (!file) return Fail(text, slot, "Error opening file. 1\n");
-  bool read = ReadWholeFile(file, text);
+  if (!file) return Fail(slot, "Error opening file. 1\n");
+  const long size = AcceptedSize(file);
+  std::vector<char> data;
+  bool read = size >= 0;
+  if (read) {
+    data.resize(static_cast<size_t>(size));
+    read = std::fread(data.data(), 1, data.size(), file) == data.size();
+  }
   std::fclose(file);
-  if (!read) return Fail(text, slot, "Error Reading File! 14\n");
-  size_t fileBytes = static_cast<size_t>(text.end - text.p);
-
-  Word word{text.p, 0};
-  int32_t vertexCount = 0, faceCount = 0;
-  if (!ScanHeader(text, word, "Tri-mesh")) return Fail(text, slot, "Not a .asc file! 2\n");
-  if (!ScanHeader(text, word, "Vertices:")) return Fail(text, slot, "Error Reading File! 3\n");
-  ReadInteger(text, vertexCount);
-  if (const char* error = CountError(vertexCount, projected)) return Fail(text, slot, error);
-  if (!ScanHeader(text, word, "Faces:")) return Fail(text, slot, "Error Reading File! 4\n");
-  ReadInteger(text, faceCount);
-  if (const char* error = CountError(faceCount, projected)) return Fail(text, slot, error);
-  word = ReadWord(text);
-  bool mapped = BeginsWith(word, "Mapped");
-  if (mapped) word = ReadWord(text);
-  if (!ScanHeader(text, word, "list:")) return Fail(text, slot, "Error Reading File! 6\n");
-
-  // A vertex reads at least three words of one character and a blank each.
-  int32_t capacity = 0;
-  slot.vertices = static_cast<Vertex*>(AllocateRecords(vertexCount, sizeof(Vertex), fileBytes, 6, capacity));
-  if (vertexCount > 0 && !slot.vertices) return Fail(text, slot, "Error Reading File! 14\n");
-  for (int32_t i = 0; i < vertexCount; ++i) {
-    const char* kEndOfList = "Error Reading File! 9\n";
-    if (!ScanList(text, word, "Vertex") || i >= capacity) return Fail(text, slot, kEndOfList);
-    int32_t number = 0;
-    if (!ReadInteger(text, number)) return Fail(text, slot, kEndOfList);
-    SkipColon(text);
-    Vertex& vertex = slot.vertices[i];
-    if (mapped) {
-      int32_t* fields[5] = {&vertex.x, &vertex.y, &vertex.z, &vertex.u, &vertex.v};
-      for (int32_t* field : fields) {
-        word = ReadWord(text);
-        if (word.length == 0) return Fail(text, slot, kEndOfList);
-        *field = ToFixed(NumberInWord(word, 2));
-      }
-    } else {
-      int32_t* fields[3] = {&vertex.x, &vertex.y, &vertex.z};
-      for (int32_t* field : fields) {
-        word = ReadWord(text);
-        float value = 0.0f;
-        if (word.length == 0 || !ReadNumber(text, value)) return Fail(text, slot, kEndOfList);
-        *field = ToFixed(value);
-      }
-      if (number != i) {
-        std::fputs("\nError: Wrong vertex number 7\n", stdout);
-        std::fflush(stdout);
-      }
-    }
-  }
-
-  if (!ScanHeader(text, word, "list:")) return Fail(text, slot, "Error Reading File! 8\n");
-  // A face reads at least six words of one character and a blank each.
-  slot.faces = static_cast<Face*>(AllocateRecords(faceCount, sizeof(Face), fileBytes, 12, capacity));
-  if (faceCount > 0 && !slot.faces) return Fail(text, slot, "Error Reading File! 14\n");
-  for (int32_t j = 0; j < faceCount; ++j) {
-    const char* kEndOfList = "Error Reading File! 10\n";
-    if (!ScanList(text, word, "Face") || j >= capacity) return Fail(text, slot, kEndOfList);
-    int32_t number = 0;
-    if (!ReadInteger(text, number)) return Fail(text, slot, kEndOfList);
-    SkipColon(text);
-    Face& face = slot.faces[j];
-    int32_t* corners[3] = {&face.a, &face.b, &face.c};
-    for (int32_t* corner : corners) {
-      word = ReadWord(text);
-      if (word.length == 0) return Fail(text, slot, kEndOfList);
-      *corner = IntegerInWord(word, 2);
-      if (*corner < 0 || *corner >= vertexCount) return Fail(text, slot, "Error Reading File! 13\n");
-    }
-    uint8_t* edges[3] = {&face.edgeAB, &face.edgeBC, &face.edgeCA};
-    for (uint8_t* edge : edges) {
-      word = ReadWord(text);
-      if (word.length == 0) return Fail(text, slot, kEndOfList);
-      *edge = static_cast<uint8_t>(IntegerInWord(word, 3) & 255);
-    }
-  }
-
-  std::free(text.data);
-  slot.vertexCount = vertexCount;
-  slot.faceCount = faceCount;
-  return true;
+  // A file that cannot be read whole, or is larger than any mesh the show
+  // can hold, cannot be opened as a mesh.
+  if (!read) return Fail(slot, "Error opening file. 1\n");
+  return R3D_ParseAsc(data.data(), data.size(), projected);
 }
 
 void R3D_FreeMesh() {

@@ -3,10 +3,14 @@
 // 16.16 fixed point (65536 = one mesh unit), unit normals have length 65536.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int kMeshSlots = 10;
 constexpr int kMaxProjected = 5000;  // vertices and faces a projected and sorted slot may hold
+// The largest mesh file the reader accepts, far above any real mesh (the
+// largest slot the show can project is well under 1 MiB of text).
+constexpr unsigned long kMaxAscBytes = 16ul * 1024 * 1024;
 
 struct Vertex {
   int32_t x, y, z;        // model position
@@ -46,7 +50,8 @@ inline int32_t R3D_UsableFaces(const MeshSlot& slot) { return slot.faces ? slot.
 // `projected` says whether the slot goes through the shadow projection and
 // the sort, whose capacity of kMaxProjected vertices and faces it must then fit.
 // Messages:
-//   "Error opening file. 1\n"      the file cannot be opened
+//   "Error opening file. 1\n"      the file cannot be opened or read whole, or is
+//                                    larger than kMaxAscBytes (checked before reading)
 //   "Not a .asc file! 2\n"         no word beginning with Tri-mesh
 //   "Error Reading File! 3\n"      end of file before Vertices:
 //   "Error Reading File! 4\n"      end of file before Faces:
@@ -66,6 +71,12 @@ inline int32_t R3D_UsableFaces(const MeshSlot& slot) { return slot.faces ? slot.
 // and consumes nothing; integers saturate to 32 bits.  Vertices of a file
 // without mapping get u = v = 0.
 bool R3D_LoadAsc(const char* name, bool projected);
+// The same from a whole file's text in memory (`size` bytes, no terminator).
+bool R3D_ParseAsc(const char* data, size_t size, bool projected);
+// The decimal number at p (sign, digits, fraction, exponent), rounded to
+// single precision as a correct strtof rounds it; 0 when there is none.
+// Returns the end of what was read (p itself without digits).
+const char* R3D_ParseNumber(const char* p, const char* end, float& value);
 // Releases the current slot's arrays and leaves null pointers behind; the
 // counts stay.  The engine's operations treat a slot without arrays as empty.
 void R3D_FreeMesh();
@@ -77,4 +88,6 @@ void R3D_ScaleObject(float fx, float fy, float fz);
 void R3D_SphereMap();
 // Face normals, then vertex normals gathered from each vertex's faces in
 // face order.  A zero-area face and a vertex no face uses get (0, 0, 0).
-void R3D_ComputeNormals();
+// False, with the vertex normals unset, when memory for the gathering
+// cannot be had; the caller ends the start-up.
+bool R3D_ComputeNormals();

@@ -7,6 +7,7 @@
 
 #include "engine3d/fixed.h"
 #include "engine3d/mesh.h"
+#include "platform/types.h"
 
 static MeshSlot& Slot() { return meshSlots[currentSlot]; }
 
@@ -88,7 +89,7 @@ void R3D_SphereMap() {
       continue;
     }
     double latitude = std::asin(y / r);
-    float v = static_cast<float>(latitude / 3.141592654 + 0.5);
+    float v = static_cast<float>(latitude / kShowPi + 0.5);
     float g = static_cast<float>(static_cast<double>(vertex.x) / (std::cos(latitude) * r));
     if (g > 1.0f) g = 1.0f;
     if (g < -1.0f) g = -1.0f;
@@ -142,32 +143,12 @@ static void StoreVertexNormal(Vertex& vertex, float sum[3], int32_t k) {
   StoreUnit(sum[0], sum[1], sum[2], vertex.nx, vertex.ny, vertex.nz);
 }
 
-// Every corner of every face tested for every vertex; used only when the
-// incidence lists cannot be allocated.  Same sums in the same order.
-static void GatherVertexNormalsByScan(MeshSlot& slot, int32_t vertexCount, int32_t faceCount) {
-  for (int32_t i = 0; i < vertexCount; ++i) {
-    float sum[3] = {0.0f, 0.0f, 0.0f};
-    int32_t k = 0;
-    for (int32_t f = 0; f < faceCount; ++f) {
-      const Face& face = slot.faces[f];
-      const int32_t corners[3] = {face.a, face.b, face.c};
-      for (int32_t corner : corners) {
-        if (corner == i) {
-          AddFaceNormal(face, sum);
-          ++k;
-        }
-      }
-    }
-    StoreVertexNormal(slot.vertices[i], sum, k);
-  }
-}
-
-void R3D_ComputeNormals() {
+bool R3D_ComputeNormals() {
   MeshSlot& slot = Slot();
   int32_t vertexCount = R3D_UsableVertices(slot);
   int32_t faceCount = R3D_UsableFaces(slot);
   for (int32_t f = 0; f < faceCount; ++f) ComputeFaceNormal(slot.vertices, slot.faces[f]);
-  if (vertexCount == 0) return;
+  if (vertexCount == 0) return true;
 
   // A counting sort of the (face, corner) incidences by vertex: each
   // vertex's list then runs in face order, corners a, b, c, exactly the order
@@ -178,8 +159,7 @@ void R3D_ComputeNormals() {
   if (!start || !incident) {
     std::free(start);
     std::free(incident);
-    GatherVertexNormalsByScan(slot, vertexCount, faceCount);
-    return;
+    return false;
   }
   for (int32_t f = 0; f < faceCount; ++f) {
     ++start[slot.faces[f].a + 1];
@@ -205,4 +185,5 @@ void R3D_ComputeNormals() {
   }
   std::free(start);
   std::free(incident);
+  return true;
 }

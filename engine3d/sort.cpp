@@ -1,83 +1,64 @@
-// Back-to-front face order of the current slot: a four-pass radix sort of
-// the faces' depths over linked records.  Owns faceOrder and the sort's
-// records and list heads; reads the current slot's faces only.
+// Back-to-front face order of the current slot: a least-significant-digit
+// radix sort of the faces' depths, four passes of 8 bits with no key
+// comparisons.  Owns faceOrder and the sort's arrays; reads the current
+// slot's faces only.
 #include "engine3d/sort.h"
 
 int32_t faceOrder[kMaxProjected];
 
 namespace {
 
-constexpr int32_t kNone = -1;
-
-struct SortRecord {
-  int32_t key;   // the face's depth
-  int32_t face;  // the face index
-  int32_t next;  // next record of the same list, or kNone
-};
-
 struct SortState {
-  SortRecord records[kMaxProjected];
-  int32_t headA[256];
-  int32_t headB[256];
-  int32_t tail[256];
+  uint32_t key[kMaxProjected];     // the order key of each face, see OrderKey
+  int32_t scratch[kMaxProjected];  // face indices between passes
 };
 
 SortState state;
 
 }  // namespace
 
+// The order of the faces is that of the linked-record radix sort the show
+// was first written with: by the top byte of the depth ascending (so the
+// depths 0 .. 32767 come before -32768 .. -1), then by the low 24 bits
+// descending, equal depths in ascending face index.  For every depth within
+// -32768 .. 32767, as the transform gives them, that is simply the deepest
+// first.  The key below sorts ascending into exactly that order.
+static uint32_t OrderKey(int32_t depth) {
+  const uint32_t d = static_cast<uint32_t>(depth);
+  return (d & 0xFF000000u) | (~d & 0x00FFFFFFu);
+}
+
+// One stable counting pass on the byte at `shift`; false (and nothing
+// moved) when every key has the same byte there.
+static bool Pass(const int32_t* from, int32_t* to, int32_t count, int shift) {
+  int32_t start[257] = {};
+  for (int32_t i = 0; i < count; ++i) ++start[((state.key[from[i]] >> shift) & 255) + 1];
+  for (int b = 0; b < 256; ++b) {
+    if (start[b + 1] == count) return false;
+    if (start[b + 1] != 0) break;
+  }
+  for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+  for (int32_t i = 0; i < count; ++i) to[start[(state.key[from[i]] >> shift) & 255]++] = from[i];
+  return true;
+}
+
 void R3D_SortFaces() {
   const MeshSlot& slot = meshSlots[currentSlot];
   int32_t count = R3D_UsableFaces(slot);
   if (count > kMaxProjected) count = kMaxProjected;
   if (count <= 0) return;
-
-  SortRecord* records = state.records;
   for (int32_t i = 0; i < count; ++i) {
-    records[i] = SortRecord{slot.faces[i].depth, i, i + 1};
+    state.key[i] = OrderKey(slot.faces[i].depth);
+    faceOrder[i] = i;
   }
-  records[count - 1].next = kNone;
-  for (int b = 0; b < 256; ++b) state.headA[b] = state.headB[b] = kNone;
-  state.headA[0] = 0;
-
-  int32_t* source = state.headA;
-  int32_t* destination = state.headB;
+  int32_t* from = faceOrder;
+  int32_t* to = state.scratch;
   for (int shift = 0; shift < 32; shift += 8) {
-    for (int b = 0; b < 256; ++b) destination[b] = state.tail[b] = kNone;
-    // Walking the buckets from 255 down makes each pass order the lower
-    // digits descending; the collection below reverses the whole list.
-    for (int b = 255; b >= 0; --b) {
-      int32_t r = source[b];
-      while (r != kNone) {
-        int32_t next = records[r].next;
-        uint32_t bucket = (static_cast<uint32_t>(records[r].key) >> shift) & 255;
-        records[r].next = kNone;
-        if (state.tail[bucket] == kNone) {
-          destination[bucket] = r;
-        } else {
-          records[state.tail[bucket]].next = r;
-        }
-        state.tail[bucket] = r;
-        r = next;
-      }
-    }
-    int32_t* swap = source;
-    source = destination;
-    destination = swap;
+    if (!Pass(from, to, count, shift)) continue;
+    int32_t* swap = from;
+    from = to;
+    to = swap;
   }
-
-  // Ascending signed keys (the negative ones sit in the high buckets), equal
-  // keys in descending face index.
-  int32_t result = kNone;
-  for (int b = 0; b < 256; ++b) {
-    int32_t r = source[b];
-    while (r != kNone) {
-      int32_t next = records[r].next;
-      records[r].next = result;
-      result = r;
-      r = next;
-    }
-  }
-  int32_t position = count - 1;
-  for (int32_t r = result; r != kNone; r = records[r].next) faceOrder[position--] = records[r].face;
+  if (from != faceOrder)
+    for (int32_t i = 0; i < count; ++i) faceOrder[i] = from[i];
 }

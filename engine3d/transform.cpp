@@ -2,12 +2,13 @@
 // rotated vertices and normals, the light point, the shadow plane, the
 // shadow points and the two projections.  Owns the light, plane, offset and
 // shadow state; writes only the current slot and that state.  Integer sums
-// and products wrap at 32 bits (the build uses -fwrapv).
+// and products wrap at 32 bits, through the helpers of fixed.h.
 #include "engine3d/transform.h"
 
 #include <cmath>
 
 #include "engine3d/fixed.h"
+#include "platform/types.h"
 
 float lightPosition[3] = {500.0f, 0.0f, -3000.0f};
 int32_t lightAngle[3] = {0, 0, 0};
@@ -22,8 +23,8 @@ const int32_t wireCentre[3][2] = {{190, 123}, {112, 98}, {167, 42}};
 
 namespace {
 
-constexpr double kObjectPi = 3.1415927f;  // the objects turn with single-precision pi
-constexpr double kPi = 3.141592654;       // the light point and the plane with this one
+constexpr double kObjectPi = kShowPiSingle;  // the objects turn with single-precision pi
+constexpr double kPi = kShowPi;              // the light point and the plane with this one
 
 // The three fixed points of the shadow plane.
 constexpr float kPlanePoints[3][3] = {{0.0f, 0.0f, -100.0f}, {0.0f, 2.0f, -100.0f}, {2.0f, 0.0f, -100.0f}};
@@ -66,8 +67,9 @@ void R3D_BuildMatrix() {
   }
 }
 
+// A row of the matrix times a vector, in 32-bit wrap-around.
 static int32_t Row(const int32_t row[3], int32_t x, int32_t y, int32_t z) {
-  return row[0] * x + row[1] * y + row[2] * z;
+  return R3D_WrapAdd(R3D_WrapAdd(R3D_WrapMul(row[0], x), R3D_WrapMul(row[1], y)), R3D_WrapMul(row[2], z));
 }
 
 void R3D_TransformObject() {
@@ -89,7 +91,7 @@ void R3D_TransformObject() {
   for (int32_t f = 0; f < faceCount; ++f) {
     Face& face = slot.faces[f];
     face.rnz = Row(m[2], face.nx >> 8, face.ny >> 8, face.nz >> 8);
-    int32_t sum = slot.vertices[face.a].rz + slot.vertices[face.b].rz + slot.vertices[face.c].rz;
+    int32_t sum = R3D_WrapAdd(R3D_WrapAdd(slot.vertices[face.a].rz, slot.vertices[face.b].rz), slot.vertices[face.c].rz);
     face.depth = (sum / 3) >> 16;
   }
 }
@@ -164,10 +166,10 @@ void R3D_ProjectShadow() {
 // Perspective division with the projection centre 256 units in front of the
 // object origin; w = 0 leaves the previous screen position.
 static void ProjectPoint(int32_t x, int32_t y, int32_t z, int32_t& screenX, int32_t& screenY) {
-  int32_t w = objectOffset[2] + (z >> 16) + 256;
+  int32_t w = R3D_WrapAdd(R3D_WrapAdd(objectOffset[2], z >> 16), 256);
   if (w == 0) return;
-  screenX = R3D_Divide((objectOffset[0] + (x >> 16)) * 256, w) + 160;
-  screenY = R3D_Divide((objectOffset[1] + (y >> 16)) * 256, w) + 100;
+  screenX = R3D_WrapAdd(R3D_Divide(R3D_WrapMul(R3D_WrapAdd(objectOffset[0], x >> 16), 256), w), 160);
+  screenY = R3D_WrapAdd(R3D_Divide(R3D_WrapMul(R3D_WrapAdd(objectOffset[1], y >> 16), 256), w), 100);
 }
 
 void R3D_Project() {
@@ -191,7 +193,7 @@ void R3D_ProjectWire() {
   int32_t n = R3D_UsableVertices(slot);
   for (int32_t i = 0; i < n; ++i) {
     Vertex& v = slot.vertices[i];
-    int32_t depth = v.rz + wireDepth[k];
+    int32_t depth = R3D_WrapAdd(v.rz, wireDepth[k]);
     double d = depth / 1.004 * (1.0 / 65536.0) + 256.0;
     v.screenX = R3D_Trunc((v.rx >> 16) * 254.9800796812749 / d * 0.25 * 0.5 + wireCentre[k][0]);
     v.screenY = R3D_Trunc((v.ry >> 16) * 254.9800796812749 / d * 0.25 * 0.5 + wireCentre[k][1]);

@@ -1,8 +1,8 @@
-// Fuzzes the ASC reader and everything a loaded mesh goes through: the
-// preparation, the transform, sort and projections, and the draw loops into
-// a frame with 200 rows of margin on either side, then the release.
-#include <unistd.h>
-
+// Fuzzes the ASC reader, fed from memory, and what the show does with a
+// mesh it loaded: the preparation and per-frame pipeline of one of the
+// show's slots (the ball's shadow mask, one of the two lit objects at its own
+// scale, or a wireframe object), drawn into a frame with 200 rows of margin
+// on either side, then the release.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +30,6 @@ Tables* tables = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/fuzz-asc-XXXXXX";
-  if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
   // The reader's messages would flood the run.
   if (!std::freopen("/dev/null", "w", stdout)) std::abort();
   tables = new Tables();
@@ -48,44 +46,65 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::FILE* file = std::fopen("fuzz.asc", "wb");
-  if (!file) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
-
-  // The first bytes also pick the pose, so the fillers see many angles.
-  int32_t pose = size >= 4 ? data[0] | data[1] << 8 | data[2] << 16 | data[3] << 24 : 0;
-  currentSlot = 1;
-  if (R3D_LoadAsc("fuzz.asc", true)) {
-    R3D_CentreOnMean();
-    R3D_SphereMap();
+// The show's slots: 0 the ball, 1 and 2 the lit objects, 3 a wireframe one.
+static void Prepare(int use) {
+  if (use == 3) {
+    R3D_CentreOnBounds();
     R3D_ComputeNormals();
-    R3D_ScaleObject(3.0f, 3.0f, 3.0f);
-    MeshSlot& slot = meshSlots[1];
-    slot.angle[0] = pose;
-    slot.angle[1] = pose >> 8;
-    slot.angle[2] = pose >> 16;
-    lightPosition[0] = 200.0f;
-    lightPosition[1] = 300.0f;
-    lightPosition[2] = static_cast<float>(-1000 - (pose & 1023));
-    planeAngle = static_cast<float>(pose % 90);
-    objectOffset[2] = pose & 1023;
-    uint8_t* frame = tables->block.data() + 64000;
-    R3D_UpdateLight();
-    R3D_RotatePlane();
-    R3D_UpdatePlane();
+    return;
+  }
+  R3D_CentreOnMean();
+  if (use != 0) R3D_SphereMap();
+  R3D_ComputeNormals();
+  if (use == 1) R3D_ScaleObject(0.5f, 0.5f, 0.5f);
+  if (use == 2) R3D_ScaleObject(3.0f, 3.0f, 3.0f);
+}
+
+static void Draw(int use, int32_t pose, uint8_t* frame) {
+  MeshSlot& slot = meshSlots[currentSlot];
+  slot.angle[0] = pose;
+  slot.angle[1] = pose >> 8;
+  slot.angle[2] = pose >> 16;
+  if (use == 3) {
+    wireDepth[0] = pose;
     R3D_BuildMatrix();
     R3D_TransformObject();
-    R3D_SortFaces();
-    R3D_ProjectShadow();
-    R3D_Project();
-    R3D_DrawObject(frame);
+    R3D_ProjectWire();
+    R3D_DrawWire(frame);
+    return;
+  }
+  lightPosition[0] = 200.0f;
+  lightPosition[1] = 300.0f;
+  lightPosition[2] = static_cast<float>(-1000 - (pose & 1023));
+  planeAngle = static_cast<float>(pose % 90);
+  objectOffset[2] = pose & 1023;
+  R3D_UpdateLight();
+  R3D_RotatePlane();
+  R3D_UpdatePlane();
+  R3D_BuildMatrix();
+  R3D_TransformObject();
+  R3D_SortFaces();
+  R3D_ProjectShadow();
+  R3D_Project();
+  if (use == 0) {
     maskValue = 3;
     R3D_DrawShadowMask(frame);
-    R3D_DrawWire(frame);
+  } else {
+    R3D_DrawObject(frame);
+  }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The length picks the slot and the first bytes the pose, so every use
+  // sees many meshes and angles.
+  const int use = static_cast<int>(size % 4);
+  const int32_t pose = size >= 4 ? data[0] | data[1] << 8 | data[2] << 16 | data[3] << 24 : 0;
+  currentSlot = use == 3 ? 3 : use;
+  if (R3D_ParseAsc(reinterpret_cast<const char*>(data), size, use != 3)) {
+    Prepare(use);
+    Draw(use, pose, tables->block.data() + 64000);
     R3D_FreeMesh();
   }
-  meshSlots[1] = MeshSlot{};
+  meshSlots[currentSlot] = MeshSlot{};
   return 0;
 }

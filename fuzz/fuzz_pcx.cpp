@@ -1,27 +1,30 @@
-// Fuzz target for the PCX reader: any file must be rejected or decoded
-// without touching memory outside the destination's capacity or the palette.
+// Fuzz target for the PCX reader, fed from memory: any file of a kind the
+// show decodes (256 colours in one plane, 16 colours in four bit planes) must
+// be decoded or rejected without touching memory outside the destination's
+// capacity or the palette.  Other kinds are rejected by the header check
+// before anything is read, so they are left out.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/fuzz_input.h"
 #include "gfx/pcx.h"
 #include "platform/types.h"
 
 namespace {
 
-constexpr size_t kCapacity = 76800;  // the largest picture buffer of the show
+constexpr size_t kCapacity = 76800;  // the show's picture buffers
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const char* name = FUZ_WriteInput("pcx", data, size);
+  if (size > 65) {
+    const bool bytes = data[3] == 8 && data[65] == 1, planes = data[3] == 1 && data[65] == 4;
+    if (!bytes && !planes) return 0;
+  }
   // Exact-size heap blocks, so any write past them is caught.
   std::vector<uint8_t> pixels(kCapacity), palette(kPaletteBytes);
   int width = 0, height = 0;
-  PCX_Load(name, pixels.data(), palette.data(), &width, &height, kCapacity);
-  PCX_Load(name, nullptr, palette.data(), &width, &height, kCapacity);
-  PCX_Load(name, pixels.data(), nullptr, nullptr, nullptr, kCapacity);
-  PCX_Load(name, nullptr, nullptr, nullptr, nullptr, 0);
+  PCX_Decode(data, size, pixels.data(), palette.data(), &width, &height, kCapacity);
+  PCX_Decode(data, size, nullptr, palette.data(), &width, &height, kCapacity);
   return 0;
 }

@@ -9,31 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/endian.h"
 #include "platform/files.h"
 #include "platform/types.h"
 
 uint8_t flcHeader[128];
 FlcFrameEntry flcFrames[kFlcMaxFrames];
 
-enum ChunkType : uint16_t {
-  kColor256 = 4,
-  kDeltaFlc = 7,
-  kColor64 = 11,
-  kDeltaFli = 12,
-  kBlack = 13,
-  kByteRun = 15,
-  kFliCopy = 16,
-};
-
-static int ReadU16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-static int ReadS16(const uint8_t* p) { return static_cast<int16_t>(ReadU16(p)); }
-static uint32_t ReadU32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-int FLC_FrameCount() { return ReadU16(flcHeader + 6); }
-int FLC_Width() { return ReadU16(flcHeader + 8); }
-int FLC_Height() { return ReadU16(flcHeader + 10); }
+int FLC_FrameCount() { return LE_Read16(flcHeader + 6); }
+int FLC_Width() { return LE_Read16(flcHeader + 8); }
+int FLC_Height() { return LE_Read16(flcHeader + 10); }
 
 void FLC_FreeFrames() {
   for (FlcFrameEntry& frame : flcFrames) {
@@ -74,13 +59,13 @@ static const char* ReadFrames(std::FILE* file, size_t canvasCapacity) {
   for (int f = 0; f < frameCount; ++f) {
     uint8_t frameHeader[16];
     if (!ReadExactly(file, frameHeader, sizeof frameHeader)) return "short read";
-    const int chunkCount = ReadU16(frameHeader + 6);
+    const int chunkCount = LE_Read16(frameHeader + 6);
     if (chunkCount > kFlcMaxChunks) return "more than 20 chunks in a frame";
     FlcFrameEntry& frame = flcFrames[f];
     for (int c = 0; c < chunkCount; ++c) {
       uint8_t chunkHeader[6];
       if (!ReadExactly(file, chunkHeader, sizeof chunkHeader)) return "short read";
-      const uint32_t size = ReadU32(chunkHeader);
+      const uint32_t size = LE_Read32(chunkHeader);
       if (size < 6) return "bad chunk size";
       const uint32_t dataSize = size - 6;
       // A stated size beyond the end of the file is a short read; checking
@@ -97,18 +82,18 @@ static const char* ReadFrames(std::FILE* file, size_t canvasCapacity) {
           return "short read";
         }
       }
-      frame.chunks[c] = FlcChunk{data, dataSize, static_cast<uint16_t>(ReadU16(chunkHeader + 4))};
+      frame.chunks[c] = FlcChunk{data, dataSize, static_cast<uint16_t>(LE_Read16(chunkHeader + 4))};
       frame.chunkCount = static_cast<uint8_t>(c + 1);
     }
   }
   return nullptr;
 }
 
-bool FLC_Load(const char* name, size_t canvasCapacity, const char** problem) {
+// Reads the animation from an open stream (or reports why there is none)
+// and closes it.
+static bool LoadFrom(std::FILE* file, const char* openProblem, size_t canvasCapacity, const char** problem) {
   FLC_FreeFrames();
   std::memset(flcHeader, 0, sizeof flcHeader);
-  const char* openProblem = nullptr;
-  std::FILE* file = FIL_Open(name, &openProblem);
   const char* failure = file ? ReadFrames(file, canvasCapacity) : openProblem;
   if (file) std::fclose(file);
   if (failure) {
@@ -117,6 +102,18 @@ bool FLC_Load(const char* name, size_t canvasCapacity, const char** problem) {
   }
   if (problem) *problem = failure;
   return failure == nullptr;
+}
+
+bool FLC_Load(const char* name, size_t canvasCapacity, const char** problem) {
+  const char* openProblem = nullptr;
+  std::FILE* file = FIL_Open(name, &openProblem);
+  return LoadFrom(file, openProblem, canvasCapacity, problem);
+}
+
+bool FLC_LoadBytes(const uint8_t* bytes, size_t size, size_t canvasCapacity, const char** problem) {
+  // A stream over the bytes themselves: the same reads, seeks and checks.
+  std::FILE* file = size > 0 ? fmemopen(const_cast<uint8_t*>(bytes), size, "rb") : nullptr;
+  return LoadFrom(file, size > 0 ? "cannot be opened" : "short read", canvasCapacity, problem);
 }
 
 // ---------------------------------------------------------------------------
@@ -144,13 +141,13 @@ struct ChunkReader {
   }
   bool U16(int& out) {
     if (!Has(2)) return false;
-    out = ReadU16(data + pos);
+    out = LE_Read16(data + pos);
     pos += 2;
     return true;
   }
   bool S16(int& out) {
     if (!Has(2)) return false;
-    out = ReadS16(data + pos);
+    out = LE_ReadS16(data + pos);
     pos += 2;
     return true;
   }
@@ -293,13 +290,13 @@ void FLC_DecodeFrame(int frame, uint8_t* canvas, uint8_t* palette) {
     const FlcChunk& chunk = entry.chunks[c];
     const ChunkReader in{chunk.data, chunk.size, 0};
     switch (chunk.type) {
-      case kColor256: DecodeColour(in, palette, 2); break;
-      case kColor64: DecodeColour(in, palette, 0); break;
-      case kDeltaFlc: DecodeDeltaFlc(in, target); break;
-      case kDeltaFli: DecodeDeltaFli(in, target); break;
-      case kByteRun: DecodeByteRun(in, target); break;
-      case kBlack: std::memset(canvas, 0, static_cast<size_t>(target.size())); break;
-      case kFliCopy: {
+      case kFlcColor256: DecodeColour(in, palette, 2); break;
+      case kFlcColor64: DecodeColour(in, palette, 0); break;
+      case kFlcDeltaFlc: DecodeDeltaFlc(in, target); break;
+      case kFlcDeltaFli: DecodeDeltaFli(in, target); break;
+      case kFlcByteRun: DecodeByteRun(in, target); break;
+      case kFlcBlack: std::memset(canvas, 0, static_cast<size_t>(target.size())); break;
+      case kFlcCopy: {
         size_t n = std::min<size_t>(chunk.size, static_cast<size_t>(target.size()));
         if (n > 0) std::memcpy(canvas, chunk.data, n);
         break;

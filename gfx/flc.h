@@ -6,6 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// The chunk types the decoder applies (their names in the published format:
+// COLOR_256, DELTA_FLC, COLOR_64, DELTA_FLI, BLACK, BYTE_RUN, FLI_COPY).
+constexpr uint16_t kFlcColor256 = 4;
+constexpr uint16_t kFlcDeltaFlc = 7;
+constexpr uint16_t kFlcColor64 = 11;
+constexpr uint16_t kFlcDeltaFli = 12;
+constexpr uint16_t kFlcBlack = 13;
+constexpr uint16_t kFlcByteRun = 15;
+constexpr uint16_t kFlcCopy = 16;
+
 constexpr int kFlcMaxFrames = 4000;
 constexpr int kFlcMaxChunks = 20;
 
@@ -43,6 +53,8 @@ extern FlcFrameEntry flcFrames[kFlcMaxFrames];   // written by FLC_Load, emptied
 // palette entry) that would, keeping what it applied before.  A frame
 // number outside 0..3999 changes nothing.
 bool FLC_Load(const char* name, size_t canvasCapacity, const char** problem);
+// The same from a whole file's bytes in memory; an empty span is a short read.
+bool FLC_LoadBytes(const uint8_t* bytes, size_t size, size_t canvasCapacity, const char** problem);
 void FLC_DecodeFrame(int frame, uint8_t* canvas, uint8_t* palette);
 void FLC_FreeFrames();
 

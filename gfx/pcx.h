@@ -1,5 +1,7 @@
 // PCX reader: 256-colour pictures with the palette at the end of the file,
-// and 16-colour pictures in four bit planes.  One call reads one file.
+// and 16-colour pictures in four bit planes.  One call reads one file (or
+// one file's bytes in memory).  Not re-entrant: a file is read through one
+// block buffer of the reader's.
 #pragma once
 
 #include <cstddef>
@@ -18,3 +20,7 @@
 // palette of 63s).
 int PCX_Load(const char* name, uint8_t* pixels, uint8_t* palette, int* width, int* height,
              size_t capacity);
+// The same from a whole file's bytes in memory (`size` of them): the same
+// results, checks and quirks, the palette taken from the last 768 bytes.
+int PCX_Decode(const uint8_t* bytes, size_t size, uint8_t* pixels, uint8_t* palette, int* width, int* height,
+               size_t capacity);

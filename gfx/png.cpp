@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "platform/vga.h"
 
 namespace {
 // What one picture needs besides its rows.
@@ -21,13 +22,6 @@ struct PngLayout {
   PngCompression compression;
 };
 }  // namespace
-
-// A 6-bit DAC component c shows as (c << 2) | (c >> 4): 0 stays 0 and 63
-// becomes 255.
-static png_byte WidenComponent(uint8_t c) {
-  c &= 63;
-  return static_cast<png_byte>((c << 2) | (c >> 4));
-}
 
 // libpng's own messages stay off the error stream: the caller reports the
 // failure with its path and errno's reason.
@@ -51,8 +45,8 @@ static bool WriteRows(std::FILE* file, const PngLayout& layout, png_bytep* rows)
   png_color colours[256];
   if (layout.indexed) {
     for (int i = 0; i < 256; ++i) {
-      colours[i] = {WidenComponent(layout.palette[3 * i]), WidenComponent(layout.palette[3 * i + 1]),
-                    WidenComponent(layout.palette[3 * i + 2])};
+      colours[i] = {VGA_ExpandComponent(layout.palette[3 * i]), VGA_ExpandComponent(layout.palette[3 * i + 1]),
+                    VGA_ExpandComponent(layout.palette[3 * i + 2])};
     }
     png_set_PLTE(png, info, colours, 256);
   }

@@ -50,7 +50,7 @@ static inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
   return redBlue | alphaGreen;
 }
 
-void SCL_ScaleRgb(SharpScaler* scaler, const uint32_t* source, uint32_t* out) {
+void SCL_ScaleRgb(SharpScaler* scaler, const uint32_t* source, uint32_t* out, int stride) {
   const size_t width = static_cast<size_t>(scaler->width);
   const ScaleTap* columns = scaler->columns.data();
   for (int y = 0; y < kScreenHeight; ++y) {
@@ -64,7 +64,7 @@ void SCL_ScaleRgb(SharpScaler* scaler, const uint32_t* source, uint32_t* out) {
   for (int y = 0; y < scaler->height; ++y) {
     const ScaleTap& tap = scaler->rows[static_cast<size_t>(y)];
     const uint32_t* first = scaler->spans.data() + tap.first * width;
-    uint32_t* row = out + y * width;
+    uint32_t* row = out + static_cast<ptrdiff_t>(y) * stride;
     if (tap.weight == 0) {
       std::memcpy(row, first, width * sizeof *row);
       continue;
@@ -74,11 +74,40 @@ void SCL_ScaleRgb(SharpScaler* scaler, const uint32_t* source, uint32_t* out) {
   }
 }
 
-void SCL_ScaleIndexed(SharpScaler* scaler, const uint8_t* pixels, const uint8_t* dac, uint32_t* out) {
+void SCL_ScaleIndexed(SharpScaler* scaler, const uint8_t* pixels, const uint8_t* dac, uint32_t* out, int stride) {
   uint32_t colours[256];
   VGA_DacToRgba(dac, colours);
   scaler->picture.resize(kFrameBytes);
   uint32_t* picture = scaler->picture.data();
   for (int i = 0; i < kFrameBytes; ++i) picture[i] = colours[pixels[i]];
-  SCL_ScaleRgb(scaler, picture, out);
+  SCL_ScaleRgb(scaler, picture, out, stride);
+}
+
+static inline uint8_t BlendByte(uint32_t a, uint32_t b, uint32_t w) {
+  return static_cast<uint8_t>((a * (256 - w) + b * w + 128) >> 8);
+}
+
+void SCL_ScalePlane(SharpScaler* scaler, const uint8_t* source, uint8_t* out, int stride) {
+  const size_t width = static_cast<size_t>(scaler->width);
+  scaler->planeSpans.resize(width * kScreenHeight);
+  const ScaleTap* columns = scaler->columns.data();
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t* line = source + y * kScreenWidth;
+    uint8_t* span = scaler->planeSpans.data() + y * width;
+    for (size_t x = 0; x < width; ++x) {
+      const ScaleTap& tap = columns[x];
+      span[x] = BlendByte(line[tap.first], line[tap.second], tap.weight);
+    }
+  }
+  for (int y = 0; y < scaler->height; ++y) {
+    const ScaleTap& tap = scaler->rows[static_cast<size_t>(y)];
+    const uint8_t* first = scaler->planeSpans.data() + tap.first * width;
+    uint8_t* row = out + static_cast<ptrdiff_t>(y) * stride;
+    if (tap.weight == 0) {
+      std::memcpy(row, first, width);
+      continue;
+    }
+    const uint8_t* second = scaler->planeSpans.data() + tap.second * width;
+    for (size_t x = 0; x < width; ++x) row[x] = BlendByte(first[x], second[x], tap.weight);
+  }
 }

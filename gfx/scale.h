@@ -22,6 +22,7 @@ struct SharpScaler {
   int wholeX = 1, wholeY = 1;  // the whole multiples of the first pass
   std::vector<ScaleTap> columns, rows;
   std::vector<uint32_t> spans;    // 200 source rows after the horizontal pass
+  std::vector<uint8_t> planeSpans;  // the same for SCL_ScalePlane
   std::vector<uint32_t> picture;  // SCL_ScaleIndexed: the frame through the DAC
 };
 
@@ -31,7 +32,10 @@ constexpr int kScaleMaxSide = 8192;
 // false for a size outside that range.
 bool SCL_Plan(int width, int height, SharpScaler* scaler);
 // Scales 320x200 words 0xAARRGGBB into width x height words of the same form
-// (alpha 255), row-major with no padding.
-void SCL_ScaleRgb(SharpScaler* scaler, const uint32_t* source, uint32_t* out);
+// (alpha 255), row-major, `stride` words from one row to the next.
+void SCL_ScaleRgb(SharpScaler* scaler, const uint32_t* source, uint32_t* out, int stride);
 // The same from palette indices and a 6-bit DAC.
-void SCL_ScaleIndexed(SharpScaler* scaler, const uint8_t* pixels, const uint8_t* dac, uint32_t* out);
+void SCL_ScaleIndexed(SharpScaler* scaler, const uint8_t* pixels, const uint8_t* dac, uint32_t* out, int stride);
+// One 320x200 plane of bytes (a video's luma or chroma) into width x height
+// bytes, `stride` bytes from one row to the next.
+void SCL_ScalePlane(SharpScaler* scaler, const uint8_t* source, uint8_t* out, int stride);

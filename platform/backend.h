@@ -66,6 +66,7 @@ bool HLS_KeysAhead();
 // during the current tick only; look again after it.
 enum class DspTake { Nothing, Taken, Pending };
 DspTake DSP_TakeComplete(uint8_t* pixels, uint8_t* dac);
+void DSP_MarkChanged();  // the next take copies the state even if nothing changed
 // Show's thread: copies display memory and DAC as they stand.
 void DSP_Snapshot(uint8_t* pixels, uint8_t* dac);
 void DSP_Reset();
@@ -87,7 +88,6 @@ void TRM_Save();
 void TRM_Restore();
 void TRM_RestoreFromSignal();  // async-signal-safe
 void TRM_Clear();
-bool TRM_HasInput();   // stdin is a terminal
 bool TRM_KeyWaiting();
 // Reads one key; -1 when woken by a quit request.
 int TRM_ReadKey();
@@ -104,7 +104,6 @@ struct MixFormat {
 // `keepHistory`: a seek will hand the rendered music to the device (MIX_GoLive).
 void MIX_Start(void* xmpContext, const MixFormat& format, bool feed, bool wallClock, bool keepHistory);
 void MIX_Stop();
-bool MIX_Running();
 // Renders until the audio covers `sample`.
 void MIX_RenderTo(uint64_t sample);
 // The audio device's pull: fills `bytes` with rendered audio (silence when stopped).

@@ -112,6 +112,11 @@ void DSP_Snapshot(uint8_t* pixels, uint8_t* dac) {
   std::memcpy(dac, dsp.dac, sizeof dsp.dac);
 }
 
+void DSP_MarkChanged() {
+  std::lock_guard<std::mutex> guard(dsp.lock);
+  dsp.changed = true;
+}
+
 // Display lock held, before a change: the first change of a new tick keeps
 // the state that the ticks before it completed.
 static void BeginChange() {

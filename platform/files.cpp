@@ -72,6 +72,13 @@ static std::string Fold(std::string_view name) {
   return folded;
 }
 
+std::string FIL_HostName(const char* storedName) {
+  HostName host = SplitStoredName(storedName);
+  fs::path path = host.absolute ? fs::path("/") : fs::path();
+  for (const std::string& part : host.parts) path /= part;
+  return path.string();
+}
+
 std::string FIL_Resolve(const char* storedName) {
   HostName host = SplitStoredName(storedName);
   fs::path resolved = host.absolute ? fs::path("/") : fs::path();
@@ -137,7 +144,7 @@ std::FILE* FIL_OpenPath(const std::string& path, const char** reason) {
     close(fd);
     return fail(problem);
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK changes nothing for the reads of a regular file.
   std::FILE* file = fdopen(fd, "rb");
   if (!file) {
     problem = FIL_DescribeError(errno);
@@ -150,4 +157,32 @@ std::FILE* FIL_OpenPath(const std::string& path, const char** reason) {
 
 std::FILE* FIL_Open(const char* storedName, const char** reason) {
   return FIL_OpenPath(FIL_Resolve(storedName), reason);
+}
+
+FileRead FIL_ReadWithSignature(const char* storedName, const char* signature, size_t signatureBytes,
+                               size_t maxBytes, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  std::FILE* file = FIL_Open(storedName);
+  if (!file) return FileRead::kCannotOpen;
+  FileRead result = FileRead::kOk;
+  std::vector<uint8_t> head(signatureBytes);
+  struct stat info;
+  if (std::fread(head.data(), 1, signatureBytes, file) != signatureBytes ||
+      std::memcmp(head.data(), signature, signatureBytes) != 0) {
+    result = FileRead::kWrongKind;
+  } else if (fstat(fileno(file), &info) != 0 || static_cast<unsigned long long>(info.st_size) > maxBytes) {
+    result = FileRead::kWrongKind;
+  } else {
+    *bytes = std::move(head);
+    uint8_t block[65536];
+    size_t got;
+    while (bytes->size() <= maxBytes && (got = std::fread(block, 1, sizeof block, file)) > 0) {
+      bytes->insert(bytes->end(), block, block + got);
+    }
+    // A file that grew while it was read is held to the same cap.
+    if (std::ferror(file) || bytes->size() > maxBytes) result = FileRead::kWrongKind;
+  }
+  std::fclose(file);
+  if (result != FileRead::kOk) bytes->clear();
+  return result;
 }

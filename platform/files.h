@@ -5,9 +5,15 @@
 // disk in capitals is found.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+// The stored name as a host path, without looking at the file system:
+// "data\\bl\x86.pcx     " is "data/bl\u00e5.pcx" (in UTF-8).
+std::string FIL_HostName(const char* storedName);
 // The host path for a stored name: the existing file if one matches, else
 // the plain translated name.
 std::string FIL_Resolve(const char* storedName);
@@ -21,3 +27,11 @@ std::FILE* FIL_Open(const char* storedName, const char** reason = nullptr);
 std::FILE* FIL_OpenPath(const std::string& path, const char** reason = nullptr);
 // The short text for a system error number, as FIL_Open gives it.
 const char* FIL_DescribeError(int error);
+
+enum class FileRead { kOk, kCannotOpen, kWrongKind };
+// Reads a whole file that must begin with `signature` and hold at most
+// `maxBytes`: the signature is read and compared first, then the size, and
+// only then the rest.  kCannotOpen when FIL_Open fails; kWrongKind for a
+// wrong signature, a file over the cap or a read error.
+FileRead FIL_ReadWithSignature(const char* storedName, const char* signature, size_t signatureBytes,
+                               size_t maxBytes, std::vector<uint8_t>* bytes);

@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/types.h"
 
 static struct {
   uint64_t rate = 44100;
@@ -17,7 +18,7 @@ static struct {
 } hls;
 
 // Tick n falls at a whole sample, the remainder of rate/70 carried over.
-static uint64_t TickSample(uint64_t n) { return hls.tickOrigin + n * hls.rate / 70; }
+static uint64_t TickSample(uint64_t n) { return hls.tickOrigin + n * hls.rate / kRefreshesPerSecond; }
 
 // A tick: the registered routines, then the keys scheduled for it, then the observer.
 static void FireTick() {
@@ -61,7 +62,7 @@ void HLS_WaitTick() {
   if (hls.ticking) {
     AdvanceTo(TickSample(hls.ticksSinceOrigin + 1));
   } else {
-    AdvanceTo(hls.now + hls.rate / 70);
+    AdvanceTo(hls.now + hls.rate / kRefreshesPerSecond);
   }
 }
 

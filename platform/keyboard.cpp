@@ -9,6 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/types.h"
 #include "platform/vga.h"
 
 namespace {
@@ -89,7 +90,7 @@ int KEY_Read() {
       if (TCK_Started()) {
         kbf.arrived.wait(hold, ready);
       } else {
-        kbf.arrived.wait_for(hold, std::chrono::milliseconds(1000 / 70), ready);
+        kbf.arrived.wait_for(hold, std::chrono::milliseconds(1000 / kRefreshesPerSecond), ready);
       }
     }
     PLT_TakeQuit();

@@ -154,11 +154,6 @@ void MIX_Stop() {
   mix.pendingLength = 0;
 }
 
-bool MIX_Running() {
-  std::lock_guard<std::mutex> guard(mix.lock);
-  return mix.running;
-}
-
 void MIX_RenderTo(uint64_t sample) {
   std::lock_guard<std::mutex> guard(mix.lock);
   const uint8_t* bytes;

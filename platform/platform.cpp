@@ -208,6 +208,8 @@ void PLT_WaitTick() {
 
 uint64_t PLT_VirtualSample() { return HLS_Now(); }
 
+int PLT_AudioRate() { return SND_Settings().rate; }
+
 void PLT_FinishSeek() {
   if (plt.options.headless) {
     if (plt.audioStart == kNever) plt.audioStart = HLS_MusicSample();

@@ -1,7 +1,7 @@
 // Choosing and starting the platform backend: the real window, audio device
 // and terminal, or the headless machine with its virtual clock.  Also the
 // two ways the platform reports upward: the quit request (window closed,
-// SIGINT, SIGTERM), acted on by the show's own thread, and the per-tick
+// SIGINT, SIGTERM, SIGHUP), acted on by the show's own thread, and the per-tick
 // observer of a headless run.
 #pragma once
 
@@ -36,9 +36,10 @@ struct PlatformOptions {
 void PLT_Init(const PlatformOptions& options);
 const PlatformOptions& PLT_Options();
 
-// The routine that ends the show in an orderly way with an exit code
-// (0 for a closed window, 130 for SIGINT, 143 for SIGTERM).  The platform
-// calls it on the show's thread at its next present, poll or wait.
+// The routine that ends the show in an orderly way with an exit code (0 for
+// a closed window, 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP, 1 for a
+// failed write of an output file).  The platform calls it on the show's
+// thread at its next present, poll or wait.
 using QuitHandler = void (*)(int exitCode);
 void PLT_SetQuitHandler(QuitHandler handler);
 
@@ -77,6 +78,8 @@ void PLT_RequestQuit(int exitCode);
 // Headless only: the virtual clock, in samples at the mixing rate since
 // PLT_Init.  It moves only while the show waits.
 uint64_t PLT_VirtualSample();
+// The music's mixing rate in samples per second.
+int PLT_AudioRate();
 
 // The show has arrived where a seek asked it to begin, at the tick just
 // fired: headless, the audio file takes the music from here on; with a

@@ -111,6 +111,25 @@ static inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
   return 0xFF000000u | redBlue | green;
 }
 
+// Blend() over a row, two pixels a 64-bit word: each 16-bit lane holds one
+// colour byte, the lanes never carry into each other, and alpha 255 stays
+// 255, so this is the same sum.
+static void BlendRow(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* target, size_t pixels) {
+  constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+  const uint64_t second = w, first = 256 - w;
+  size_t i = 0;
+  for (; i + 2 <= pixels; i += 2) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    uint64_t low = (((x & kLanes) * first + (y & kLanes) * second) >> 8) & kLanes;
+    uint64_t high = (((x >> 8) & kLanes) * first + ((y >> 8) & kLanes) * second) & ~kLanes;
+    uint64_t z = low | high;
+    std::memcpy(target + i, &z, 8);
+  }
+  for (; i < pixels; ++i) target[i] = Blend(a[i], b[i], w);
+}
+
 void SCL_Draw(ScalePlan* plan, const uint8_t* pixels, const uint32_t* colours, uint32_t* output, int pitch) {
   const ScaleRect box = plan->box;
   // The picture may overhang a very small output: only the visible part is written.
@@ -144,7 +163,7 @@ void SCL_Draw(ScalePlan* plan, const uint8_t* pixels, const uint32_t* colours, u
       continue;
     }
     const uint32_t* b = plan->scaledRows.data() + plan->row1[static_cast<size_t>(y)] * width;
-    for (int x = x0; x < x1; ++x) target[x] = Blend(a[x], b[x], w);
+    BlendRow(a + x0, b + x0, w, target + x0, static_cast<size_t>(x1 - x0));
   }
 }
 

@@ -7,10 +7,10 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <xmp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,13 +21,14 @@
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/types.h"
 
 struct SndModule {
   xmp_context context;
 };
 
 namespace {
-constexpr int32_t kRefreshPeriodUs = 1000000 / 70;  // 70.00 refreshes a second
+constexpr int32_t kRefreshPeriodUs = 1000000 / kRefreshesPerSecond;
 constexpr char kNoSound[] = "No Sound";
 }  // namespace
 
@@ -42,6 +43,7 @@ static struct {
   SndDeviceInfo info = {kNoSound, 1, nullptr, 0, 0, 0};
   SndModule* playing = nullptr;
   SndPlayInfo last = {0, 0, 0};
+  uint32_t lengthMs = 0;  // the playing module's length, as the player estimates it
   SndErrorHandler errorHandler = SND_DefaultErrorHandler;
 } snd;
 
@@ -57,6 +59,7 @@ int64_t SND_SteadyNs() {
 // default") on the error stream; the show says in one line of its own what
 // it chose.  Standard error is set aside for the probe's length: no other
 // thread writes there during start-up.
+namespace {
 class QuietProbe {
  public:
   QuietProbe() {
@@ -78,6 +81,7 @@ class QuietProbe {
  private:
   int saved_ = -1;
 };
+}  // namespace
 
 // ALSA also reports from the audio library's device-watching thread, later
 // in the run: its library takes a handler that drops the reports.  Loaded
@@ -103,11 +107,13 @@ bool SND_StartAudio() {
   return snd.audioStarted;
 }
 
+// Closing the device touches SDL's event queue, which the window thread may
+// be tearing down at the same moment: both hold the SDL lock.
 static void StopAudio() {
+  std::lock_guard<std::mutex> guard(PLT_SdlLock());
   if (snd.device) SDL_CloseAudioDevice(snd.device);
   snd.device = 0;
   if (snd.audioStarted) {
-    std::lock_guard<std::mutex> guard(PLT_SdlLock());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     snd.audioStarted = false;
   }
@@ -172,7 +178,10 @@ static std::string DefaultOutputName() {
 }
 
 int32_t SND_Init() {
-  if (snd.device) SDL_CloseAudioDevice(snd.device);
+  if (snd.device) {
+    std::lock_guard<std::mutex> guard(PLT_SdlLock());
+    SDL_CloseAudioDevice(snd.device);
+  }
   snd.device = 0;
   snd.wallClock = true;
   DescribeDevice(kNoSound, kNoSound);
@@ -200,38 +209,13 @@ const SndDeviceInfo& SND_DeviceInfo() {
   return snd.info;
 }
 
-// Reads the module file: the signature first, then its size against the
-// cap, and only then the whole file.
-static int32_t ReadModule(const char* fileName, std::vector<uint8_t>* bytes) {
-  std::FILE* file = FIL_Open(fileName);
-  if (!file) return kSndCannotOpenFile;
-  int32_t result = kSndOk;
-  char signature[kXmSignatureBytes];
-  struct stat info;
-  if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
-      std::memcmp(signature, kXmSignature, kXmSignatureBytes) != 0) {
-    result = kSndInvalidModule;
-  } else if (fstat(fileno(file), &info) != 0 || static_cast<unsigned long long>(info.st_size) > kXmMaxBytes) {
-    result = kSndInvalidModule;
-  } else {
-    bytes->assign(signature, signature + sizeof signature);
-    uint8_t block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0 && bytes->size() <= kXmMaxBytes) {
-      bytes->insert(bytes->end(), block, block + got);
-    }
-    // A file that grew while it was read is held to the same cap.
-    if (std::ferror(file) || bytes->size() > kXmMaxBytes) result = kSndInvalidModule;
-  }
-  std::fclose(file);
-  return result;
-}
-
 int32_t SND_LoadModule(const char* fileName, int, void*, SndModule** module) {
   if (!fileName || !module) return kSndCannotOpenFile;
   *module = nullptr;
   std::vector<uint8_t> bytes;
-  if (int32_t result = ReadModule(fileName, &bytes); result != kSndOk) return result;
+  FileRead read = FIL_ReadWithSignature(fileName, kXmSignature, kXmSignatureBytes, kXmMaxBytes, &bytes);
+  if (read == FileRead::kCannotOpen) return kSndCannotOpenFile;
+  if (read == FileRead::kWrongKind) return kSndInvalidModule;
   xmp_context context = xmp_create_context();
   if (!context) return kSndNoMemory;
   int loaded = xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size()));
@@ -272,6 +256,9 @@ int32_t SND_PlayModule(SndModule* module, int) {
             !headless && virtualClock);
   snd.playing = module;
   snd.last = {0, 0, 0};
+  struct xmp_frame_info info;
+  xmp_get_frame_info(module->context, &info);
+  snd.lengthMs = static_cast<uint32_t>(std::max(0, info.total_time));
   if (virtualClock) {
     HLS_StartMusic();
   } else if (snd.device) {
@@ -346,6 +333,7 @@ int32_t SND_StopModule(SndModule* module) {
   }
   xmp_end_player(module->context);
   snd.playing = nullptr;
+  snd.lengthMs = 0;
   return kSndOk;
 }
 
@@ -366,6 +354,8 @@ int32_t SND_Close() {
   snd.last = {0, 0, 0};
   return kSndOk;
 }
+
+uint32_t SND_ModuleLengthMs() { return snd.lengthMs; }
 
 const char* SND_ErrorText(int32_t code) {
   switch (code) {

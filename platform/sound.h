@@ -65,6 +65,9 @@ int32_t SND_StopModule(SndModule* module);
 int32_t SND_FreeModule(SndModule* module);
 int32_t SND_Close();
 const char* SND_ErrorText(int32_t code);
+// Not one of the kit's: the playing module's length as the player estimates
+// it from its patterns, in milliseconds; 0 when nothing plays.
+uint32_t SND_ModuleLengthMs();
 // Closes the kit and hands "MIDAS Error: <text>" to the error handler.
 [[noreturn]] void SND_ReportError(int32_t code);
 // Writes the text and a newline to stderr and ends with exit code 255.

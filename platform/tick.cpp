@@ -8,10 +8,11 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/types.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr int64_t kTicksPerSecond = 70;
+constexpr int64_t kTicksPerSecond = kRefreshesPerSecond;
 }  // namespace
 
 static struct {

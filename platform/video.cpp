@@ -1,8 +1,10 @@
 // The video file encoder over FFmpeg's libraries: libavformat writes the
-// container, libavcodec the codecs, libswscale turns the pictures into the
-// codec's colour format and libswresample the sound into its sample format
-// and rate.  Owns the open file and every encoder state; knows nothing of
-// the show.
+// container, libavcodec the codecs and libswresample turns the sound into
+// the codec's sample format and rate.  The caller fills each frame in the
+// codec's own picture format, so nothing is converted twice.  Pictures and
+// sound are encoded on two threads of their own, one lane each, so that the
+// caller only fills buffers; the muxer is shared under a lock.  Owns the
+// open file, the encoders and their threads; knows nothing of the show.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -10,14 +12,21 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <tuple>
+#include <vector>
 
+#include "platform/platform.h"
 #include "platform/video.h"
 
 namespace {
@@ -36,6 +45,17 @@ constexpr Container kContainers[] = {
     {".webm", "webm", "libvpx-vp9", "VP9", "libopus", "Opus"},
 };
 constexpr int kFallbackFrameSize = 1024;  // for encoders that take any frame size
+constexpr int kPictureBuffers = 4;        // filled by the caller or waiting for the encoder
+
+// A thread with its queue of work.
+template <typename Job>
+struct Lane {
+  std::thread thread;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<Job> jobs;
+  bool closing = false;
+};
 }  // namespace
 
 static struct {
@@ -46,15 +66,26 @@ static struct {
   AVCodecContext* audio = nullptr;
   AVStream* videoStream = nullptr;
   AVStream* audioStream = nullptr;
-  SwsContext* toPicture = nullptr;  // null: the encoder takes the words as they are
   SwrContext* toSound = nullptr;    // null: the encoder takes the samples as they are
-  AVFrame* picture = nullptr;
+  AVFrame* pictures[kPictureBuffers] = {};
   AVFrame* sound = nullptr;
   AVAudioFifo* pending = nullptr;   // converted samples not yet a whole codec frame
-  AVPacket* packet = nullptr;
+  AVPacket* videoPacket = nullptr;
+  AVPacket* audioPacket = nullptr;
   int audioFrameSize = kFallbackFrameSize;
   int64_t picturesSent = 0;
   int64_t samplesSent = 0;  // at the codec's rate
+
+  // The caller's side of the picture lane: the buffer being filled, and the
+  // buffers neither filled nor queued (under pictureLane.lock).
+  int filling = -1;
+  std::vector<int> freePictures;
+  Lane<int> pictureLane;                   // indices of filled pictures, in order
+  Lane<std::vector<int16_t>> soundLane;    // blocks of input samples, in order
+  std::mutex muxLock;
+  std::mutex errorLock;
+  bool laneFailed = false;  // either lane failed, under errorLock
+  std::string laneError;    // the first failure's message (empty: reported already)
 } vid;
 
 static std::string Reason(int code) {
@@ -68,8 +99,25 @@ static bool Fail(std::string* error, const std::string& message) {
   return false;
 }
 
+// A write that failed is reported as every output file's is; `error` is
+// left empty to say so.
 static bool WriteFailed(std::string* error, int code) {
-  return Fail(error, "cannot write " + vid.path + ": " + Reason(code));
+  PLT_OutputFailed(vid.path, code < 0 && code > -4096 ? -code : EIO);
+  if (error) error->clear();
+  return false;
+}
+
+static void LaneFailed(const std::string& error) {
+  std::lock_guard<std::mutex> guard(vid.errorLock);
+  if (!vid.laneFailed) vid.laneError = error;
+  vid.laneFailed = true;
+}
+
+static bool LanesFailed(std::string* error) {
+  std::lock_guard<std::mutex> guard(vid.errorLock);
+  if (!vid.laneFailed) return false;
+  if (error) *error = vid.laneError;
+  return true;
 }
 
 static const Container* ContainerFor(const std::string& path) {
@@ -90,14 +138,19 @@ static void FreeAll() {
   avformat_free_context(vid.output);
   avcodec_free_context(&vid.video);
   avcodec_free_context(&vid.audio);
-  sws_freeContext(vid.toPicture);
   swr_free(&vid.toSound);
-  av_frame_free(&vid.picture);
+  for (AVFrame*& picture : vid.pictures) av_frame_free(&picture);
   av_frame_free(&vid.sound);
   if (vid.pending) av_audio_fifo_free(vid.pending);
-  av_packet_free(&vid.packet);
+  av_packet_free(&vid.videoPacket);
+  av_packet_free(&vid.audioPacket);
+  vid.filling = -1;
+  vid.freePictures.clear();
+  vid.pictureLane.jobs.clear();
+  vid.soundLane.jobs.clear();
+  vid.laneFailed = false;
+  vid.laneError.clear();
   vid.output = nullptr;
-  vid.toPicture = nullptr;
   vid.pending = nullptr;
   vid.videoStream = vid.audioStream = nullptr;
 }
@@ -128,7 +181,9 @@ static bool OpenVideoCodec(const Container& container, const AVCodec* codec, std
     video->color_range = AVCOL_RANGE_MPEG;
     video->gop_size = 4 * format.fps;
     if (std::strcmp(container.videoEncoder, "libx264") == 0) {
-      av_dict_set(&options, "preset", "veryfast", 0);
+      // superfast: about twice the speed of veryfast for a larger file, which
+      // keeps the whole show well under a third of its running time.
+      av_dict_set(&options, "preset", "superfast", 0);
       av_dict_set(&options, "crf", "18", 0);
     } else {
       av_dict_set(&options, "deadline", "realtime", 0);
@@ -146,18 +201,14 @@ static bool OpenVideoCodec(const Container& container, const AVCodec* codec, std
                            std::to_string(format.width) + "x" + std::to_string(format.height) + ": " +
                            Reason(opened));
   }
-  vid.picture = av_frame_alloc();
-  if (!vid.picture) return Fail(error, "out of memory for the video encoder");
-  vid.picture->format = video->pix_fmt;
-  vid.picture->width = format.width;
-  vid.picture->height = format.height;
-  if (av_frame_get_buffer(vid.picture, 0) < 0) return Fail(error, "out of memory for the video encoder");
-  if (video->pix_fmt != AV_PIX_FMT_BGR0) {
-    vid.toPicture = sws_getContext(format.width, format.height, AV_PIX_FMT_BGRA, format.width, format.height,
-                                   video->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
-    if (!vid.toPicture) return Fail(error, "cannot convert the pictures for the video encoder");
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(vid.toPicture, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+  for (int i = 0; i < kPictureBuffers; ++i) {
+    AVFrame* picture = vid.pictures[i] = av_frame_alloc();
+    if (!picture) return Fail(error, "out of memory for the video encoder");
+    picture->format = video->pix_fmt;
+    picture->width = format.width;
+    picture->height = format.height;
+    if (av_frame_get_buffer(picture, 0) < 0) return Fail(error, "out of memory for the video encoder");
+    vid.freePictures.push_back(i);
   }
   return true;
 }
@@ -220,8 +271,11 @@ static bool AddStream(AVCodecContext* codec, AVStream** stream, std::string* err
   return true;
 }
 
+static void StartLanes();
+
 bool VID_Open(const std::string& path, const VideoFormat& format, std::string* error) {
   VID_Abort();
+  av_log_set_level(AV_LOG_ERROR);  // the libraries' progress notes are not ours to print
   vid.path = path;
   vid.format = format;
   vid.picturesSent = vid.samplesSent = 0;
@@ -241,12 +295,13 @@ bool VID_Open(const std::string& path, const VideoFormat& format, std::string* e
   if (avformat_alloc_output_context2(&vid.output, nullptr, container->muxer, path.c_str()) < 0 || !vid.output) {
     return Fail(error, std::string("the installed FFmpeg libraries cannot write ") + container->extension + " files");
   }
-  vid.packet = av_packet_alloc();
-  bool ready = vid.packet && OpenVideoCodec(*container, videoCodec, error) &&
+  vid.videoPacket = av_packet_alloc();
+  vid.audioPacket = av_packet_alloc();
+  bool ready = vid.videoPacket && vid.audioPacket && OpenVideoCodec(*container, videoCodec, error) &&
                OpenAudioCodec(*container, audioCodec, error) && AddStream(vid.video, &vid.videoStream, error) &&
                AddStream(vid.audio, &vid.audioStream, error);
   if (!ready) {
-    if (!vid.packet && error) *error = "out of memory for the video file";
+    if ((!vid.videoPacket || !vid.audioPacket) && error) *error = "out of memory for the video file";
     FreeAll();
     return false;
   }
@@ -257,41 +312,86 @@ bool VID_Open(const std::string& path, const VideoFormat& format, std::string* e
     FreeAll();
     return false;
   }
+  StartLanes();
   return true;
 }
 
 // Sends one frame (null: the end) and writes every packet the encoder gives back.
-static bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string* error) {
+static bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, AVPacket* packet, std::string* error) {
   int result = avcodec_send_frame(codec, frame);
   if (result < 0) return Fail(error, "the encoder failed: " + Reason(result));
   for (;;) {
-    result = avcodec_receive_packet(codec, vid.packet);
+    result = avcodec_receive_packet(codec, packet);
     if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
     if (result < 0) return Fail(error, "the encoder failed: " + Reason(result));
-    av_packet_rescale_ts(vid.packet, codec->time_base, stream->time_base);
-    vid.packet->stream_index = stream->index;
-    result = av_interleaved_write_frame(vid.output, vid.packet);  // takes the packet's reference
+    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    std::lock_guard<std::mutex> guard(vid.muxLock);
+    result = av_interleaved_write_frame(vid.output, packet);  // takes the packet's reference
     if (result < 0) return WriteFailed(error, result);
   }
 }
 
-bool VID_WriteFrame(const uint32_t* pixels, std::string* error) {
-  if (!vid.output) return Fail(error, "no video file is open");
-  int result = av_frame_make_writable(vid.picture);
-  if (result < 0) return Fail(error, "out of memory for the video encoder");
-  const int width = vid.format.width, height = vid.format.height;
-  if (vid.toPicture) {
-    const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(pixels)};
-    const int strides[1] = {width * 4};
-    sws_scale(vid.toPicture, planes, strides, 0, height, vid.picture->data, vid.picture->linesize);
-  } else {
-    for (int y = 0; y < height; ++y) {
-      std::memcpy(vid.picture->data[0] + y * vid.picture->linesize[0], pixels + static_cast<size_t>(y) * width,
-                  static_cast<size_t>(width) * 4);
+// Takes jobs until the lane closes and its queue is empty; after a failure
+// it only empties the queue.
+template <typename Job, typename Work>
+static void RunLane(Lane<Job>& lane, Work work) {
+  bool failed = false;
+  std::unique_lock<std::mutex> hold(lane.lock);
+  for (;;) {
+    lane.changed.wait(hold, [&] { return !lane.jobs.empty() || lane.closing; });
+    if (lane.jobs.empty()) return;
+    Job job = std::move(lane.jobs.front());
+    lane.jobs.pop_front();
+    hold.unlock();
+    std::string error;
+    if (!failed && !work(job, &error)) {
+      failed = true;
+      LaneFailed(error);
     }
+    hold.lock();
+    lane.changed.notify_all();
   }
-  vid.picture->pts = vid.picturesSent++;
-  return Encode(vid.video, vid.videoStream, vid.picture, error);
+}
+
+static bool EncodePicture(int index, std::string* error) {
+  AVFrame* picture = vid.pictures[index];
+  picture->pts = vid.picturesSent++;
+  bool encoded = Encode(vid.video, vid.videoStream, picture, vid.videoPacket, error);
+  std::lock_guard<std::mutex> guard(vid.pictureLane.lock);
+  vid.freePictures.push_back(index);
+  return encoded;
+}
+
+bool VID_NextFrame(VideoPicture* picture, std::string* error) {
+  if (!vid.output) return Fail(error, "no video file is open");
+  if (LanesFailed(error)) return false;
+  if (vid.filling < 0) {
+    std::unique_lock<std::mutex> hold(vid.pictureLane.lock);
+    vid.pictureLane.changed.wait(hold, [] { return !vid.freePictures.empty(); });
+    vid.filling = vid.freePictures.back();
+    vid.freePictures.pop_back();
+  }
+  AVFrame* frame = vid.pictures[vid.filling];
+  // The encoders copy what they keep, so this copies nothing once a frame is sent.
+  if (av_frame_make_writable(frame) < 0) return Fail(error, "out of memory for the video encoder");
+  picture->yuv = vid.video->pix_fmt == AV_PIX_FMT_YUV420P;
+  for (int i = 0; i < 3; ++i) {
+    picture->planes[i] = frame->data[i];
+    picture->strides[i] = frame->linesize[i];
+  }
+  return true;
+}
+
+bool VID_SendFrame(std::string* error) {
+  if (!vid.output || vid.filling < 0) return Fail(error, "no video frame is being filled");
+  {
+    std::lock_guard<std::mutex> guard(vid.pictureLane.lock);
+    vid.pictureLane.jobs.push_back(vid.filling);
+  }
+  vid.pictureLane.changed.notify_all();
+  vid.filling = -1;
+  return !LanesFailed(error);
 }
 
 // Encodes whole codec frames from the pending samples; at the end also the
@@ -312,7 +412,7 @@ static bool EncodePendingSound(bool final, std::string* error) {
     }
     vid.sound->pts = vid.samplesSent;
     vid.samplesSent += vid.sound->nb_samples;
-    if (!Encode(vid.audio, vid.audioStream, vid.sound, error)) return false;
+    if (!Encode(vid.audio, vid.audioStream, vid.sound, vid.audioPacket, error)) return false;
   }
   return true;
 }
@@ -340,16 +440,50 @@ static bool QueueSound(const int16_t* samples, size_t frames, std::string* error
   return queued || Fail(error, "the sound could not be converted for the audio encoder");
 }
 
+static bool EncodeSound(const std::vector<int16_t>& block, std::string* error) {
+  return QueueSound(block.data(), block.size() / 2, error) && EncodePendingSound(false, error);
+}
+
+static void StartLanes() {
+  vid.pictureLane.closing = vid.soundLane.closing = false;
+  vid.pictureLane.thread = std::thread([] { RunLane(vid.pictureLane, EncodePicture); });
+  vid.soundLane.thread = std::thread([] { RunLane(vid.soundLane, EncodeSound); });
+}
+
+// Lets both lanes finish their queues and end.
+static void StopLanes() {
+  {
+    std::lock_guard<std::mutex> guard(vid.pictureLane.lock);
+    vid.pictureLane.closing = true;
+  }
+  vid.pictureLane.changed.notify_all();
+  {
+    std::lock_guard<std::mutex> guard(vid.soundLane.lock);
+    vid.soundLane.closing = true;
+  }
+  vid.soundLane.changed.notify_all();
+  if (vid.pictureLane.thread.joinable()) vid.pictureLane.thread.join();
+  if (vid.soundLane.thread.joinable()) vid.soundLane.thread.join();
+}
+
 bool VID_WriteAudio(const int16_t* samples, size_t frames, std::string* error) {
   if (!vid.output) return Fail(error, "no video file is open");
-  if (frames == 0) return true;
-  return QueueSound(samples, frames, error) && EncodePendingSound(false, error);
+  if (frames == 0) return !LanesFailed(error);
+  {
+    std::lock_guard<std::mutex> guard(vid.soundLane.lock);
+    vid.soundLane.jobs.emplace_back(samples, samples + 2 * frames);
+  }
+  vid.soundLane.changed.notify_all();
+  return !LanesFailed(error);
 }
 
 bool VID_Close(std::string* error) {
   if (!vid.output) return Fail(error, "no video file is open");
-  bool done = (!vid.toSound || QueueSound(nullptr, 0, error)) && EncodePendingSound(true, error) &&
-              Encode(vid.video, vid.videoStream, nullptr, error) && Encode(vid.audio, vid.audioStream, nullptr, error);
+  StopLanes();
+  bool done = !LanesFailed(error) && (!vid.toSound || QueueSound(nullptr, 0, error)) &&
+              EncodePendingSound(true, error) &&
+              Encode(vid.video, vid.videoStream, nullptr, vid.videoPacket, error) &&
+              Encode(vid.audio, vid.audioStream, nullptr, vid.audioPacket, error);
   if (done) {
     int result = av_write_trailer(vid.output);
     if (result >= 0) result = avio_closep(&vid.output->pb);
@@ -359,4 +493,7 @@ bool VID_Close(std::string* error) {
   return done;
 }
 
-void VID_Abort() { FreeAll(); }
+void VID_Abort() {
+  StopLanes();
+  FreeAll();
+}

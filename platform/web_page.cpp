@@ -2,7 +2,7 @@
 // memory turned through the DAC into RGBA), the console panel that stands
 // for the text screen, the keys the page hands in, and the set-up form that
 // stands for the sound set-up screen.  Owns the canvas picture and the
-// text-mode key queue; reads display state only through DSP_TakeChanged.
+// text-mode key queue; reads display state only through DSP_TakeComplete.
 #include <emscripten.h>
 
 #include <cstring>
@@ -54,7 +54,7 @@ static struct {
 } page;
 
 void WEB_DrawIfChanged() {
-  if (!page.canvas || !DSP_TakeChanged(page.pixels, page.dac)) return;
+  if (!page.canvas || DSP_TakeComplete(page.pixels, page.dac) != DspTake::Taken) return;
   VGA_DacToRgba(page.dac, page.colours);
   for (uint32_t& colour : page.colours) {  // 0xAARRGGBB to the canvas's byte order
     uint32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
@@ -66,7 +66,8 @@ void WEB_DrawIfChanged() {
 
 // --- the window's operations ---
 
-bool WIN_Open(std::string*) {
+bool WIN_Open(std::string*, bool* noDisplay) {
+  *noDisplay = false;
   page.canvas = true;
   web_show_canvas(1);
   DSP_MarkChanged();
@@ -99,7 +100,6 @@ void TRM_Clear() {
   if (!PLT_Options().headless) web_clear_console();
 }
 
-bool TRM_HasInput() { return !PLT_Options().headless; }
 
 bool TRM_KeyWaiting() { return page.textCount > 0; }
 

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "platform/types.h"
 #include "platform/web.h"
 
 struct SndModule {
@@ -24,9 +25,7 @@ struct SndModule {
 };
 
 namespace {
-constexpr int32_t kRefreshPeriodUs = 1000000 / 70;  // 70.00 refreshes a second
-constexpr char kXmSignature[] = "Extended Module: ";
-constexpr size_t kXmSignatureBytes = sizeof kXmSignature - 1;
+constexpr int32_t kRefreshPeriodUs = 1000000 / kRefreshesPerSecond;
 constexpr char kNoSound[] = "No Sound";
 constexpr char kWebAudio[] = "Web Audio";
 constexpr char kWorklet[] = "AudioWorklet";
@@ -61,6 +60,7 @@ static struct {
   SndPlayInfo last = {0, 0, 0};
   uint64_t delivered = 0;  // samples handed to the page's output
   int bytesPerSample = 4;
+  SndErrorHandler errorHandler = SND_DefaultErrorHandler;
   uint8_t block[kBlockSamples * 4];
 } snd;
 
@@ -77,6 +77,7 @@ static void Describe(const char* name, const char* card) {
 
 int32_t SND_SetDefaults() {
   snd.settings = SndSettings{};
+  snd.errorHandler = SND_DefaultErrorHandler;
   return kSndOk;
 }
 
@@ -106,34 +107,13 @@ int32_t SND_Init() {
 
 const SndDeviceInfo& SND_DeviceInfo() { return snd.info; }
 
-static bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
-  bytes->clear();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  bool ok = true;
-  uint8_t chunk[65536];
-  for (;;) {
-    size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    bytes->insert(bytes->end(), chunk, chunk + got);
-    if (got < sizeof chunk) {
-      ok = !std::ferror(file);
-      break;
-    }
-  }
-  std::fclose(file);
-  return ok;
-}
-
 int32_t SND_LoadModule(const char* fileName, int, void*, SndModule** module) {
   if (!fileName || !module) return kSndCannotOpenFile;
   *module = nullptr;
   std::vector<uint8_t> bytes;
-  // The name as given first; failing that, the stored-name lookup that
-  // forgives case (a data set copied from a DOS disk).
-  if (!ReadWhole(fileName, &bytes) && !ReadWhole(FIL_Resolve(fileName), &bytes)) return kSndCannotOpenFile;
-  if (bytes.size() < kXmSignatureBytes || std::memcmp(bytes.data(), kXmSignature, kXmSignatureBytes) != 0) {
-    return kSndInvalidModule;
-  }
+  FileRead read = FIL_ReadWithSignature(fileName, kXmSignature, kXmSignatureBytes, kXmMaxBytes, &bytes);
+  if (read == FileRead::kCannotOpen) return kSndCannotOpenFile;
+  if (read == FileRead::kWrongKind) return kSndInvalidModule;
   xmp_context context = xmp_create_context();
   if (!context) return kSndNoMemory;
   int loaded = xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size()));
@@ -182,7 +162,7 @@ int32_t SND_PlayModule(SndModule* module, int) {
   MixFormat format{snd.settings.rate, headless || snd.settings.stereo, headless || snd.settings.bits16};
   int flags = (format.bits16 ? 0 : XMP_FORMAT_8BIT) | (format.stereo ? 0 : XMP_FORMAT_MONO);
   if (xmp_start_player(module->context, format.rate, flags) != 0) SND_ReportError(kSndDeviceFailure);
-  MIX_Start(module->context, format, headless && WAV_IsOpen(), !headless && snd.wallClock);
+  MIX_Start(module->context, format, headless, !headless && snd.wallClock, false);
   snd.playing = module;
   snd.last = {0, 0, 0};
   snd.bytesPerSample = (format.stereo ? 2 : 1) * (format.bits16 ? 2 : 1);
@@ -191,6 +171,9 @@ int32_t SND_PlayModule(SndModule* module, int) {
   WEB_FeedAudio();
   return kSndOk;
 }
+
+// The page offers no seek: its show always starts at the beginning in real time.
+void SND_GoLive() {}
 
 // The sample being heard now, on whichever clock the music keeps.
 static uint64_t HeardNow() {
@@ -288,7 +271,12 @@ void SND_ReportError(int32_t code) {
   SND_Close();
   char text[96];
   std::snprintf(text, sizeof text, "MIDAS Error: %s", SND_ErrorText(code));
-  SND_DefaultErrorHandler(text);
+  snd.errorHandler(text);
+  std::exit(255);  // a handler that returns still ends the program
+}
+
+void SND_SetErrorHandler(SndErrorHandler handler) {
+  snd.errorHandler = handler ? handler : SND_DefaultErrorHandler;
 }
 
 void SND_DefaultErrorHandler(const char* text) {

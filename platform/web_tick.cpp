@@ -10,10 +10,11 @@
 
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/types.h"
 #include "platform/web.h"
 
 namespace {
-constexpr double kTickMs = 1000.0 / 70.0;
+constexpr double kTickMs = 1000.0 / kRefreshesPerSecond;
 // A headless run computes as fast as it can; it lets the page breathe this often.
 constexpr double kHeadlessSliceMs = 100.0;
 }  // namespace

@@ -94,6 +94,15 @@ static int OnXConnectionLost(Display*) {
   LoseDisplay();
   if (std::this_thread::get_id() == win.threadId.load()) {
     win.parked = true;
+    {
+      // Lost while the window was still opening: the opening fails.
+      std::lock_guard<std::mutex> guard(win.lock);
+      if (!win.ready) {
+        win.ready = win.failed = true;
+        win.error = "lost the display";
+      }
+    }
+    win.opened.notify_all();
     for (;;) pause();
   }
   TRM_RestoreFromSignal();
@@ -357,6 +366,7 @@ static void DestroyView() {
 }
 
 static void RunWindow() {
+  win.threadId = std::this_thread::get_id();
   std::string error;
   bool noDisplay = false;
   bool created = CreateView(&error, &noDisplay);
@@ -407,14 +417,17 @@ bool WIN_Open(std::string* error, bool* noDisplay) {
   win.stop = false;
   win.wakePending = false;
   win.thread = std::thread(RunWindow);
-  win.threadId = win.thread.get_id();
   std::unique_lock<std::mutex> hold(win.lock);
   win.opened.wait(hold, [] { return win.ready; });
   if (win.failed) {
     *error = win.error.empty() ? "unknown error" : win.error;
     *noDisplay = win.noDisplay;
     hold.unlock();
-    win.thread.join();
+    if (win.parked.load()) {
+      win.thread.detach();
+    } else {
+      win.thread.join();
+    }
     return false;
   }
   win.open = true;
@@ -442,11 +455,16 @@ void WIN_Close() {
     win.thread.detach();
     return;
   }
-  win.stop = true;
-  SDL_Event event;
-  SDL_zero(event);
-  event.type = win.wakeEvent.load();
-  SDL_PushEvent(&event);
+  {
+    // The window thread may see `stop` at its next look and quit SDL's video
+    // (and event queue) under this lock: not while the push is still inside it.
+    std::lock_guard<std::mutex> guard(PLT_SdlLock());
+    win.stop = true;
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = win.wakeEvent.load();
+    SDL_PushEvent(&event);
+  }
   win.thread.join();
   win.lost = false;
 }

@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine3d/fixed.h"
 #include "engine3d/mesh.h"
 #include "engine3d/raster.h"
 #include "engine3d/sort.h"
 #include "engine3d/transform.h"
 #include "gfx/pixel.h"
+#include "platform/types.h"
 #include "platform/vga.h"
+#include "scenes/cues.h"
 #include "scenes/scenes.h"
 #include "scenes/timeline.h"
 #include "shell/clock.h"
@@ -34,7 +37,7 @@ int32_t SCN_ComputeMaskValue(int32_t ballPhase) { return std::min(ballPhase / 10
 void SCN_ComputeFadePalette(uint32_t sinceFadeStart) {
   float f = static_cast<float>(static_cast<double>(sinceFadeStart) / 3.1);
   if (f > 90.0f) f = 90.0f;
-  const float k = static_cast<float>(std::fabs(std::sin(static_cast<double>(f + 90.0f) * kScenePi / 180.0)));
+  const float k = static_cast<float>(std::fabs(std::sin(static_cast<double>(f + 90.0f) * kShowPi / 180.0)));
   for (int i = kFadeFirst; i <= kFadeLast; ++i) {
     for (int j = 0; j < 3; ++j) {
       const int from = fadePalette1[i * 3 + j];
@@ -42,7 +45,7 @@ void SCN_ComputeFadePalette(uint32_t sinceFadeStart) {
       // Formed in double: the tiny k left at the end of the fade still pulls
       // a rising component one below its target, as it always has.
       const double value = static_cast<double>(from - to) * static_cast<double>(k) + to;
-      introPalette[i * 3 + j] = static_cast<uint8_t>(SCN_Truncate(value));
+      introPalette[i * 3 + j] = static_cast<uint8_t>(R3D_Trunc(value));
     }
   }
 }
@@ -54,7 +57,7 @@ static void driftBall() {
 }
 
 void SCN_ComposeBallFrame(int phase, int32_t ballPhase) {
-  const double s = std::sin(ballPhase * kScenePi / 180.0);
+  const double s = std::sin(ballPhase * kShowPi / 180.0);
   planeAngle = static_cast<float>(50.0 * s);
   lightPosition[0] = static_cast<float>(100.0 * s);
   lightPosition[1] = static_cast<float>(100.0 * s + 400.0);
@@ -97,7 +100,7 @@ static void runFlatField() {
   timelineStep = 2;
   ball.ballPhase = 0;
   overlayOffset = 0;
-  while (!MUS_Reached(3, 32)) {
+  while (!MUS_Reached(kCueBallFade.position, kCueBallFade.row)) {
     ball.ballPhase += 10;
     maskValue = SCN_ComputeMaskValue(ball.ballPhase);
     SCN_ComposeBallFrame(1, ball.ballPhase);
@@ -108,7 +111,7 @@ static void runFlatField() {
 static void runPaletteFade() {
   timelineStep = 3;
   const uint32_t fadeStart = frameCount;
-  while (!MUS_Reached(5, 50)) {
+  while (!MUS_Reached(kCueBallSlideOut.position, kCueBallSlideOut.row)) {
     ball.ballPhase += 10;
     SCN_ComputeFadePalette(frameCount - fadeStart);
     VGA_SetPalette(introPalette);

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine3d/fixed.h"
 #include "engine3d/mesh.h"
 #include "engine3d/transform.h"
 #include "engine3d/wire.h"
 #include "gfx/pixel.h"
+#include "platform/types.h"
 #include "platform/vga.h"
+#include "scenes/cues.h"
 #include "scenes/scenes.h"
 #include "scenes/timeline.h"
 #include "shell/clock.h"
@@ -20,7 +23,7 @@ constexpr int kFirstWireSlot = 3;
 constexpr int kWireSlots = 3;
 constexpr uint8_t kLineBackground = 255;  // background of the line frames and key of the final copy
 
-int32_t SCN_ComputeCreditsAngle(uint32_t frames) { return SCN_Truncate(frames * 1.5); }
+int32_t SCN_ComputeCreditsAngle(uint32_t frames) { return R3D_Trunc(frames * 1.5); }
 
 void SCN_SetCreditsPose(int32_t a) {
   const int32_t angles[kWireSlots][3] = {
@@ -31,11 +34,11 @@ void SCN_SetCreditsPose(int32_t a) {
   for (int k = 0; k < kWireSlots; ++k) {
     for (int j = 0; j < 3; ++j) meshSlots[kFirstWireSlot + k].angle[j] = angles[k][j];
   }
-  const double sa = std::sin(a * kScenePi / 180.0);
-  const double ca = std::cos(a * kScenePi / 180.0);
-  wireDepth[0] = SCN_Truncate((ca * 10.0 + 30.0) * 65536.0);
-  wireDepth[1] = SCN_Truncate((-sa * 10.0 + 30.0) * 65536.0);
-  wireDepth[2] = SCN_Truncate(sa * 10.0 * 65536.0);
+  const double sa = std::sin(a * kShowPi / 180.0);
+  const double ca = std::cos(a * kShowPi / 180.0);
+  wireDepth[0] = R3D_Trunc((ca * 10.0 + 30.0) * 65536.0);
+  wireDepth[1] = R3D_Trunc((-sa * 10.0 + 30.0) * 65536.0);
+  wireDepth[2] = R3D_Trunc(sa * 10.0 * 65536.0);
 }
 
 void SCN_ComposeCreditsFrame(uint32_t frames) {
@@ -65,11 +68,11 @@ void SCN_ComposeCreditsFrame(uint32_t frames) {
 void SCN_Credits() {
   timelineStep = 24;
   VGA_Present(twirlBackground);
-  SCN_WaitUntil(26, 61);
+  SCN_WaitUntil(kCueCredits.position, kCueCredits.row);
   timelineStep = 25;
   VGA_SetPalette(creditsPalette);
   currentSlot = kFirstWireSlot;
-  while (!MUS_Reached(30, 61)) {
+  while (!MUS_Reached(kCueCreditsEnd.position, kCueCreditsEnd.row)) {
     SCN_ComposeCreditsFrame(frameCount);
     VGA_Present(workA);
     MUS_PollPosition();

@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine3d/fixed.h"
 #include "engine3d/mesh.h"
 #include "engine3d/raster.h"
 #include "engine3d/sort.h"
 #include "engine3d/transform.h"
 #include "gfx/pixel.h"
+#include "platform/types.h"
 #include "platform/vga.h"
+#include "scenes/cues.h"
 #include "scenes/scenes.h"
 #include "scenes/timeline.h"
 #include "shell/clock.h"
@@ -28,16 +31,16 @@ struct Variant {
   bool zoomDrawsObject;
   bool zoomCentred;  // centred on column 75, else left edge at column 170
   Pacing zoomPacing;
-  uint32_t endPosition, endRow;  // the object scene's sync point
+  MusicCue end;                  // the object scene's sync point
   int objectPictureX;            // left edge of the natural-size picture; -1: centred on 75
   Pacing objectPacing;
 };
 
 constexpr Variant kVariants[4] = {
-    {9, 10, 0.0f, 200.0f, false, true, Pacing::PollAndWait, 8, 31, -1, Pacing::Poll},
-    {11, 12, 200.0f, 200.0f, true, false, Pacing::PollAndWait, 9, 1, 170, Pacing::Poll},
-    {14, 15, 200.0f, 500.0f, true, false, Pacing::Poll, 11, 32, 170, Pacing::PollAndWait},
-    {17, 19, 200.0f, 200.0f, true, true, Pacing::None, 13, 1, 0, Pacing::PollAndWait},
+    {9, 10, 0.0f, 200.0f, false, true, Pacing::PollAndWait, kCueObjectEnd[0], -1, Pacing::Poll},
+    {11, 12, 200.0f, 200.0f, true, false, Pacing::PollAndWait, kCueObjectEnd[1], 170, Pacing::Poll},
+    {14, 15, 200.0f, 500.0f, true, false, Pacing::Poll, kCueObjectEnd[2], 170, Pacing::PollAndWait},
+    {17, 19, 200.0f, 200.0f, true, true, Pacing::None, kCueObjectEnd[3], 0, Pacing::PollAndWait},
 };
 
 constexpr uint32_t kZoomSpan = 270;  // twice the zoom's 135 refreshes
@@ -63,19 +66,19 @@ void SCN_SetObjectCounters(const ObjectCounters& counters) { objects.counters = 
 
 void SCN_ComputeObjectOffset(int32_t swayPhase, int32_t offset[3]) {
   const double b = swayPhase;
-  const double sb = std::sin(b * kScenePi / 180.0);
-  const double cb = std::cos(b * kScenePi / 180.0);
+  const double sb = std::sin(b * kShowPi / 180.0);
+  const double cb = std::cos(b * kShowPi / 180.0);
   const double sign = sb < 0.0 ? 1.0 : 3.0;
-  offset[0] = SCN_Truncate(100.0 * cb + 100.0 * sb);
+  offset[0] = R3D_Trunc(100.0 * cb + 100.0 * sb);
   // The last two terms take b x pi directly as radians, the last unscaled.
-  offset[1] = SCN_Truncate(75.0 * std::sin(90.0 * cb * kScenePi / 180.0) + 50.0 * std::cos(b * kScenePi / 256.0) +
-                           std::sin(b * kScenePi / 200.0));
-  offset[2] = std::max(SCN_Truncate(300.0 * sb * sb * sign + 100.0), 0);
+  offset[1] = R3D_Trunc(75.0 * std::sin(90.0 * cb * kShowPi / 180.0) + 50.0 * std::cos(b * kShowPi / 256.0) +
+                           std::sin(b * kShowPi / 200.0));
+  offset[2] = std::max(R3D_Trunc(300.0 * sb * sb * sign + 100.0), 0);
 }
 
 float SCN_ComputeZoomFactor(uint32_t sinceStart) {
   const float v = static_cast<float>(2u * sinceStart);
-  return static_cast<float>(1.0 + 0.25 * std::cos(v * kScenePi / 180.0));
+  return static_cast<float>(1.0 + 0.25 * std::cos(v * kShowPi / 180.0));
 }
 
 // A picture size the buffers and the scaler can hold.
@@ -94,7 +97,7 @@ static void prepareObject(int alternation, bool inZoom) {
   c.swayPhase += 1;
   lightPosition[0] = inZoom ? variant.zoomLightX : variant.objectLightX;
   lightPosition[1] = 300.0f;
-  lightPosition[2] = static_cast<float>(-1000.0 - 500.0 * std::sin(c.lightPhase * kScenePi / 180.0));
+  lightPosition[2] = static_cast<float>(-1000.0 - 500.0 * std::sin(c.lightPhase * kShowPi / 180.0));
   if (firstScene) {
     c.lightPhase += 1;
   } else {
@@ -168,8 +171,8 @@ void SCN_ComposeZoomFrame(int alternation, uint32_t sinceStart) {
   std::memcpy(workB, backdrop, kFrameBytes);
   const int32_t width = zoomWidth[n];
   const int32_t height = zoomHeight[n];
-  const int32_t w = SCN_Truncate(static_cast<double>(width) * m);
-  const int32_t h = SCN_Truncate(static_cast<double>(height) * m);
+  const int32_t w = R3D_Trunc(static_cast<double>(width) * m);
+  const int32_t h = R3D_Trunc(static_cast<double>(height) * m);
   // A scaled picture larger than the frame is clipped by the copy below;
   // only one too large for the whole block is left out.
   const int64_t scaledBytes = static_cast<int64_t>(w) * h;
@@ -220,7 +223,7 @@ int SCN_RunFadeInSteps(void (*step)(const uint8_t* palette)) {
   float f = 0.0f;
   while (f <= 1.0f) {
     for (int i = 0; i < kPaletteBytes; ++i) {
-      workPalette[i] = static_cast<uint8_t>(SCN_Truncate(static_cast<double>(objectPalette[i]) * f));
+      workPalette[i] = static_cast<uint8_t>(R3D_Trunc(static_cast<double>(objectPalette[i]) * f));
     }
     step(workPalette);
     ++steps;
@@ -242,7 +245,7 @@ void SCN_BackgroundFadeIn() {
   R3D_ResetPlane();
   currentSlot = 1;
   textureIndex = 1;
-  SCN_WaitUntil(6, 20);
+  SCN_WaitUntil(kCueZooms.position, kCueZooms.row);
 }
 
 void SCN_ZoomAndObject(int alternation) {
@@ -274,7 +277,7 @@ void SCN_ZoomAndObject(int alternation) {
     MUS_PollPosition();
     CLK_WaitNextFrame();
   }
-  while (!MUS_Reached(variant.endPosition, variant.endRow)) {
+  while (!MUS_Reached(variant.end.position, variant.end.row)) {
     SCN_ComposeObjectFrame(alternation);
     VGA_Present(workA);
     pace(variant.objectPacing);

@@ -3,7 +3,6 @@
 // counters given, so that a frame can be built without the loop around it.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
 void SCN_IntroScroll();
@@ -13,18 +12,6 @@ void SCN_ZoomAndObject(int alternation);  // 1..4
 void SCN_Totem();
 void SCN_Twirl();
 [[noreturn]] void SCN_Credits();
-
-// Every degree-to-radian conversion of the scenes uses this stored value.
-constexpr double kScenePi = 3.141592654;
-
-// Truncation toward zero that saturates out-of-range values at the int32
-// limits and maps NaN to 0, so that no conversion is undefined.
-inline int32_t SCN_Truncate(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
 
 // Intro scroll: the overlay offset for a reading `sinceStart` refreshes
 // after the scene began, and the frame at that offset, composed in workA.

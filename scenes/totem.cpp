@@ -6,9 +6,12 @@
 #include <cstring>
 #include <utility>
 
+#include "engine3d/fixed.h"
 #include "gfx/flc.h"
 #include "gfx/pixel.h"
+#include "platform/types.h"
 #include "platform/vga.h"
+#include "scenes/cues.h"
 #include "scenes/scenes.h"
 #include "scenes/timeline.h"
 #include "scenes/totem.h"
@@ -28,15 +31,15 @@ void TOT_SetModelPositions() {
   // The ring's angles as stored, not 2 pi / 3 and 4 pi / 3 in full.
   static const double kRingAngle[3] = {0.0, 2.094395102666667, 4.188790205333334};
   for (int i = 0; i < 3; ++i) {
-    totemPoints[i].x = SCN_Truncate(70.0 * std::sin(kRingAngle[i]));
+    totemPoints[i].x = R3D_Trunc(70.0 * std::sin(kRingAngle[i]));
     totemPoints[i].y = 0;
-    totemPoints[i].z = SCN_Truncate(70.0 * std::cos(kRingAngle[i]));
+    totemPoints[i].z = R3D_Trunc(70.0 * std::cos(kRingAngle[i]));
   }
   totemPoints[kWindowItem].x = totemPoints[kWindowItem].y = totemPoints[kWindowItem].z = 1;
 }
 
 void TOT_RotatePoints() {
-  const auto radians = [](int32_t degrees) { return degrees * kScenePi / 180.0; };
+  const auto radians = [](int32_t degrees) { return degrees * kShowPi / 180.0; };
   const double sT = static_cast<float>(std::sin(radians(tiltAngle)));
   const double cT = static_cast<float>(std::cos(radians(tiltAngle)));
   const double sS = static_cast<float>(std::sin(radians(spinAngle)));
@@ -54,7 +57,7 @@ void TOT_RotatePoints() {
     int32_t* rotated[3] = {&p.rx, &p.ry, &p.rz};
     for (int r = 0; r < 3; ++r) {
       const float dot = static_cast<float>(m[r][0] * p.x + m[r][1] * p.y + m[r][2] * p.z);
-      *rotated[r] = SCN_Truncate(dot);
+      *rotated[r] = R3D_Trunc(dot);
     }
   }
 }
@@ -85,20 +88,13 @@ void TOT_ProjectAndSort() {
 }
 
 int32_t SCN_AdvanceTotemStage(uint32_t position, uint32_t row, int32_t stage) {
-  struct Event {
-    uint32_t position, minRow;
-    int32_t stage;
-  };
-  static const Event kEvents[] = {
-      {14, 0, 1}, {14, 31, 2}, {15, 0, 3}, {15, 31, 4}, {19, 0, 3}, {19, 31, 2}, {20, 0, 1}, {20, 31, 0},
-  };
-  for (const Event& e : kEvents) {
-    if (position == e.position && row >= e.minRow) stage = e.stage;
+  for (const TotemStageCue& cue : kTotemStageCues) {
+    if (position == cue.at.position && row >= cue.at.row) stage = cue.stage;
   }
   return stage;
 }
 
-int32_t SCN_ComputeFigureZoom(int32_t depth) { return SCN_Truncate(((depth + 200) / 2.5) * 65536.0 / 100.0); }
+int32_t SCN_ComputeFigureZoom(int32_t depth) { return R3D_Trunc(((depth + 200) / 2.5) * 65536.0 / 100.0); }
 
 // Copies a width x height block of `source` (row stride `stride`, block
 // starting at column sourceX, row sourceY) into workA with its top-left
@@ -157,10 +153,10 @@ void SCN_Totem() {
   TOT_SetModelPositions();
   VGA_SetPalette(totemPalette);
   VGA_Present(totemBackground);
-  SCN_WaitUntil(14, 1);
+  SCN_WaitUntil(kCueTotem.position, kCueTotem.row);
   int32_t stage = 0;
   uint32_t animStart = frameCount;
-  while (!MUS_Reached(21, 1)) {
+  while (!MUS_Reached(kCueTotemEnd.position, kCueTotemEnd.row)) {
     spinAngle = static_cast<int32_t>(2u * frameCount.load());
     float t = static_cast<float>((frameCount - animStart) >> 1);
     if (t > static_cast<float>(kAnimationLastFrame)) {

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "engine3d/fixed.h"
+#include "platform/types.h"
 #include "platform/vga.h"
+#include "scenes/cues.h"
 #include "scenes/scenes.h"
 #include "scenes/timeline.h"
 #include "shell/clock.h"
@@ -52,11 +54,11 @@ static struct {
 } twirl;
 
 int32_t SCN_ComputeTwirlSpin(uint32_t sinceStart, uint32_t position) {
-  if (position <= 23) return static_cast<int32_t>(sinceStart);
-  return SCN_Truncate(sinceStart * 0.5);
+  if (position < kTwirlHalfSpinPosition) return static_cast<int32_t>(sinceStart);
+  return R3D_Trunc(sinceStart * 0.5);
 }
 
-int SCN_SelectTwirlVariant(uint32_t position) { return position <= 22 ? 1 : 2; }
+int SCN_SelectTwirlVariant(uint32_t position) { return position < kTwirlSecondVariantPosition ? 1 : 2; }
 
 // S[a + b] for any integers a and b, the remainder taken in 0..255 (the sum
 // is formed modulo 2^32, which keeps its low 8 bits exact for any spin).
@@ -132,7 +134,7 @@ static void layOver(const uint8_t* __restrict mapped, const uint8_t* __restrict 
 }
 
 void SCN_ComposeTwirlFrame(int variant, int32_t spin) {
-  const int32_t amplitude = SCN_Truncate(std::sin(spin * kScenePi / 180.0) * 0.9 * 65536.0);
+  const int32_t amplitude = R3D_Trunc(std::sin(spin * kShowPi / 180.0) * 0.9 * 65536.0);
   computeCoefficients(variant, spin, amplitude);
   if (!twirl.ringsBuilt) buildRings();
   std::memcpy(twirl.star, twirlStar, kFrameBytes);
@@ -149,9 +151,9 @@ void SCN_Twirl() {
   std::memset(twirlBackground, 0, kBandBytes);
   std::memset(twirlBackground + kFrameBytes - kBandBytes, 0, kBandBytes);
   VGA_Present(twirlBackground);
-  SCN_WaitUntil(21, 40);
+  SCN_WaitUntil(kCueTwirl.position, kCueTwirl.row);
   const uint32_t twirlStart = frameCount;
-  while (!MUS_Reached(25, 50)) {
+  while (!MUS_Reached(kCueTwirlEnd.position, kCueTwirlEnd.row)) {
     const uint32_t position = playPosition.position;
     SCN_ComposeTwirlFrame(SCN_SelectTwirlVariant(position), SCN_ComputeTwirlSpin(frameCount - twirlStart, position));
     VGA_Present(workA);

@@ -50,10 +50,11 @@ for source in fuzz/*.cpp; do fuzzers+=("$(basename "$source" .cpp)"); done
 cmake --build build-fuzz -j"$jobs" --target "${fuzzers[@]}"
 pids=()
 for name in "${fuzzers[@]}"; do
+  # Starts from the repository's corpus; new finds go to the build tree only.
   corpus="$PWD/build-fuzz/corpus-$name"
   mkdir -p "$corpus"
-  build-fuzz/"$name" -max_total_time=30 -rss_limit_mb=2048 "$corpus" \
-    >"build-fuzz/$name.log" 2>&1 &
+  build-fuzz/"$name" -max_total_time=30 -max_len=16384 -rss_limit_mb=2048 -artifact_prefix="$PWD/build-fuzz/$name-" \
+    "$corpus" "$PWD/fuzz/corpus/${name#fuzz_}" >"build-fuzz/$name.log" 2>&1 &
   pids+=($!)
 done
 failed=0

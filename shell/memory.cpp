@@ -13,6 +13,7 @@
 #include "engine3d/transform.h"
 #include "platform/files.h"
 #include "shell/exit.h"
+#include "shell/manifest.h"
 
 uint8_t* workA = nullptr;
 uint8_t* workB = nullptr;
@@ -49,7 +50,6 @@ int32_t sineByY[256][200];
 int32_t zoomWidth[4];
 int32_t zoomHeight[4];
 
-constexpr double kPi = 3.141592654;
 constexpr int kWorkBlockBytes = 3 * kFrameBytes;  // 200 rows of margin before and after the frame
 
 // Zero-filled so that a run never depends on what the heap held before.
@@ -105,7 +105,7 @@ void DEMO_FillRowOffset() {
 
 void DEMO_ComputeTables() {
   for (int i = 0; i < 256; ++i) {
-    sineTable[i] = static_cast<int32_t>(std::sin(i * kPi * 0.0078125) * 256.0);
+    sineTable[i] = static_cast<int32_t>(std::sin(i * kShowPi * 0.0078125) * 256.0);
   }
   for (int i = 0; i < 256; ++i) {
     for (int x = 0; x < 320; ++x) sineByX[i][x] = (x - 160) * sineTable[i];
@@ -138,6 +138,6 @@ void DEMO_BuildTables() {
   DEMO_ComputeTables();
   // Levels are kept as read: one above 63 makes the lit filler read a later
   // colour's row of the shade table, which it indexes within its 64 KB.
-  ReadTable("data\\light.raw", lightMap);
-  ReadTable("data\\use.fix", shadeTable);
+  ReadTable(kLightMapFile, lightMap);
+  ReadTable(kShadeTableFile, shadeTable);
 }

@@ -39,8 +39,15 @@ static const char kUsage[] =
     "  --audio-out FILE    the rendered music as a WAV file\n"
     "  --keys TICK:KEY,... key presses at given ticks (KEY: a character,\n"
     "                      esc, enter or space)\n"
+    "  --video-out FILE    the show with its music as one video file: .mkv\n"
+    "                      (lossless FFV1 and FLAC), .mp4 (H.264 and AAC) or\n"
+    "                      .webm (VP9 and Opus)\n"
+    "  --video-size WxH    its picture size (default 1440x1080, sharp 4:3)\n"
+    "  --video-fps 70|60   one frame per tick (70, the default), or at 60 the\n"
+    "                      latest tick at each frame's time\n"
     "  --to NAME|TICK      end just before that scene or tick (with --from:\n"
     "                      record only that window of the show)\n"
+    "\n"
     "Options taking a value also take it as --option=VALUE.\n"
     "\n"
     "Keys during the show: any key ends it at four points between scenes,\n"
@@ -77,6 +84,21 @@ static bool ParseKeys(std::string_view list, std::vector<ScheduledKey>* keys) {
     if (*end != '\0' || value > 0xFFFFFFFFul || code < 0) return false;
     keys->push_back({static_cast<uint32_t>(value), code});
   }
+  return true;
+}
+
+// "WIDTHxHEIGHT": even sides (the video codecs halve the colour planes),
+// from the show's own size up to 8K.
+static bool ParseSize(const char* text, int* width, int* height) {
+  char* end = nullptr;
+  long w = std::strtol(text, &end, 10);
+  if (end == text || *end != 'x') return false;
+  const char* second = end + 1;
+  long h = std::strtol(second, &end, 10);
+  if (end == second || *end != '\0') return false;
+  if (w < 320 || h < 200 || w > 7680 || h > 4320 || w % 2 || h % 2) return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
   return true;
 }
 
@@ -130,6 +152,8 @@ constexpr OptionSpec kOptionSpecs[] = {
     {"--to", Takes::Value, true},           {"--frame-log", Takes::Value, true},
     {"--frames", Takes::Value, true},       {"--frame-every", Takes::Value, true},
     {"--audio-out", Takes::Value, true},    {"--keys", Takes::Value, true},
+    {"--video-out", Takes::Value, true},    {"--video-size", Takes::Value, true},
+    {"--video-fps", Takes::Value, true},
 };
 }  // namespace
 
@@ -142,6 +166,8 @@ static const OptionSpec* FindOption(std::string_view name) {
 
 bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCode) {
   *exitCode = 0;
+  std::error_code noDirectory;
+  options->startDirectory = std::filesystem::current_path(noDirectory).string();
   std::string headlessOnly;  // the first option given that needs --headless
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -219,11 +245,23 @@ bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCod
       options->platform.audioOut = Absolute(text.c_str());
     } else if (name == "--keys") {
       if (!ParseKeys(value, &options->platform.keys)) return Fail("bad --keys list ", value, exitCode);
+    } else if (name == "--video-out") {
+      options->videoOut = Absolute(text.c_str());
+    } else if (name == "--video-size") {
+      if (!ParseSize(text.c_str(), &options->videoWidth, &options->videoHeight)) {
+        return Fail("--video-size takes WIDTHxHEIGHT, even numbers from 320x200 to 7680x4320, not ", value,
+                    exitCode);
+      }
+    } else if (name == "--video-fps") {
+      if (value != "70" && value != "60") return Fail("--video-fps takes 70 or 60, not ", value, exitCode);
+      options->videoFps = value == "70" ? 70 : 60;
     }
   }
   // The window says whose data it shows.
-  options->platform.windowTitle =
-      "demo \u2014 " + Absolute(options->directory.empty() ? "." : options->directory.c_str());
+  std::string dataDirectory =
+      std::filesystem::absolute(options->directory.empty() ? "." : options->directory).lexically_normal().string();
+  if (dataDirectory.size() > 1 && dataDirectory.back() == '/') dataDirectory.pop_back();
+  options->platform.windowTitle = "demo \u2014 " + dataDirectory;
   if (!headlessOnly.empty() && !options->platform.headless) {
     return Fail(headlessOnly.c_str(), " needs --headless", exitCode);
   }

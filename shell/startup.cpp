@@ -16,11 +16,10 @@
 #include "shell/assets.h"
 #include "shell/clock.h"
 #include "shell/exit.h"
+#include "shell/manifest.h"
 #include "shell/memory.h"
 
 static int32_t refreshPeriod = 0;
-
-constexpr char kMusicFile[] = "SAD.XM";
 
 // The kit's own line first; then which file was looked for and why it could
 // not be read, and, when it is not there at all, how to make a data set.

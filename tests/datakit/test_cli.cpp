@@ -232,6 +232,29 @@ TEST(KIT_Check, AcceptsTheKitsOwnDataSet) {
   EXPECT_NE(result.out.find("6 meshes, 2 tables, music ("), std::string::npos) << result.out;
 }
 
+// The check holds a palette picture to the room the loader gives it: the
+// scratch frame and the 200 rows of margin after it.
+TEST(KIT_Check, GivesAPalettePictureTheLoadersScratchRoom) {
+  struct Case {
+    int height;
+    bool usable;
+  } cases[] = {{300, true}, {400, true}, {401, false}};
+  for (const Case& c : cases) {
+    test::ScratchDir scratch;
+    std::string dir = CopyOfKitData(scratch);
+    test::WriteFile(dir + "/data/pal1.pcx", Pcx256(320, c.height, [](int x, int) { return static_cast<uint8_t>(x); }));
+    test::RunResult result = Kit({"check", dir});
+    EXPECT_EQ(result.exitCode, c.usable ? 0 : 1) << c.height << "\n" << result.out;
+    std::vector<std::string> errors = LinesStartingWith(result.out, "error: ");
+    if (c.usable) {
+      EXPECT_TRUE(errors.empty()) << c.height << "\n" << result.out;
+    } else {
+      ASSERT_EQ(errors.size(), 1u) << result.out;
+      EXPECT_NE(errors[0].find("decodes to 128320 bytes; its buffer holds 128000"), std::string::npos) << errors[0];
+    }
+  }
+}
+
 TEST(KIT_Check, NamesEachDamage) {
   struct Damage {
     const char* what;

@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "engine3d/mesh.h"
+#include "platform/files.h"
+#include "shell/manifest.h"
 #include "support/test_support.h"
 #include "tools/datakit/kit.h"
 
@@ -18,27 +21,21 @@ namespace {
 
 struct KitMesh {
   int slot;
-  const char* name;
   double minRadius, maxRadius;  // units, after preparation
 };
 
 const KitMesh kMeshes[] = {
-    {0, "kugle.asc", 40, 60},   {1, "indiobj1.asc", 60, 100}, {2, "indiobj2.asc", 60, 100},
-    {3, "loud.asc", 150, 225},  {4, "spray.asc", 150, 225},  {5, "keyb.asc", 150, 205},
+    {0, 40, 60}, {1, 60, 100}, {2, 60, 100}, {3, 150, 225}, {4, 150, 225}, {5, 150, 205},
 };
 
-void Prepare(int slot) {
-  if (slot <= 2) {
-    R3D_CentreOnMean();
-    if (slot > 0) R3D_SphereMap();
-    R3D_ComputeNormals();
-    if (slot == 1) R3D_ScaleObject(0.5f, 0.5f, 0.5f);
-    if (slot == 2) R3D_ScaleObject(3.0f, 3.0f, 3.0f);
-  } else {
-    R3D_CentreOnBounds();
-    R3D_ComputeNormals();
-  }
+// The show's manifest entry for a slot: its file and its preparation.
+const MeshAsset& AssetOf(const KitMesh& m) {
+  for (const MeshAsset& asset : kMeshAssets)
+    if (asset.slot == m.slot) return asset;
+  throw std::logic_error("no mesh of the manifest goes to slot " + std::to_string(m.slot));
 }
+
+std::string HostName(const KitMesh& m) { return FIL_HostName(AssetOf(m).storedName); }
 
 class KitMeshes : public ::testing::Test {
  protected:
@@ -64,10 +61,10 @@ class KitMeshes : public ::testing::Test {
     std::filesystem::current_path(saved_);
   }
   static const MeshSlot& Load(const KitMesh& m) {
+    const MeshAsset& asset = AssetOf(m);
     currentSlot = m.slot;
-    std::string stored = std::string("data\\") + m.name;
-    EXPECT_TRUE(R3D_LoadAsc(stored.c_str(), m.slot <= 2)) << m.name;
-    Prepare(m.slot);
+    EXPECT_TRUE(R3D_LoadAsc(asset.storedName, asset.projected)) << asset.storedName;
+    EXPECT_TRUE(DEMO_PrepareMesh(asset)) << asset.storedName;
     return meshSlots[m.slot];
   }
   static test::ScratchDir* dir_;
@@ -80,9 +77,9 @@ TEST_F(KitMeshes, SameBytesOnEveryRun) {
   test::ScratchDir again;
   ASSERT_TRUE(KIT_WriteMeshes(again.path()));
   for (const KitMesh& m : kMeshes) {
-    std::vector<uint8_t> first = test::ReadFile(dir_->file(std::string("data/") + m.name));
-    EXPECT_FALSE(first.empty()) << m.name;
-    EXPECT_EQ(first, test::ReadFile(again.file(std::string("data/") + m.name))) << m.name;
+    std::vector<uint8_t> first = test::ReadFile(dir_->file(HostName(m)));
+    EXPECT_FALSE(first.empty()) << HostName(m);
+    EXPECT_EQ(first, test::ReadFile(again.file(HostName(m)))) << HostName(m);
   }
   std::string column = test::ReadText(dir_->file("data/indiobj1.asc"));
   EXPECT_NE(column.find("Mapped Vertex list:"), std::string::npos);
@@ -90,7 +87,7 @@ TEST_F(KitMeshes, SameBytesOnEveryRun) {
 
 TEST_F(KitMeshes, LoadFaceOutwardAndFitTheirScenes) {
   for (const KitMesh& m : kMeshes) {
-    SCOPED_TRACE(m.name);
+    SCOPED_TRACE(HostName(m));
     const MeshSlot& s = Load(m);
     ASSERT_GT(s.faceCount, 50);
     if (m.slot <= 2) {
@@ -138,7 +135,7 @@ TEST_F(KitMeshes, LoadFaceOutwardAndFitTheirScenes) {
 TEST_F(KitMeshes, WireframesFlagOutlinesButNotDiagonals) {
   for (const KitMesh& m : kMeshes) {
     if (m.slot < 3) continue;
-    SCOPED_TRACE(m.name);
+    SCOPED_TRACE(HostName(m));
     const MeshSlot& s = Load(m);
     std::map<std::pair<int, int>, std::vector<std::pair<int, bool>>> edges;
     int flagged = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "scenes/cues.h"
 #include "support/test_support.h"
 #include "tools/datakit/kit.h"
 #include "tools/datakit/synth.h"
@@ -26,11 +27,16 @@ struct Cue {
   int position, row;
 };
 
-// Every point the show's timeline waits for or ends a scene on, in order.
-const Cue kCues[] = {{3, 32},  {5, 50},  {6, 20},  {8, 31},  {9, 1},   {11, 32}, {13, 1},  {14, 1},
-                     {14, 31}, {15, 0},  {15, 31}, {19, 0},  {19, 31}, {20, 0},  {20, 31}, {21, 1},
-                     {21, 40}, {23, 0},  {24, 0},  {25, 50}, {26, 61}, {30, 61}};
-constexpr Cue kCreditsEnd = {30, 61};
+Cue FromShow(const MusicCue& cue) { return {static_cast<int>(cue.position), static_cast<int>(cue.row)}; }
+
+// Every point the show's timeline waits for or ends a scene on, in order:
+// the show's own cue table.
+const std::vector<Cue> kCues = [] {
+  std::vector<Cue> cues;
+  for (const MusicCue& cue : kShowCues) cues.push_back(FromShow(cue));
+  return cues;
+}();
+const Cue kCreditsEnd = FromShow(kCueCreditsEnd);
 
 // The show's test: position and row compared separately.
 bool Reached(int position, int row, const Cue& cue) { return position >= cue.position && row >= cue.row; }

@@ -11,6 +11,7 @@
 
 #include "gfx/flc.h"
 #include "gfx/pcx.h"
+#include "shell/manifest.h"
 #include "support/test_support.h"
 #include "tools/datakit/art.h"
 #include "tools/datakit/kit.h"
@@ -67,41 +68,34 @@ class KIT_Pictures : public ::testing::Test {
 test::ScratchDir* KIT_Pictures::dir = nullptr;
 std::filesystem::path KIT_Pictures::oldCwd;
 
+// Every picture of the manifest is written, loads into the room its buffer
+// has, and has the size its use asks for.
 TEST_F(KIT_Pictures, EveryPictureLoadsWithinItsBuffer) {
-  struct Case {
-    const char* name;  // as the show stores it
-    size_t capacity;
-    int exactWidth, exactHeight;  // 0: any up to the capacity
-  };
-  std::vector<Case> cases = {
-      {"data\\twirl\\stjerne.pcx ", 64000, 320, 200}, {"data\\twirl\\baggrund.pcx", 64000, 320, 200},
-      {"data\\twirl\\pal4.pcx    ", 76800, 0, 0},     {"data\\gul.pcx     ", 65536, 256, 256},
-      {"data\\bl\x86.pcx     ", 65536, 256, 256},     {"data\\baggrund.pcx", 64000, 320, 200},
-      {"data\\pal5.pcx    ", 76800, 0, 0},            {"data\\pal2.pcx    ", 76800, 0, 0},
-      {"data\\totemdel\\backgrnd.pcx", 76800, 320, 0}, {"data\\totemdel\\indianer.pcx", 76800, 320, 0},
-      {"data\\credz.pcx             ", 64000, 320, 200}, {"data\\totemdel\\pal3.pcx    ", 76800, 0, 0},
-      {"data\\start2.pcx", 76800, 320, 240},          {"data\\pal1.pcx", 76800, 0, 0},
-      {"data\\fade1.pcx", 64000, 320, 200},           {"data\\fade2.pcx", 64000, 320, 200},
-  };
-  std::vector<std::string> bookNames;
-  for (int k = 0; k < 25; ++k) {
-    char name[24];
-    std::snprintf(name, sizeof name, "data\\pic000%02d.pcx", k);
-    bookNames.push_back(name);
-  }
-  for (const std::string& name : bookNames) cases.push_back({name.c_str(), 76800, 320, 0});
-  for (const Case& c : cases) {
-    Picture p = Load(c.name, c.capacity);
-    if (c.exactWidth) {
-      EXPECT_EQ(p.width, c.exactWidth) << c.name;
-    }
-    if (c.exactHeight) {
-      EXPECT_EQ(p.height, c.exactHeight) << c.name;
-    } else if (c.exactWidth == 320) {
-      EXPECT_GE(p.height, 200) << c.name;
+  for (const PictureAsset& asset : kPictureAssets) {
+    Picture p = Load(asset.storedName, asset.capacity);
+    switch (asset.use) {
+      case PictureUse::kExactScreen:
+        EXPECT_EQ(p.width, 320) << asset.storedName;
+        EXPECT_EQ(p.height, 200) << asset.storedName;
+        break;
+      case PictureUse::kTexture:
+        EXPECT_EQ(p.width, 256) << asset.storedName;
+        EXPECT_EQ(p.height, 256) << asset.storedName;
+        break;
+      case PictureUse::kFrame:
+      case PictureUse::kWidth320:
+      case PictureUse::kFigures:
+        EXPECT_EQ(p.width, 320) << asset.storedName;
+        EXPECT_GE(p.height, 200) << asset.storedName;
+        break;
+      case PictureUse::kPalette:
+      case PictureUse::kZoomCentre:
+      case PictureUse::kZoomAt170:
+      case PictureUse::kZoomAt0:
+        EXPECT_GT(p.width, 0) << asset.storedName;  // the zooms' places: the next test
+        break;
     }
   }
-  EXPECT_EQ(cases.size(), 41u);  // with the four zoom pictures below: the 45 of the manifest
 }
 
 TEST_F(KIT_Pictures, ZoomPicturesFitTheirPlacesOverTheBackdrop) {

@@ -20,12 +20,15 @@ static std::string_view IncludedHeader(std::string_view line) {
 
 static bool Forbidden(std::string_view header) {
   return header.substr(0, 3) == "SDL" || header == "xmp.h" || header == "curses.h" || header == "ncurses.h" ||
-         header == "termios.h" || header == "sys/ioctl.h";
+         header == "termios.h" || header == "sys/ioctl.h" || header.substr(0, 5) == "libav" ||
+         header.substr(0, 5) == "libsw";  // FFmpeg's libraries
 }
 
 TEST(Layout, OnlyThePlatformIncludesSystemLibraries) {
   ASSERT_TRUE(Forbidden(IncludedHeader("#include <SDL.h>")));
   ASSERT_TRUE(Forbidden(IncludedHeader("  #  include \"termios.h\"")));
+  ASSERT_TRUE(Forbidden(IncludedHeader("#include <libavcodec/avcodec.h>")));
+  ASSERT_TRUE(Forbidden(IncludedHeader("#include <libswresample/swresample.h>")));
   ASSERT_FALSE(Forbidden(IncludedHeader("#include <cstdio>")));
   int files = 0;
   for (const char* room : {"shell", "gfx", "engine3d", "scenes", "capture"}) {

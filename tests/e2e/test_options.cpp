@@ -16,6 +16,8 @@ TEST(Options, HelpVersionAndMistakes) {
       {{"--version"}, 0, "demo 1.0", ""},
       {{"--bogus"}, 2, "", "unknown option --bogus"},
       {{"--pace", "sometimes"}, 2, "", "--pace takes refresh or free"},
+      {{"--scale", "big"}, 2, "", "--scale takes sharp, pixel or smooth, not big"},
+      {{"--scale"}, 2, "", "missing value for --scale"},
       {{"-h"}, 0, "--headless", ""},
       {{"--frame-log", "x.tsv"}, 2, "", "--frame-log needs --headless"},
       {{"--to", "twirl"}, 2, "", "--to needs --headless"},

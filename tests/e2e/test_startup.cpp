@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -131,6 +132,39 @@ TEST(Startup, TableAndAnimationMessagesGiveTheRealReason) {
     test::RunResult run = data.Start();
     EXPECT_EQ(run.exitCode, 1) << c.file << ": a failed start of the show's own ends with 1";
     EXPECT_EQ(run.out, kStartupLines + c.message) << c.file;
+  }
+}
+
+// A 256-colour picture of one colour, run-length encoded row by row.
+std::vector<uint8_t> PlainPicture(int width, int height) {
+  std::vector<uint8_t> bytes(128, 0);
+  bytes[0] = 10, bytes[1] = 5, bytes[2] = 1, bytes[3] = 8, bytes[65] = 1;
+  bytes[8] = static_cast<uint8_t>(width - 1), bytes[9] = static_cast<uint8_t>((width - 1) >> 8);
+  bytes[10] = static_cast<uint8_t>(height - 1), bytes[11] = static_cast<uint8_t>((height - 1) >> 8);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; x += 63) {
+      bytes.push_back(static_cast<uint8_t>(0xC0 | std::min(63, width - x)));
+      bytes.push_back(7);
+    }
+  }
+  bytes.push_back(0x0C);
+  bytes.resize(bytes.size() + 768, 100);
+  return bytes;
+}
+
+// A palette picture is decoded into a work frame and may run on into the 200
+// rows of margin after it, but no further.
+TEST(Startup, PalettePicturesHaveTheScratchFrameAndItsMargin) {
+  struct Case {
+    int height;
+    std::string message;
+  } cases[] = {{300, ""}, {400, ""}, {401, ".pcx file not found\n"}};
+  for (const Case& c : cases) {
+    DataCopy data;
+    test::WriteFile(data.dir.file("data/pal1.pcx"), PlainPicture(320, c.height));
+    test::RunResult run = data.Start();
+    EXPECT_EQ(run.exitCode, 0) << c.height;
+    EXPECT_EQ(run.out, kStartupLines + c.message) << c.height;
   }
 }
 

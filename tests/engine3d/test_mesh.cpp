@@ -33,6 +33,7 @@ class AscReader : public ::testing::Test {
     return ok;
   }
   const MeshSlot& slot() const { return meshSlots[7]; }
+  const test::ScratchDir& dir() const { return dir_; }
 
  private:
   test::ScratchDir dir_;
@@ -130,6 +131,21 @@ TEST_F(AscReader, MissingFileCannotBeOpened) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(R3D_LoadAsc("data\\absent.asc", true));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening file. 1\n");
+}
+
+// The file's size is checked before it is read: past 16 MiB the reader says
+// it cannot open it, at 16 MiB it reads it (zeros after the mesh are blanks
+// to nobody, so the header scan runs into them and fails as usual).
+TEST_F(AscReader, FilesLongerThanTheLimitCannotBeOpened) {
+  for (uintmax_t size : {uintmax_t{kMaxAscBytes} + 1, uintmax_t{kMaxAscBytes}}) {
+    std::string printed;
+    test::WriteFile(dir().file("data/mesh.asc"), std::string(kPlain));
+    std::filesystem::resize_file(dir().file("data/mesh.asc"), size);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(R3D_LoadAsc("data\\mesh.asc", true), size <= kMaxAscBytes) << size;
+    printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, size <= kMaxAscBytes ? "" : "Error opening file. 1\n") << size;
+  }
 }
 
 TEST_F(AscReader, LimitsApplyOnlyToProjectedSlots) {

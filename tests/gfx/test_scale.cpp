@@ -34,7 +34,7 @@ TEST(SCL_ScaleRgb, WholeMultiplesAreExactBlocks) {
     SharpScaler scaler;
     ASSERT_TRUE(SCL_Plan(c.width, c.height, &scaler));
     Words out(static_cast<size_t>(c.width) * c.height);
-    SCL_ScaleRgb(&scaler, source.data(), out.data());
+    SCL_ScaleRgb(&scaler, source.data(), out.data(), c.width);
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x)
         ASSERT_EQ(out[y * c.width + x], source[(y / c.blockY) * kScreenWidth + x / c.blockX])
@@ -56,7 +56,7 @@ TEST(SCL_ScaleRgb, BlendsOnlyAcrossBlockEdges) {
   EXPECT_EQ(scaler.wholeX, 4);
   EXPECT_EQ(scaler.wholeY, 5);
   Words out(1440 * 1080);
-  SCL_ScaleRgb(&scaler, source.data(), out.data());
+  SCL_ScaleRgb(&scaler, source.data(), out.data(), 1440);
   auto blendedRuns = [&](int count, int stride, int* blended) {
     int run = 0, longest = 0;
     for (int i = 0; i < count; ++i) {
@@ -83,7 +83,7 @@ TEST(SCL_ScaleRgb, BlendsOnlyAcrossBlockEdges) {
     SharpScaler other;
     ASSERT_TRUE(SCL_Plan(w, h, &other));
     Words scaled(static_cast<size_t>(w) * h);
-    SCL_ScaleRgb(&other, flat.data(), scaled.data());
+    SCL_ScaleRgb(&other, flat.data(), scaled.data(), w);
     for (uint32_t word : scaled) ASSERT_EQ(word, 0xFF123456u) << w << "x" << h;
   }
 }
@@ -105,7 +105,28 @@ TEST(SCL_ScaleIndexed, ColoursComeThroughTheDac) {
   SharpScaler scaler;
   ASSERT_TRUE(SCL_Plan(1600, 1200, &scaler));
   Words out(1600 * 1200);
-  SCL_ScaleIndexed(&scaler, pixels.data(), dac.data(), out.data());
+  SCL_ScaleIndexed(&scaler, pixels.data(), dac.data(), out.data(), 1600);
   EXPECT_EQ(out[0], 0xFFFF0082u);
   EXPECT_EQ(out[1599], 0xFF04080Cu);
+}
+
+// A plane of bytes (a video's luma or chroma) is scaled exactly as each
+// channel of the words, and rows land `stride` apart.
+TEST(SCL_ScalePlane, MatchesEachChannelOfTheWords) {
+  const Words source = Checker();
+  std::vector<uint8_t> red(kFrameBytes);
+  for (int i = 0; i < kFrameBytes; ++i) red[i] = Channel(source[i], 16);
+  for (auto [w, h] : {std::pair{1440, 1080}, std::pair{720, 540}, std::pair{333, 211}}) {
+    SharpScaler scaler;
+    ASSERT_TRUE(SCL_Plan(w, h, &scaler));
+    Words words(static_cast<size_t>(w) * h);
+    SCL_ScaleRgb(&scaler, source.data(), words.data(), w);
+    const int stride = w + 7;
+    std::vector<uint8_t> plane(static_cast<size_t>(stride) * h, 0xEE);
+    SCL_ScalePlane(&scaler, red.data(), plane.data(), stride);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) ASSERT_EQ(plane[y * stride + x], Channel(words[y * w + x], 16)) << x << "," << y;
+      for (int x = w; x < stride; ++x) ASSERT_EQ(plane[y * stride + x], 0xEE) << "padding at row " << y;
+    }
+  }
 }

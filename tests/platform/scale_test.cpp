@@ -2,6 +2,7 @@
 // and where sharp and smooth blend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -138,6 +139,28 @@ TEST(SCL_Draw, SmoothBlendsFarMoreThanSharp) {
     return soft;
   };
   int smooth = softCount(ScaleMode::Smooth), sharp = softCount(ScaleMode::Sharp);
+  // A blend of two colours stays opaque and lies between them in every channel.
+  Source twoTone;
+  twoTone.colours[0] = 0xFF102030u;
+  twoTone.colours[255] = 0xFFF0E0D1u;
+  for (ScaleMode mode : {ScaleMode::Sharp, ScaleMode::Smooth}) {
+    ScalePlan plan;
+    std::vector<uint32_t> out = Draw(mode, 1024, 768, twoTone, &plan);
+    uint32_t lo = twoTone.colours[0], hi = twoTone.colours[255];
+    for (int y = 0; y < 768; ++y) {
+      for (int x = 0; x < 1024; ++x) {
+        if (x < plan.box.x || x >= plan.box.x + plan.box.w) out[static_cast<size_t>(y) * 1024 + x] = lo;
+      }
+    }
+    int outOfRange = 0;
+    for (uint32_t c : out) {
+      for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t v = (c >> shift) & 255, a = (lo >> shift) & 255, b = (hi >> shift) & 255;
+        outOfRange += v < std::min(a, b) || v > std::max(a, b);
+      }
+    }
+    EXPECT_EQ(outOfRange, 0);
+  }
   EXPECT_GT(smooth, 1024 * 768 * 95 / 100);
   EXPECT_LT(sharp * 3, smooth * 2);
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/sound.h"
+
 namespace fixture {
 
 struct XmShape {
@@ -27,7 +29,7 @@ inline void PutText(std::vector<uint8_t>& out, const char* text, size_t size) {
 
 inline std::vector<uint8_t> TinyXm(const XmShape& shape = {}) {
   std::vector<uint8_t> xm;
-  PutText(xm, "Extended Module: ", 17);
+  PutText(xm, kXmSignature, kXmSignatureBytes);
   PutText(xm, "tiny", 20);
   xm.push_back(0x1A);
   PutText(xm, "platform test", 20);

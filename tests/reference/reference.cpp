@@ -48,7 +48,7 @@ TwirlIndices IndicesFor(int variant, int32_t spin, int32_t amplitude) {
   return t;
 }
 
-int32_t TwirlAmplitude(int32_t spin) { return SCN_Truncate(std::sin(spin * kScenePi / 180.0) * 0.9 * 65536.0); }
+int32_t TwirlAmplitude(int32_t spin) { return R3D_Trunc(std::sin(spin * kShowPi / 180.0) * 0.9 * 65536.0); }
 
 }  // namespace
 

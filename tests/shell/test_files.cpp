@@ -78,3 +78,30 @@ TEST(FIL_Open, RefusesWhatIsNotARegularFileWithItsReason) {
     }
   }
 }
+
+// A file read whole is checked for its signature first and for its size
+// against the cap before the rest is read; exactly the cap is accepted.
+TEST(FIL_ReadWithSignature, ChecksTheSignatureAndTheCap) {
+  test::ScratchDir dir;
+  test::WriteFile(dir.file("exact"), std::string("SIG:1234"));
+  test::WriteFile(dir.file("over"), std::string("SIG:12345"));
+  test::WriteFile(dir.file("wrong"), std::string("GIS:1234"));
+  test::WriteFile(dir.file("short"), std::string("SI"));
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    FileRead result;
+  } cases[] = {
+      {"exact", FileRead::kOk},         {"over", FileRead::kWrongKind},      {"wrong", FileRead::kWrongKind},
+      {"short", FileRead::kWrongKind},  {"missing", FileRead::kCannotOpen}, {"pipe", FileRead::kCannotOpen},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = {1, 2, 3};
+    EXPECT_EQ(FIL_ReadWithSignature(dir.file(c.name).c_str(), "SIG:", 4, 8, &bytes), c.result) << c.name;
+    if (c.result == FileRead::kOk) {
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "SIG:1234");
+    } else {
+      EXPECT_TRUE(bytes.empty()) << c.name;
+    }
+  }
+}

@@ -15,9 +15,12 @@
 #include "engine3d/mesh.h"
 #include "gfx/flc.h"
 #include "gfx/pcx.h"
+#include "platform/endian.h"
 #include "platform/files.h"
 #include "platform/sound.h"
 #include "platform/types.h"
+#include "scenes/cues.h"
+#include "shell/manifest.h"
 #include "shell/memory.h"
 #include "tools/datakit/directory.h"
 #include "tools/datakit/kit.h"
@@ -26,92 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the scenes do with a picture beyond keeping it in its buffer.
-enum class Use {
-  kPalette,      // decoded into a scratch frame for its palette only
-  kFrame,        // shown or copied as a 320-wide frame
-  kExactScreen,  // must be exactly 320 x 200
-  kWidth320,     // read as a 320-wide picture
-  kFigures,      // the totem figures are cut from it
-  kTexture,      // a 256 x 256 texture page
-  kZoomCentre,   // zoom picture laid at x = 75 - width / 2
-  kZoomAt170,    // zoom picture laid at x = 170
-  kZoomAt0,      // zoom picture laid at x = 0
-};
-
-struct PictureEntry {
-  const char* storedName;
-  size_t capacity;
-  Use use;
-};
-
-constexpr size_t kScratchBytes = kPictureBytes;  // the scratch frames must stay inside 320 x 240
-
-constexpr PictureEntry kPictures[] = {
-    {"data\\twirl\\stjerne.pcx ", kFrameBytes, Use::kExactScreen},
-    {"data\\twirl\\baggrund.pcx", kFrameBytes, Use::kExactScreen},
-    {"data\\twirl\\pal4.pcx    ", kScratchBytes, Use::kPalette},
-    {"data\\gul.pcx     ", kTableBytes, Use::kTexture},
-    {"data\\bl\x86.pcx     ", kTableBytes, Use::kTexture},
-    {"data\\baggrund.pcx", kFrameBytes, Use::kFrame},
-    {"data\\s1.pcx      ", kZoomPictureBytes, Use::kZoomCentre},
-    {"data\\s2.pcx      ", kZoomPictureBytes, Use::kZoomAt170},
-    {"data\\s5.pcx      ", kZoomPictureBytes, Use::kZoomAt170},
-    {"data\\s9.pcx      ", kZoomPictureBytes, Use::kZoomAt0},
-    {"data\\pal5.pcx    ", kScratchBytes, Use::kPalette},
-    {"data\\pal2.pcx    ", kScratchBytes, Use::kPalette},
-    {"data\\totemdel\\backgrnd.pcx", kPictureBytes, Use::kWidth320},
-    {"data\\totemdel\\indianer.pcx", kPictureBytes, Use::kFigures},
-    {"data\\credz.pcx             ", kFrameBytes, Use::kExactScreen},
-    {"data\\totemdel\\pal3.pcx    ", kScratchBytes, Use::kPalette},
-    {"data\\pic00000.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00001.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00002.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00003.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00004.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00005.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00006.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00007.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00008.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00009.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00010.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00011.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00012.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00013.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00014.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00015.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00016.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00017.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00018.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00019.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00020.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00021.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00022.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00023.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pic00024.pcx", kPictureBytes, Use::kFrame},
-    {"data\\start2.pcx", kPictureBytes, Use::kFrame},
-    {"data\\pal1.pcx", kScratchBytes, Use::kPalette},
-    {"data\\fade1.pcx", kFrameBytes, Use::kFrame},
-    {"data\\fade2.pcx", kFrameBytes, Use::kFrame},
-};
-
-struct MeshEntry {
-  const char* storedName;
-  int slot;
-};
-
-// In the order the show loads them.
-constexpr MeshEntry kMeshes[] = {
-    {"data\\kugle.asc", 0}, {"data\\indiobj1.asc", 1}, {"data\\indiobj2.asc", 2},
-    {"data\\spray.asc", 4}, {"data\\loud.asc", 3},     {"data\\keyb.asc", 5},
-};
-
-// Every sync point of the timeline, as (order position, row).
-constexpr int kSyncPoints[][2] = {
-    {3, 32},  {5, 50},  {6, 20},  {8, 31},  {9, 1},   {11, 32}, {13, 1},  {14, 1},  {14, 31},
-    {15, 31}, {19, 31}, {20, 31}, {21, 1},  {21, 40}, {25, 50}, {26, 61}, {30, 61},
-};
-constexpr int kNeededPositions = 31;   // the credits end at position 30
+constexpr int kNeededPositions = static_cast<int>(kCueCreditsEnd.position) + 1;
 constexpr int kAnimationFrames = 101;  // the totem scene plays frames 0..100
 constexpr int kFigureRows = 110;       // the lowest figure ends at row 110
 constexpr int kCheckSlot = 9;          // a slot the show never fills
@@ -157,8 +75,6 @@ static bool ReadStored(const char* storedName, std::vector<uint8_t>& bytes, cons
   return read;
 }
 
-static unsigned ReadU16(const uint8_t* bytes) { return bytes[0] | (bytes[1] << 8); }
-
 static std::string DescribeHeader(const std::vector<uint8_t>& bytes, int width, int height) {
   if (bytes.size() < 128) return "shorter than the 128-byte PCX header";
   bool known = bytes[0] == 10 && bytes[1] == 5 && bytes[2] == 1 &&
@@ -195,35 +111,35 @@ static bool PixelDataFits(const std::vector<uint8_t>& bytes, int width, int heig
   return true;
 }
 
-static void CheckPlacement(const std::string& file, const PictureEntry& entry, int width, int height) {
+static void CheckPlacement(const std::string& file, const PictureAsset& entry, int width, int height) {
   std::string size = std::to_string(width) + " x " + std::to_string(height);
   switch (entry.use) {
-    case Use::kPalette:
+    case PictureUse::kPalette:
       break;
-    case Use::kFrame:
+    case PictureUse::kFrame:
       if (width != kScreenWidth)
         ReportWarning(file, size + ": the show uses it as a 320-wide frame, so it shows sheared");
       break;
-    case Use::kExactScreen:
+    case PictureUse::kExactScreen:
       if (width != kScreenWidth || height != kScreenHeight)
         ReportError(file, size + ": the scene needs a 320 x 200 picture");
       break;
-    case Use::kWidth320:
+    case PictureUse::kWidth320:
       if (width != kScreenWidth) ReportError(file, size + ": the totem scene reads it as a 320-wide picture");
       break;
-    case Use::kFigures:
+    case PictureUse::kFigures:
       if (width != kScreenWidth || height < kFigureRows)
         ReportError(file, size + ": the totem figures are cut from a 320-wide picture of at least " +
                               std::to_string(kFigureRows) + " rows");
       break;
-    case Use::kTexture:
+    case PictureUse::kTexture:
       if (width != 256 || height != 256)
         ReportWarning(file, size + ": the objects map it as a 256 x 256 texture, so it shows distorted");
       break;
-    case Use::kZoomCentre:
-    case Use::kZoomAt170:
-    case Use::kZoomAt0: {
-      int left = entry.use == Use::kZoomCentre ? 75 - (width >> 1) : entry.use == Use::kZoomAt170 ? 170 : 0;
+    case PictureUse::kZoomCentre:
+    case PictureUse::kZoomAt170:
+    case PictureUse::kZoomAt0: {
+      int left = entry.use == PictureUse::kZoomCentre ? 75 - (width >> 1) : entry.use == PictureUse::kZoomAt170 ? 170 : 0;
       if (left < 0 || left + width > kScreenWidth)
         ReportError(file, size + ": laid at its natural size from column " + std::to_string(left) +
                               ", it does not fit in columns 0..319");
@@ -234,7 +150,7 @@ static void CheckPlacement(const std::string& file, const PictureEntry& entry, i
   }
 }
 
-static void CheckPicture(const PictureEntry& entry) {
+static void CheckPicture(const PictureAsset& entry) {
   std::string file = FIL_Resolve(entry.storedName);
   std::vector<uint8_t> bytes;
   const char* reason = nullptr;
@@ -257,13 +173,13 @@ static void CheckPicture(const PictureEntry& entry) {
   if (!PixelDataFits(bytes, width, height, limit))
     ReportError(file, planar ? "the pixel data ends early: the file is truncated"
                              : "the pixel data runs into the palette at the end of the file: the file is truncated");
-  unsigned bytesPerLine = ReadU16(&bytes[66]);
+  unsigned bytesPerLine = LE_Read16(&bytes[66]);
   unsigned needed = planar ? static_cast<unsigned>((width + 7) / 8) : static_cast<unsigned>(width);
   if (bytesPerLine != needed)
     ReportWarning(file, "bytes per line is " + std::to_string(bytesPerLine) + " but " + std::to_string(width) +
                             " pixels need " + std::to_string(needed) +
                             ": the show decodes lines by pixel count, so such a picture shows sheared");
-  bool zoomed = entry.use == Use::kZoomCentre || entry.use == Use::kZoomAt170 || entry.use == Use::kZoomAt0;
+  bool zoomed = entry.use == PictureUse::kZoomCentre || entry.use == PictureUse::kZoomAt170 || entry.use == PictureUse::kZoomAt0;
   if (zoomed && planar && width % 8 != 0)
     ReportWarning(file, "16 colours, " + std::to_string(width) + " pixels wide: its rows are stored " +
                             std::to_string(rowBytes) + " bytes apart but zoomed and laid " + std::to_string(width) +
@@ -293,14 +209,14 @@ static void CheckTable(const char* storedName, bool lightLevels) {
 }
 
 static void CheckAnimation() {
-  const char* storedName = "data\\totemdel\\pic.flc";
+  const char* storedName = kAnimationFile;
   std::string file = FIL_Resolve(storedName);
   const char* reason = nullptr;
   std::FILE* stream = FIL_Open(storedName, &reason);
   if (!stream) return ReportError(file, reason);
   std::fclose(stream);
   const char* problem = "unreadable";
-  if (!FLC_Load(storedName, kPictureBytes, &problem))
+  if (!FLC_Load(storedName, kAnimationCanvasBytes, &problem))
     return ReportError(file, std::string("rejected by the animation reader: ") + problem);
   findings.animationFrames = FLC_FrameCount();
   int width = FLC_Width(), height = FLC_Height();
@@ -343,7 +259,7 @@ static long CountJoinedLabels(const std::vector<uint8_t>& bytes) {
   return joined;
 }
 
-static void CheckMesh(const MeshEntry& entry) {
+static void CheckMesh(const MeshAsset& entry) {
   std::string file = FIL_Resolve(entry.storedName);
   std::vector<uint8_t> bytes;
   const char* reason = nullptr;
@@ -359,7 +275,7 @@ static void CheckMesh(const MeshEntry& entry) {
     return ReportError(file, "rejected by the mesh reader (its message is above)");
   }
   std::fflush(stdout);
-  bool projected = entry.slot <= 2;
+  bool projected = entry.projected;
   if (slot.vertexCount <= 0) ReportError(file, "has no vertices");
   if (projected && slot.vertexCount > kMaxProjected)
     ReportError(file, "has " + std::to_string(slot.vertexCount) + " vertices; a lit object may have at most " +
@@ -380,7 +296,7 @@ static void CheckMesh(const MeshEntry& entry) {
 // A sync point (P, R) is reached when some order position from P on plays a
 // pattern of more than R rows before the song ends.
 static void CheckMusic() {
-  const char* storedName = "SAD.XM";
+  const char* storedName = kMusicFile;
   std::string file = FIL_Resolve(storedName);
   std::error_code error;
   uintmax_t size = fs::file_size(file, error);
@@ -402,19 +318,20 @@ static void CheckMusic() {
   const xmp_module& module = *info.mod;
   findings.musicPositions = module.len;
   if (module.len < kNeededPositions)
-    ReportError(file, "has " + Plural(module.len, "order position") + "; the timeline runs to position 30 and needs " +
-                          std::to_string(kNeededPositions));
-  for (const auto& point : kSyncPoints) {
-    if (point[0] >= module.len) continue;  // already reported as too short
+    ReportError(file, "has " + Plural(module.len, "order position") + "; the timeline runs to position " +
+                          std::to_string(kCueCreditsEnd.position) + " and needs " + std::to_string(kNeededPositions));
+  for (const MusicCue& cue : kShowCues) {
+    int from = static_cast<int>(cue.position), row = static_cast<int>(cue.row);
+    if (from >= module.len) continue;  // already reported as too short
     bool reached = false;
-    for (int position = point[0]; position < module.len && !reached; ++position) {
+    for (int position = from; position < module.len && !reached; ++position) {
       int pattern = module.xxo[position];
-      reached = pattern < module.pat && module.xxp[pattern]->rows > point[1];
+      reached = pattern < module.pat && module.xxp[pattern]->rows > row;
     }
     if (!reached)
-      ReportError(file, "sync point (" + std::to_string(point[0]) + ", " + std::to_string(point[1]) +
-                            ") is never reached: no order position from " + std::to_string(point[0]) +
-                            " on plays a pattern of more than " + std::to_string(point[1]) + " rows");
+      ReportError(file, "sync point (" + std::to_string(from) + ", " + std::to_string(row) +
+                            ") is never reached: no order position from " + std::to_string(from) +
+                            " on plays a pattern of more than " + std::to_string(row) + " rows");
   }
   xmp_release_module(context);
   xmp_free_context(context);
@@ -428,20 +345,19 @@ int KIT_Check(const std::string& dir) {
     return 1;
   }
   CheckMusic();
-  CheckTable("data\\light.raw", true);
-  CheckTable("data\\use.fix", false);
-  for (const PictureEntry& entry : kPictures) CheckPicture(entry);
+  CheckTable(kLightMapFile, true);
+  CheckTable(kShadeTableFile, false);
+  for (const PictureAsset& entry : kPictureAssets) CheckPicture(entry);
   CheckAnimation();
-  for (const MeshEntry& entry : kMeshes) CheckMesh(entry);
+  for (const MeshAsset& entry : kMeshAssets) CheckMesh(entry);
 
   std::string warnings = Plural(findings.warnings, "warning");
   if (findings.errors > 0) {
     std::printf("data set not usable: %s, %s\n", Plural(findings.errors, "error").c_str(), warnings.c_str());
     return 1;
   }
-  constexpr long kPictureTotal = sizeof kPictures / sizeof kPictures[0];
-  constexpr long kMeshTotal = sizeof kMeshes / sizeof kMeshes[0];
-  std::printf("data set OK: %ld pictures, 1 animation (%d frames), %ld meshes, 2 tables, music (%d positions); %s\n",
-              kPictureTotal, findings.animationFrames, kMeshTotal, findings.musicPositions, warnings.c_str());
+  std::printf("data set OK: %d pictures, 1 animation (%d frames), %d meshes, 2 tables, music (%d positions); %s\n",
+              kPictureAssetCount, findings.animationFrames, kMeshAssetCount, findings.musicPositions,
+              warnings.c_str());
   return 0;
 }

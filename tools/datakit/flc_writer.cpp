@@ -4,34 +4,24 @@
 
 #include <cstring>
 
+#include "platform/endian.h"
+#include "platform/vga.h"
+
 static void Put8(std::vector<uint8_t>& out, int value) { out.push_back(static_cast<uint8_t>(value & 255)); }
 
-static void Put16(std::vector<uint8_t>& out, int value) {
-  Put8(out, value);
-  Put8(out, value >> 8);
-}
-
-static void Set16(std::vector<uint8_t>& out, size_t at, int value) {
-  out[at] = static_cast<uint8_t>(value & 255);
-  out[at + 1] = static_cast<uint8_t>((value >> 8) & 255);
-}
-
-static void Set32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>((value >> (8 * i)) & 255);
-}
 
 FlcChunkOut FLCW_Color256(const Palette6& palette) {
   FlcChunkOut chunk{kFlcColor256, {}};
-  Put16(chunk.data, 1);
+  LE_Append16(chunk.data, 1);
   Put8(chunk.data, 0);
   Put8(chunk.data, 0);  // count 0: all 256 entries
-  for (uint8_t c : palette.rgb) Put8(chunk.data, (c << 2) | (c >> 4));
+  for (uint8_t c : palette.rgb) Put8(chunk.data, VGA_ExpandComponent(c));
   return chunk;
 }
 
 FlcChunkOut FLCW_Color64(const Palette6& palette, int first, int count) {
   FlcChunkOut chunk{kFlcColor64, {}};
-  Put16(chunk.data, 1);
+  LE_Append16(chunk.data, 1);
   Put8(chunk.data, first);
   Put8(chunk.data, count);
   for (int i = first * 3; i < (first + count) * 3; ++i) Put8(chunk.data, palette.rgb[i]);
@@ -77,21 +67,21 @@ static bool SameLine(const Image& a, const Image& b, int y) {
 
 FlcChunkOut FLCW_DeltaFlc(const Image& previous, const Image& next) {
   FlcChunkOut chunk{kFlcDeltaFlc, {}};
-  Put16(chunk.data, 0);
+  LE_Append16(chunk.data, 0);
   int width = next.width, pairs = width / 2, lines = 0, pendingSkip = 0;
   for (int y = 0; y < next.height; ++y) {
     if (SameLine(previous, next, y)) {
       ++pendingSkip;
       continue;
     }
-    if (pendingSkip) Put16(chunk.data, -pendingSkip);
+    if (pendingSkip) LE_Append16(chunk.data, -pendingSkip);
     pendingSkip = 0;
     const uint8_t* was = &previous.pixels[static_cast<size_t>(y) * width];
     const uint8_t* now = &next.pixels[static_cast<size_t>(y) * width];
     auto changed = [&](int j) { return was[2 * j] != now[2 * j] || was[2 * j + 1] != now[2 * j + 1]; };
     auto word = [&](int j) { return now[2 * j] | (now[2 * j + 1] << 8); };
     size_t countAt = chunk.data.size();
-    Put16(chunk.data, 0);
+    LE_Append16(chunk.data, 0);
     int packets = 0, position = 0, j = 0;
     while (j < pairs) {
       if (!changed(j)) {
@@ -115,7 +105,7 @@ FlcChunkOut FLCW_DeltaFlc(const Image& previous, const Image& next) {
         Put8(chunk.data, skip);
         if (same >= 3) {
           Put8(chunk.data, -same);
-          Put16(chunk.data, word(j));
+          LE_Append16(chunk.data, word(j));
           j += same;
         } else {
           int n = 0, start = j;
@@ -125,16 +115,16 @@ FlcChunkOut FLCW_DeltaFlc(const Image& previous, const Image& next) {
             ++n;
           }
           Put8(chunk.data, n);
-          for (int k = 0; k < n; ++k) Put16(chunk.data, word(start + k));
+          for (int k = 0; k < n; ++k) LE_Append16(chunk.data, word(start + k));
         }
         position = 2 * j;
         ++packets;
       }
     }
-    Set16(chunk.data, countAt, packets);
+    LE_Write16(chunk.data.data() + countAt, packets);
     ++lines;
   }
-  Set16(chunk.data, 0, lines);
+  LE_Write16(chunk.data.data() + 0, lines);
   return chunk;
 }
 
@@ -144,8 +134,8 @@ FlcChunkOut FLCW_DeltaFli(const Image& previous, const Image& next) {
   while (first < next.height && SameLine(previous, next, first)) ++first;
   while (last >= first && SameLine(previous, next, last)) --last;
   if (first > last) first = last = 0;
-  Put16(chunk.data, first);
-  Put16(chunk.data, last - first + 1);
+  LE_Append16(chunk.data, first);
+  LE_Append16(chunk.data, last - first + 1);
   int width = next.width;
   for (int y = first; y <= last; ++y) {
     const uint8_t* was = &previous.pixels[static_cast<size_t>(y) * width];
@@ -197,31 +187,31 @@ FlcChunkOut FLCW_Copy(const Image& frame) { return FlcChunkOut{kFlcCopy, frame.p
 
 std::vector<uint8_t> FLCW_Encode(int width, int height, int msPerFrame, const std::vector<FlcFrameOut>& frames) {
   std::vector<uint8_t> out(128, 0);
-  Set16(out, 4, 0xAF12);
-  Set16(out, 6, static_cast<int>(frames.size()));
-  Set16(out, 8, width);
-  Set16(out, 10, height);
-  Set16(out, 12, 8);
-  Set32(out, 16, static_cast<uint32_t>(msPerFrame));
-  Set16(out, 22, 1);  // aspect 1:1
-  Set16(out, 24, 1);
-  Set32(out, 80, 128);
+  LE_Write16(out.data() + 4, 0xAF12);
+  LE_Write16(out.data() + 6, static_cast<int>(frames.size()));
+  LE_Write16(out.data() + 8, width);
+  LE_Write16(out.data() + 10, height);
+  LE_Write16(out.data() + 12, 8);
+  LE_Write32(out.data() + 16, static_cast<uint32_t>(msPerFrame));
+  LE_Write16(out.data() + 22, 1);  // aspect 1:1
+  LE_Write16(out.data() + 24, 1);
+  LE_Write32(out.data() + 80, 128);
   for (size_t f = 0; f < frames.size(); ++f) {
-    if (f == 1) Set32(out, 84, static_cast<uint32_t>(out.size()));
+    if (f == 1) LE_Write32(out.data() + 84, static_cast<uint32_t>(out.size()));
     size_t frameAt = out.size();
     out.resize(out.size() + 16, 0);
-    Set16(out, frameAt + 4, 0xF1FA);
-    Set16(out, frameAt + 6, static_cast<int>(frames[f].size()));
+    LE_Write16(out.data() + frameAt + 4, 0xF1FA);
+    LE_Write16(out.data() + frameAt + 6, static_cast<int>(frames[f].size()));
     for (const FlcChunkOut& chunk : frames[f]) {
       size_t padded = chunk.data.size() + (chunk.data.size() & 1);
       size_t chunkAt = out.size();
       out.resize(out.size() + 6 + padded, 0);
-      Set32(out, chunkAt, static_cast<uint32_t>(6 + padded));
-      Set16(out, chunkAt + 4, chunk.type);
+      LE_Write32(out.data() + chunkAt, static_cast<uint32_t>(6 + padded));
+      LE_Write16(out.data() + chunkAt + 4, chunk.type);
       if (!chunk.data.empty()) std::memcpy(&out[chunkAt + 6], chunk.data.data(), chunk.data.size());
     }
-    Set32(out, frameAt, static_cast<uint32_t>(out.size() - frameAt));
+    LE_Write32(out.data() + frameAt, static_cast<uint32_t>(out.size() - frameAt));
   }
-  Set32(out, 0, static_cast<uint32_t>(out.size()));
+  LE_Write32(out.data() + 0, static_cast<uint32_t>(out.size()));
   return out;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gfx/flc.h"
 #include "tools/datakit/paint.h"
 
 struct FlcChunkOut {
@@ -12,14 +13,6 @@ struct FlcChunkOut {
   std::vector<uint8_t> data;  // without the 6-byte chunk header
 };
 using FlcFrameOut = std::vector<FlcChunkOut>;
-
-constexpr uint16_t kFlcColor256 = 4;
-constexpr uint16_t kFlcDeltaFlc = 7;
-constexpr uint16_t kFlcColor64 = 11;
-constexpr uint16_t kFlcDeltaFli = 12;
-constexpr uint16_t kFlcBlack = 13;
-constexpr uint16_t kFlcByteRun = 15;
-constexpr uint16_t kFlcCopy = 16;
 
 // All 256 entries, components scaled to 0..255.
 FlcChunkOut FLCW_Color256(const Palette6& palette);

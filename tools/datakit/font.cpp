@@ -2,11 +2,14 @@
 // scaled, corner-cut letters into masks.  Owns the glyph table only.
 #include "tools/datakit/font.h"
 
+namespace {
 
 struct Glyph {
   char letter;
   const char* rows[kGlyphHeight];
 };
+
+}  // namespace
 
 static const Glyph kGlyphs[] = {
     {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},

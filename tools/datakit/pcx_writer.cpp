@@ -6,14 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 
-// 6-bit DAC value to the file's 8-bit scale; the reader's division by 4
-// gives the DAC value back.
-static uint8_t To8(uint8_t c) { return static_cast<uint8_t>((c << 2) | (c >> 4)); }
+#include "platform/endian.h"
+#include "platform/vga.h"
 
-static void Put16(std::vector<uint8_t>& out, size_t at, int value) {
-  out[at] = static_cast<uint8_t>(value & 255);
-  out[at + 1] = static_cast<uint8_t>((value >> 8) & 255);
-}
+// 6-bit DAC values go to the file's 8-bit scale as the display shows them;
+// the reader's division by 4 gives the DAC value back.
 
 static std::vector<uint8_t> Header(int width, int height, int bitsPerPixel, int planes, int bytesPerLine,
                                    const Palette6& palette) {
@@ -22,14 +19,14 @@ static std::vector<uint8_t> Header(int width, int height, int bitsPerPixel, int 
   out[1] = 5;
   out[2] = 1;
   out[3] = static_cast<uint8_t>(bitsPerPixel);
-  Put16(out, 8, width - 1);
-  Put16(out, 10, height - 1);
-  Put16(out, 12, 72);
-  Put16(out, 14, 72);
-  for (int i = 0; i < 48; ++i) out[16 + i] = To8(palette.rgb[i]);
+  LE_Write16(out.data() + 8, width - 1);
+  LE_Write16(out.data() + 10, height - 1);
+  LE_Write16(out.data() + 12, 72);
+  LE_Write16(out.data() + 14, 72);
+  for (int i = 0; i < 48; ++i) out[16 + i] = VGA_ExpandComponent(palette.rgb[i]);
   out[65] = static_cast<uint8_t>(planes);
-  Put16(out, 66, bytesPerLine);
-  Put16(out, 68, 1);
+  LE_Write16(out.data() + 66, bytesPerLine);
+  LE_Write16(out.data() + 68, 1);
   return out;
 }
 
@@ -50,7 +47,7 @@ std::vector<uint8_t> PCXW_Encode256(const Image& image, const Palette6& palette)
   std::vector<uint8_t> out = Header(image.width, image.height, 8, 1, image.width, palette);
   for (int y = 0; y < image.height; ++y) EncodeLine(out, &image.pixels[static_cast<size_t>(y) * image.width], image.width);
   out.push_back(0x0C);
-  for (int i = 0; i < 768; ++i) out.push_back(To8(palette.rgb[i]));
+  for (int i = 0; i < 768; ++i) out.push_back(VGA_ExpandComponent(palette.rgb[i]));
   return out;
 }
 

@@ -1,11 +1,13 @@
 // The data kit's pictures part: writes every PCX picture, the animation and
-// the two 64 KB tables of the default data set under dir/data.  Owns only
-// the file list; the designs live in art_*.cpp and the palette plan in
-// palettes.cpp.
+// the two 64 KB tables of the default data set under dir/data, one for each
+// file of the show's manifest.  Owns only the choice of design per file; the
+// designs live in art_*.cpp and the palette plan in palettes.cpp.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+#include "shell/manifest.h"
 #include "tools/datakit/art.h"
 #include "tools/datakit/kit.h"
 #include "tools/datakit/palettes.h"
@@ -25,47 +27,56 @@ static Image Bands() {
   return image;
 }
 
-bool KIT_WritePictures(const std::string& dir) {
-  const std::string data = dir + "/data/";
-  const Palette6 intro = PAL_Intro(), warm = PAL_IntroWarm(), objects = PAL_Objects();
-  const Palette6 totem = PAL_Totem(), twirl = PAL_Twirl(), credits = PAL_Credits(), book = PAL_FlipBook();
-  const Image landscape = ART_Landscape(), swatch = Swatch();
-  struct Entry {
-    std::string name;
-    Image image;
-    const Palette6* palette;
-  };
-  std::vector<Entry> entries = {
-      {"twirl/stjerne.pcx", ART_TwirlStar(), &twirl},
-      {"twirl/baggrund.pcx", ART_TwirlBackground(), &twirl},
-      {"twirl/pal4.pcx", swatch, &twirl},
-      {"gul.pcx", ART_Texture(0), &objects},
-      {"bl\xC3\xA5.pcx", ART_Texture(1), &objects},
-      {"baggrund.pcx", ART_Backdrop(), &objects},
-      {"s1.pcx", ART_ZoomPicture(0), &objects},
-      {"s2.pcx", ART_ZoomPicture(1), &objects},
-      {"s5.pcx", ART_ZoomPicture(2), &objects},
-      {"s9.pcx", ART_ZoomPicture(3), &objects},
-      {"pal2.pcx", swatch, &objects},
-      {"totemdel/backgrnd.pcx", ART_TotemBackground(), &totem},
-      {"totemdel/indianer.pcx", ART_TotemFigures(), &totem},
-      {"credz.pcx", ART_Credits(), &credits},
-      {"totemdel/pal3.pcx", swatch, &totem},
-      {"start2.pcx", ART_Title(), &intro},
-      {"pal1.pcx", swatch, &warm},
-      {"fade1.pcx", landscape, &warm},
-      {"fade2.pcx", landscape, &intro},
-  };
-  for (int k = 0; k < 25; ++k) {
-    char name[32];
-    std::snprintf(name, sizeof name, "pic000%02d.pcx", k);
-    entries.push_back({name, ART_FlipBookFrame(k), &book});
+namespace {
+
+// A picture of the set: its design and its palette, in one of the two kinds.
+struct Art {
+  Image image;
+  Palette6 palette;
+  bool sixteenColours = false;
+};
+
+}  // namespace
+
+// The design of each picture of the manifest, chosen by where the show puts it.
+static Art ArtFor(const PictureAsset& asset) {
+  switch (asset.pixels) {
+    case PixelsTo::kTwirlStar: return {ART_TwirlStar(), PAL_Twirl()};
+    case PixelsTo::kTwirlBackground: return {ART_TwirlBackground(), PAL_Twirl()};
+    case PixelsTo::kTexture: return {ART_Texture(asset.index), PAL_Objects()};
+    case PixelsTo::kBackdrop: return {ART_Backdrop(), PAL_Objects()};
+    case PixelsTo::kZoom: return {ART_ZoomPicture(asset.index), PAL_Objects()};
+    case PixelsTo::kTotemBackground: return {ART_TotemBackground(), PAL_Totem()};
+    case PixelsTo::kTotemPicture: return {ART_TotemFigures(), PAL_Totem()};
+    case PixelsTo::kCredits: return {ART_Credits(), PAL_Credits()};
+    case PixelsTo::kFlipBook: return {ART_FlipBookFrame(asset.index), PAL_FlipBook()};
+    case PixelsTo::kIntro: return {ART_Title(), PAL_Intro()};
+    case PixelsTo::kFade: return {ART_Landscape(), asset.palette == PaletteTo::kFade1 ? PAL_IntroWarm() : PAL_Intro()};
+    case PixelsTo::kScratchA:
+    case PixelsTo::kScratchB: break;
   }
+  // A palette carrier: only its palette is used.
+  switch (asset.palette) {
+    case PaletteTo::kTwirl: return {Swatch(), PAL_Twirl()};
+    case PaletteTo::kCredits: return {Bands(), PAL_Sixteen(), true};  // the one 16-colour picture
+    case PaletteTo::kObject: return {Swatch(), PAL_Objects()};
+    case PaletteTo::kTotem: return {Swatch(), PAL_Totem()};
+    case PaletteTo::kIntro: return {Swatch(), PAL_IntroWarm()};
+    default: return {Swatch(), PAL_Intro()};
+  }
+}
+
+bool KIT_WritePictures(const std::string& dir) {
+  const std::string root = dir + "/";
   bool ok = true;
-  for (const Entry& entry : entries) ok = PCXW_WriteFile(data + entry.name, PCXW_Encode256(entry.image, *entry.palette)) && ok;
-  ok = PCXW_WriteFile(data + "pal5.pcx", PCXW_Encode16(Bands(), PAL_Sixteen())) && ok;
-  ok = PCXW_WriteFile(data + "totemdel/pic.flc", ART_FireAnimation()) && ok;
-  ok = PCXW_WriteFile(data + "light.raw", ART_LightMap()) && ok;
-  ok = PCXW_WriteFile(data + "use.fix", ART_ShadeTable()) && ok;
+  for (const PictureAsset& asset : kPictureAssets) {
+    const Art art = ArtFor(asset);
+    std::vector<uint8_t> bytes =
+        art.sixteenColours ? PCXW_Encode16(art.image, art.palette) : PCXW_Encode256(art.image, art.palette);
+    ok = PCXW_WriteFile(root + FIL_HostName(asset.storedName), bytes) && ok;
+  }
+  ok = PCXW_WriteFile(root + FIL_HostName(kAnimationFile), ART_FireAnimation()) && ok;
+  ok = PCXW_WriteFile(root + FIL_HostName(kLightMapFile), ART_LightMap()) && ok;
+  ok = PCXW_WriteFile(root + FIL_HostName(kShadeTableFile), ART_ShadeTable()) && ok;
   return ok;
 }

@@ -19,6 +19,7 @@
 #include "gfx/flc.h"
 #include "gfx/pcx.h"
 #include "gfx/png.h"
+#include "platform/endian.h"
 #include "platform/files.h"
 #include "platform/types.h"
 #include "tools/datakit/directory.h"
@@ -49,8 +50,6 @@ static int WritePicture(const std::string& out, const uint8_t* pixels, int width
   return Fail(out, std::string("cannot write the picture: ") +
                        (errno != 0 ? std::strerror(errno) : "the picture could not be encoded"));
 }
-
-static unsigned ReadU16(const uint8_t* bytes) { return bytes[0] | (bytes[1] << 8); }
 
 static bool EndsWithAsc(const std::string& name) {
   if (name.size() < 4) return false;
@@ -83,7 +82,7 @@ static int ViewPicture(const std::string& file, const char* name, const uint8_t*
 
 static int ViewAnimation(const std::string& file, const char* name, const uint8_t* header, int frame,
                          const std::string& out) {
-  size_t width = ReadU16(header + 8), height = ReadU16(header + 10);
+  size_t width = LE_Read16(header + 8), height = LE_Read16(header + 10);
   if (width == 0 || height == 0) return Fail(file, "the animation has an empty canvas");
   if (width * height > kMaxCanvas) return Fail(file, "the animation's canvas is too large to view");
   const char* problem = "unreadable";

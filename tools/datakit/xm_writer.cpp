@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "platform/sound.h"
+
 namespace {
 
 constexpr int kHeaderSize = 276;       // counted from offset 60
@@ -150,7 +152,7 @@ static void WriteInstrument(const XmInstrument& ins, Bytes* b) {
 bool XMW_Encode(const XmSong& song, std::vector<uint8_t>* out) {
   if (!SongFits(song)) return false;
   Bytes b;
-  b.Text("Extended Module: ", 17, ' ');
+  b.Text(kXmSignature, kXmSignatureBytes, ' ');
   b.Text(song.name, 20, ' ');
   b.U8(0x1A);
   b.Text("datakit", 20, ' ');

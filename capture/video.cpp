@@ -1,0 +1,319 @@
+// The video writer.  Tick k of the recording (counted from the first tick in
+// the graphics mode) is shown from k/70 s; output frame n at n/fps s shows
+// the latest tick at that time.  The sound track is the music as rendered,
+// placed by the virtual clock's sample of each block, silent before the
+// music starts, cut or padded with silence to the last frame's end.  The
+// show's thread queues copies of the display; the worker scales and encodes
+// them, the queue bounded so the show never runs far ahead of the encoder.
+// Owns the worker and its queue; writes only the video file.
+#include "capture/video.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "capture/progress.h"
+#include "gfx/scale.h"
+#include "platform/platform.h"
+#include "platform/sound.h"
+#include "platform/video.h"
+#include "platform/vga.h"
+
+namespace {
+constexpr size_t kQueuedPictures = 48;  // about 3 MB of display copies
+constexpr uint32_t kTickRate = 70;
+
+// One queued item: a displayed picture with the number of output frames
+// that show it (0 or 1 below 70 frames per second), or a block of music.
+struct Item {
+  bool picture = false;
+  int frames = 0;
+  std::vector<uint8_t> display;  // kFrameBytes indices, then kPaletteBytes of DAC
+  std::vector<int16_t> samples;  // interleaved stereo
+  uint64_t at = 0;               // the block's first sample on the virtual clock
+};
+}  // namespace
+
+static struct {
+  std::string path;
+  VideoFormat format;
+  std::thread worker;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<Item> queue;             // under lock
+  std::vector<std::vector<uint8_t>> spare;  // display buffers to reuse, under lock
+  size_t queuedPictures = 0;          // under lock
+  bool closing = false;               // under lock
+  bool failed = false;                // under lock
+  std::string error;                  // under lock, set once
+
+  // Show's thread only.
+  bool recording = false;
+  uint32_t ticks = 0;                 // ticks recorded
+  uint64_t origin = 0;                // virtual-clock sample of the first recorded tick
+  uint64_t framesQueued = 0;          // output frames
+  bool musicSeen = false;
+  uint64_t musicAt = 0;               // virtual-clock sample of the music's first block
+  bool reported = false;
+
+  // Worker only.
+  SharpScaler scaler;        // the whole picture, and the luma plane
+  SharpScaler chromaScaler;  // the chroma planes at half the width and height
+  uint8_t planes[3][kFrameBytes];  // the frame's Y, Cb and Cr before scaling
+  std::vector<int16_t> sound;         // from soundUsed on: not yet encoded, from soundStart on
+  size_t soundUsed = 0;
+  uint64_t soundStart = 0;            // video-time sample of sound[soundUsed]
+  uint64_t framesWritten = 0;
+  bool originKnown = false;
+  uint64_t workerOrigin = 0;
+  std::deque<Item> early;             // music blocks that came before the first picture
+} mov;
+
+static void FailWith(const std::string& error) {
+  std::lock_guard<std::mutex> guard(mov.lock);
+  if (!mov.failed) mov.error = error;
+  mov.failed = true;
+}
+
+// Sound up to video-time sample `end`, as far as the music has been placed;
+// at the end (`pad`) silence fills what no music reached.  The music of a
+// tick is rendered after the tick's picture, so the sound trails a little.
+static bool EncodeSoundTo(uint64_t end, bool pad, std::string* error) {
+  const uint64_t placed = mov.soundStart + (mov.sound.size() - mov.soundUsed) / 2;
+  if (!pad) end = std::min(end, placed);
+  if (end <= mov.soundStart) return true;
+  const uint64_t wanted = end - mov.soundStart;
+  const size_t from = mov.soundUsed, needed = from + static_cast<size_t>(wanted) * 2;
+  if (mov.sound.size() < needed) mov.sound.resize(needed, 0);
+  if (!VID_WriteAudio(mov.sound.data() + from, wanted, error)) return false;
+  mov.soundUsed = needed;
+  mov.soundStart = end;
+  if (mov.soundUsed * 2 > mov.sound.size()) {  // drop what was sent, now and then
+    mov.sound.erase(mov.sound.begin(), mov.sound.begin() + static_cast<ptrdiff_t>(mov.soundUsed));
+    mov.soundUsed = 0;
+  }
+  return true;
+}
+
+// Places a block of music on the video's time line, from its origin on.
+static void PlaceSound(const Item& item) {
+  const uint64_t frames = item.samples.size() / 2;
+  if (item.at + frames <= mov.workerOrigin) return;
+  const uint64_t skip = item.at < mov.workerOrigin ? mov.workerOrigin - item.at : 0;
+  const uint64_t start = item.at + skip - mov.workerOrigin;  // video-time sample
+  if (start + (frames - skip) <= mov.soundStart) return;
+  const uint64_t from = std::max(start, mov.soundStart);
+  const size_t offset = mov.soundUsed + static_cast<size_t>(from - mov.soundStart) * 2;
+  const size_t first = static_cast<size_t>(skip + (from - start)) * 2;
+  if (mov.sound.size() < offset) mov.sound.resize(offset, 0);
+  mov.sound.resize(offset);  // a later block replaces what an earlier one left past its start
+  mov.sound.insert(mov.sound.end(), item.samples.begin() + static_cast<ptrdiff_t>(first), item.samples.end());
+}
+
+static uint64_t SoundEndOfFrames(uint64_t frames) {
+  return frames * static_cast<uint64_t>(mov.format.audioRate) / static_cast<uint64_t>(mov.format.fps);
+}
+
+// The DAC's colours (widened to 8 bits) as BT.709 limited-range Y, Cb, Cr.
+static void DacToYuv(const uint8_t* dac, uint8_t yuv[3][256]) {
+  for (int i = 0; i < 256; ++i) {
+    const double r = VGA_ExpandComponent(dac[3 * i]), g = VGA_ExpandComponent(dac[3 * i + 1]),
+                 b = VGA_ExpandComponent(dac[3 * i + 2]);
+    const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double values[3] = {16 + luma * 219 / 255, 128 + (b - luma) * 224 / (1.8556 * 255),
+                              128 + (r - luma) * 224 / (1.5748 * 255)};
+    for (int c = 0; c < 3; ++c) yuv[c][i] = static_cast<uint8_t>(std::clamp(std::lround(values[c]), 0L, 255L));
+  }
+}
+
+// One frame in the encoder's form.  For the lossy codecs each plane is
+// scaled on its own (the chroma at half size), which costs a fraction of
+// scaling the colours and converting them afterwards.
+static void FillPicture(const uint8_t* pixels, const uint8_t* dac, const VideoPicture& picture) {
+  if (!picture.yuv) {
+    SCL_ScaleIndexed(&mov.scaler, pixels, dac, reinterpret_cast<uint32_t*>(picture.planes[0]), picture.strides[0] / 4);
+    return;
+  }
+  uint8_t yuv[3][256];
+  DacToYuv(dac, yuv);
+  for (int c = 0; c < 3; ++c) {
+    for (int i = 0; i < kFrameBytes; ++i) mov.planes[c][i] = yuv[c][pixels[i]];
+    SCL_ScalePlane(c == 0 ? &mov.scaler : &mov.chromaScaler, mov.planes[c], picture.planes[c], picture.strides[c]);
+  }
+}
+
+static bool Process(const Item& item, std::string* error) {
+  if (!item.picture) {
+    if (!mov.originKnown) {
+      mov.early.push_back(item);
+    } else {
+      PlaceSound(item);
+    }
+    return true;
+  }
+  if (!mov.originKnown) {
+    mov.originKnown = true;
+    mov.workerOrigin = item.at;
+    for (const Item& early : mov.early) PlaceSound(early);
+    mov.early.clear();
+  }
+  for (int i = 0; i < item.frames; ++i) {
+    VideoPicture picture;
+    if (!VID_NextFrame(&picture, error)) return false;
+    FillPicture(item.display.data(), item.display.data() + kFrameBytes, picture);
+    if (!VID_SendFrame(error)) return false;
+    ++mov.framesWritten;
+  }
+  return EncodeSoundTo(SoundEndOfFrames(mov.framesWritten), false, error);
+}
+
+static void Work() {
+  std::unique_lock<std::mutex> hold(mov.lock);
+  for (;;) {
+    mov.changed.wait(hold, [] { return !mov.queue.empty() || mov.closing; });
+    if (mov.queue.empty()) break;
+    Item item = std::move(mov.queue.front());
+    mov.queue.pop_front();
+    const bool failed = mov.failed;
+    hold.unlock();
+    std::string error;
+    if (!failed && !Process(item, &error)) FailWith(error);
+    hold.lock();
+    if (item.picture) {
+      --mov.queuedPictures;
+      mov.spare.push_back(std::move(item.display));
+    }
+    mov.changed.notify_all();
+  }
+  hold.unlock();
+  std::string error;
+  if (!mov.failed && !(EncodeSoundTo(SoundEndOfFrames(mov.framesWritten), true, &error) && VID_Close(&error))) {
+    FailWith(error);
+  }
+  if (mov.failed) VID_Abort();
+}
+
+static void Queue(Item&& item) {
+  std::unique_lock<std::mutex> hold(mov.lock);
+  if (item.picture) {
+    mov.changed.wait(hold, [] { return mov.queuedPictures < kQueuedPictures; });
+    ++mov.queuedPictures;
+  }
+  mov.queue.push_back(std::move(item));
+  mov.changed.notify_all();
+}
+
+static void RecordMusic(const int16_t* samples, uint32_t frames, uint64_t at) {
+  if (!mov.recording || frames == 0) return;
+  if (!mov.musicSeen) {
+    mov.musicSeen = true;
+    mov.musicAt = at;
+  }
+  Item item;
+  item.samples.assign(samples, samples + 2 * static_cast<size_t>(frames));
+  item.at = at;
+  Queue(std::move(item));
+}
+
+// The bar's length: the music's end on the recording's tick count.
+static uint32_t ShowLengthTicks() {
+  const uint64_t lengthMs = SND_ModuleLengthMs();
+  if (!mov.musicSeen || lengthMs == 0) return 0;
+  const uint64_t rate = static_cast<uint64_t>(mov.format.audioRate);
+  const uint64_t musicEnd = mov.musicAt + lengthMs * rate / 1000;
+  if (musicEnd <= mov.origin) return 0;
+  return static_cast<uint32_t>((musicEnd - mov.origin) * kTickRate / rate);
+}
+
+// A failure ends the show through its orderly path with exit code 1.  Failed
+// writes have been reported by the encoder already; anything else is said
+// here, and counts as a failed write of the video file.
+static void Report(const std::string& error) {
+  BAR_Finish();
+  if (!error.empty()) {
+    std::fprintf(stderr, "demo: %s\n", error.c_str());
+    PLT_OutputFailed(mov.path, EIO);
+  }
+}
+
+static bool ReportFailure() {
+  std::string error;
+  {
+    std::lock_guard<std::mutex> guard(mov.lock);
+    if (!mov.failed) return false;
+    error = mov.error;
+  }
+  if (!mov.reported) {
+    mov.reported = true;
+    Report(error);
+  }
+  return true;
+}
+
+void MOV_RecordTick(uint32_t) {
+  if (!mov.recording || ReportFailure()) return;
+  if (mov.ticks == 0) mov.origin = PLT_VirtualSample();
+  const uint32_t tick = mov.ticks++;
+  // Output frames n with floor(n * 70 / fps) == tick.
+  const uint64_t fps = static_cast<uint64_t>(mov.format.fps);
+  uint64_t frames = 0;
+  while ((mov.framesQueued + frames) * kTickRate < (static_cast<uint64_t>(tick) + 1) * fps) ++frames;
+  mov.framesQueued += frames;
+
+  Item item;
+  item.picture = true;
+  item.frames = static_cast<int>(frames);
+  item.at = mov.origin;
+  {
+    std::lock_guard<std::mutex> guard(mov.lock);
+    if (!mov.spare.empty()) {
+      item.display = std::move(mov.spare.back());
+      mov.spare.pop_back();
+    }
+  }
+  item.display.resize(kFrameBytes + kPaletteBytes);
+  std::copy_n(screenBase, kFrameBytes, item.display.begin());
+  std::copy_n(VGA_Dac(), kPaletteBytes, item.display.begin() + kFrameBytes);
+  Queue(std::move(item));
+  if (mov.ticks % 35 == 1) BAR_SetTotal(ShowLengthTicks());
+  BAR_Update(mov.ticks);
+}
+
+void MOV_Finish() {
+  if (!mov.recording) return;
+  mov.recording = false;
+  {
+    std::lock_guard<std::mutex> guard(mov.lock);
+    mov.closing = true;
+  }
+  mov.changed.notify_all();
+  if (mov.worker.joinable()) mov.worker.join();
+  BAR_Finish();
+  ReportFailure();
+}
+
+void MOV_Start(const ShowOptions& options) {
+  mov.path = options.videoOut;
+  mov.format.width = options.videoWidth;
+  mov.format.height = options.videoHeight;
+  mov.format.fps = options.videoFps;
+  mov.format.audioRate = PLT_AudioRate();
+  std::string error = "cannot make a video of that size";
+  if (!SCL_Plan(mov.format.width, mov.format.height, &mov.scaler) ||
+      !SCL_Plan(mov.format.width / 2, mov.format.height / 2, &mov.chromaScaler) ||
+      !VID_Open(mov.path, mov.format, &error)) {
+    if (!error.empty()) std::fprintf(stderr, "demo: %s\n", error.c_str());
+    std::exit(1);
+  }
+  mov.recording = true;
+  mov.worker = std::thread(Work);
+  PLT_SetAudioObserver(RecordMusic);
+  BAR_Start("demo: video", 0);
+}

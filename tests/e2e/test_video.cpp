@@ -1,0 +1,276 @@
+// Video export end to end: the files FFmpeg's own tools read back, the
+// lossless file against the headless pictures and music, and the failures a
+// user can cause.  Short runs: the kit's music at top speed, ended by a key
+// at the first keyboard check.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "gfx/scale.h"
+#include "platform/types.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Have(const char* program) {
+  return test::Run({"/bin/sh", "-c", std::string("command -v ") + program + " >/dev/null"}).exitCode == 0;
+}
+
+// The kit's data with the music at speed 1 and 255 beats per minute: the
+// whole show takes about 1,400 ticks.
+const std::string& FastData() {
+  static test::ScratchDir* dir = nullptr;
+  if (!dir) {
+    dir = new test::ScratchDir;
+    fs::copy(test::KitData(), dir->path(), fs::copy_options::recursive);
+    std::vector<uint8_t> xm = test::ReadFile(dir->file("SAD.XM"));
+    xm[76] = 1;
+    xm[77] = 0;
+    xm[78] = 255;
+    xm[79] = 0;
+    test::WriteFile(dir->file("SAD.XM"), xm);
+  }
+  return dir->path();
+}
+
+std::vector<std::string> Demo(std::initializer_list<std::string> args) {
+  std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", FastData()};
+  argv.insert(argv.end(), args);
+  return argv;
+}
+
+// One line of `ffprobe -of default=nw=1` per key, for one stream.
+std::string Probe(const std::string& file, const std::string& stream, const std::string& entries) {
+  return test::Run({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", stream,
+                    "-show_entries", entries, "-of", "default=nw=1", file})
+      .out;
+}
+
+// The file's duration in seconds as the container gives it.
+double Duration(const std::string& file) {
+  std::string text = test::Run({"/usr/bin/ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                                "default=nw=1:nk=1", file})
+                         .out;
+  return text.empty() ? -1 : std::atof(text.c_str());
+}
+
+// A PNG read back as 0xAARRGGBB words, and its pHYs chunk.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> words;
+  png_uint_32 perUnitX = 0, perUnitY = 0;
+};
+
+Picture ReadPng(const std::string& path) {
+  Picture picture;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+  image.format = PNG_FORMAT_BGRA;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  picture.words.resize(image.width * image.height);
+  if (!png_image_finish_read(&image, nullptr, picture.words.data(), 0, nullptr)) return {};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_read_info(png, info);
+  int unit = 0;
+  png_get_pHYs(png, info, &picture.perUnitX, &picture.perUnitY, &unit);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return picture;
+}
+
+std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes, size_t skip) {
+  std::vector<int16_t> samples((bytes.size() - std::min(skip, bytes.size())) / 2);
+  std::memcpy(samples.data(), bytes.data() + skip, samples.size() * 2);
+  return samples;
+}
+
+}  // namespace
+
+// The lossless file holds, frame by frame, the headless pictures of the same
+// ticks after the same sharp scaling, and the music exactly as the audio
+// file has it, from the tick at which it starts.
+TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
+  if (!Have("ffprobe") || !Have("ffmpeg")) GTEST_SKIP() << "needs ffprobe and ffmpeg";
+  test::ScratchDir out;
+  const std::string video = out.file("show.mkv");
+  test::RunResult run = test::Run(Demo({"--keys", "10:x", "--video-out", video, "--video-size", "720x540",
+                                        "--frame-log", out.file("log.tsv"), "--frames", out.file("frames"),
+                                        "--frame-every", "97", "--audio-out", out.file("music.wav")}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "") << "no progress bar when stderr is not a terminal";
+  const std::vector<test::LogLine> log = test::ReadFrameLog(out.file("log.tsv"));
+  ASSERT_GT(log.size(), 400u);
+
+  // One frame per tick, 70 a second, and the sound as long as the pictures.
+  EXPECT_EQ(Probe(video, "v:0", "stream=codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames"),
+            "codec_name=ffv1\nwidth=720\nheight=540\npix_fmt=bgr0\nr_frame_rate=70/1\nnb_read_frames=" +
+                std::to_string(log.size()) + "\n");
+  EXPECT_EQ(Probe(video, "a:0", "stream=codec_name,sample_rate,channels"),
+            "codec_name=flac\nsample_rate=44100\nchannels=2\n");
+  EXPECT_NEAR(Duration(video), log.size() / 70.0, 1 / 70.0);
+
+  // Every 97th tick's picture against the decoded frame of that tick.
+  std::vector<size_t> indices;
+  std::string select;
+  for (size_t i = 0; i < log.size(); ++i) {
+    if (log[i].tick % 97 != 0) continue;
+    indices.push_back(i);
+    select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(i) + ")";
+  }
+  ASSERT_GE(indices.size(), 4u);
+  ASSERT_EQ(test::Run({"/usr/bin/ffmpeg", "-v", "error", "-i", video, "-vf", "select=" + select, "-vsync", "0",
+                       "-f", "rawvideo", "-pix_fmt", "bgra", out.file("frames.raw")})
+                .exitCode,
+            0);
+  const std::vector<uint8_t> decoded = test::ReadFile(out.file("frames.raw"));
+  const size_t frameBytes = 720 * 540 * 4;
+  ASSERT_EQ(decoded.size(), indices.size() * frameBytes);
+  SharpScaler scaler;
+  ASSERT_TRUE(SCL_Plan(720, 540, &scaler));
+  std::vector<uint32_t> expected(720 * 540);
+  for (size_t k = 0; k < indices.size(); ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frames/tick-%06u.png", log[indices[k]].tick);
+    const Picture picture = ReadPng(out.file(name));
+    ASSERT_EQ(picture.width, kScreenWidth) << name;
+    // The headless frames carry the show's pixel aspect: 5 wide for 6 tall.
+    EXPECT_EQ(picture.perUnitX, 6u);
+    EXPECT_EQ(picture.perUnitY, 5u);
+    SCL_ScaleRgb(&scaler, picture.words.data(), expected.data(), 720);
+    ASSERT_EQ(std::memcmp(decoded.data() + k * frameBytes, expected.data(), frameBytes), 0)
+        << "frame " << indices[k] << " (" << name << ") differs";
+  }
+
+  // The sound track: silence until the music starts, then the audio file's
+  // samples, to the end of the last frame.
+  ASSERT_EQ(test::Run({"/usr/bin/ffmpeg", "-v", "error", "-i", video, "-map", "0:a", "-f", "s16le",
+                       out.file("sound.raw")})
+                .exitCode,
+            0);
+  const std::vector<int16_t> track = Samples(test::ReadFile(out.file("sound.raw")), 0);
+  const std::vector<int16_t> music = Samples(test::ReadFile(out.file("music.wav")), 44);
+  EXPECT_EQ(track.size(), log.size() * 630 * 2) << "44100 Hz stereo: 630 sample frames a tick";
+  // Where the music stands at the first frame: the track's first sound found
+  // in the audio file, within the first second.
+  const auto sound = std::find_if(track.begin(), track.end(), [](int16_t v) { return v != 0; });
+  ASSERT_LT(sound + 2000, track.end()) << "the track holds the music";
+  const auto found = std::search(music.begin(), music.begin() + std::min<size_t>(music.size(), 4 * 44100 * 2), sound,
+                                 sound + 2000);
+  ASSERT_NE(found, music.end()) << "the track's music is the audio file's";
+  const ptrdiff_t shift = (found - music.begin()) - (sound - track.begin());  // music sample at track sample 0
+  EXPECT_LT(std::abs(shift), 70 * 630 * 2);
+  EXPECT_EQ(shift % 2, 0);
+  for (size_t i = 0; i < track.size(); ++i) {
+    const ptrdiff_t from = static_cast<ptrdiff_t>(i) + shift;
+    const int16_t want = from >= 0 && static_cast<size_t>(from) < music.size() ? music[from] : 0;
+    ASSERT_EQ(track[i], want) << "sample " << i;
+  }
+}
+
+// The lossy containers: their codecs, one frame per tick at 70 frames a
+// second, and at 60 the latest tick at each frame's time, so that both last
+// as long as the show (within one frame).
+TEST(Video, LossyContainersKeepTheShowsLength) {
+  if (!Have("ffprobe")) GTEST_SKIP() << "needs ffprobe";
+  struct Case {
+    const char* name;
+    const char* fps;
+    const char* videoCodec;
+    const char* audioCodec;
+  } cases[] = {{"show.mp4", "70", "h264", "aac"}, {"show.webm", "60", "vp9", "opus"}, {"show60.mp4", "60", "h264", "aac"}};
+  for (const Case& c : cases) {
+    test::ScratchDir out;
+    const std::string video = out.file(c.name);
+    test::RunResult run = test::Run(Demo({"--keys", "10:x", "--video-out", video, "--video-size", "320x240",
+                                          "--video-fps", c.fps, "--frame-log", out.file("log.tsv")}));
+    ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+    const size_t ticks = test::ReadFrameLog(out.file("log.tsv")).size();
+    ASSERT_GT(ticks, 400u);
+    const int fps = std::atoi(c.fps);
+    const size_t frames = (ticks * fps + 69) / 70;  // frames n with n / fps < ticks / 70
+    EXPECT_EQ(Probe(video, "v:0", "stream=codec_name,width,height,nb_read_frames"),
+              std::string("codec_name=") + c.videoCodec + "\nwidth=320\nheight=240\nnb_read_frames=" +
+                  std::to_string(frames) + "\n")
+        << c.name;
+    EXPECT_EQ(Probe(video, "a:0", "stream=codec_name"), std::string("codec_name=") + c.audioCodec + "\n") << c.name;
+    EXPECT_NEAR(Duration(video), ticks / 70.0, 1.0 / fps) << c.name;
+  }
+}
+
+// What cannot work is said before the show starts (nothing on standard
+// output yet) and ends the program with exit code 1; no file is left behind
+// for a type the program cannot make.
+TEST(Video, RefusesWhatCannotWorkBeforeAnyWork) {
+  test::ScratchDir out;
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string inErr;
+    std::string leftFile;  // empty: none
+  } cases[] = {
+      {{"--video-out", out.file("show.avi")}, 1, "cannot tell the video type of " + out.file("show.avi"), ""},
+      {{"--video-out", out.file("show")}, 1, "name it .mkv, .mp4 or .webm", ""},
+      {{"--video-out", "/nonexistent/dir/show.mp4"}, 1,
+       "demo: cannot write /nonexistent/dir/show.mp4: No such file or directory", ""},
+      {{"--video-out", out.path() + "/show.mkv/"}, 1, "demo: cannot", ""},
+      {{"--video-out", out.file("a.mp4"), "--video-size", "1441x1080"}, 2, "--video-size takes WIDTHxHEIGHT", ""},
+      {{"--video-out", out.file("a.mp4"), "--video-size", "100x100"}, 2, "--video-size takes WIDTHxHEIGHT", ""},
+      {{"--video-out", out.file("a.mp4"), "--video-size", "1440"}, 2, "--video-size takes WIDTHxHEIGHT", ""},
+      {{"--video-out", out.file("a.mp4"), "--video-fps", "50"}, 2, "--video-fps takes 70 or 60", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", FastData()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    test::RunResult run = test::Run(argv);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args[1];
+    EXPECT_EQ(run.out, "") << c.args[1];
+    EXPECT_NE(run.err.find(c.inErr), std::string::npos) << c.args[1] << ": " << run.err;
+  }
+  EXPECT_FALSE(fs::exists(out.file("show.avi")));
+  EXPECT_FALSE(fs::exists(out.file("show")));
+  test::RunResult windowed = test::Run({DEMO_BINARY, "--video-out", out.file("a.mp4")});
+  EXPECT_EQ(windowed.exitCode, 2);
+  EXPECT_NE(windowed.err.find("--video-out needs --headless"), std::string::npos) << windowed.err;
+}
+
+// A full disk: the first write that fails ends the run with the path and the
+// reason, and exit code 1.
+TEST(Video, AFullDiskEndsTheRunWithTheReason) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+  test::ScratchDir out;
+  for (const char* name : {"full.mp4", "full.mkv"}) {
+    fs::create_symlink("/dev/full", out.file(name));
+    test::RunResult run = test::Run(Demo({"--video-out", out.file(name), "--video-size", "320x240"}));
+    EXPECT_EQ(run.exitCode, 1) << name;
+    EXPECT_NE(run.err.find("demo: cannot write " + out.file(name) + ": No space left on device"), std::string::npos)
+        << name << ": " << run.err;
+  }
+}
+
+// On a terminal the run draws a progress bar on stderr: ticks done of the
+// show's length, the rate and the time left, and a closing line.
+TEST(Video, ShowsProgressOnATerminal) {
+  if (!Have("script")) GTEST_SKIP() << "needs script";
+  test::ScratchDir out;
+  std::string command = "'" + std::string(DEMO_BINARY) + "' --headless -C '" + FastData() +
+                        "' --video-out '" + out.file("show.mp4") + "' --video-size 320x240 >/dev/null";
+  test::RunResult run = test::Run({"/usr/bin/script", "-qefc", command, out.file("typescript")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string screen = test::ReadText(out.file("typescript"));
+  EXPECT_NE(screen.find("demo: video ["), std::string::npos) << screen;
+  EXPECT_NE(screen.find("ticks/s"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" ticks ("), std::string::npos) << "the closing line: " << screen;
+}
