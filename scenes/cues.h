@@ -15,8 +15,9 @@ struct MusicCue {
 inline constexpr MusicCue kCueBallFade{3, 32};      // the flat field ends, the palette fade begins
 inline constexpr MusicCue kCueBallSlideOut{5, 50};  // the fade ends, the title slides out
 inline constexpr MusicCue kCueZooms{6, 20};         // the first zoom begins
-inline constexpr MusicCue kCueObjectEnd[4] = {{8, 31}, {9, 1}, {11, 32}, {13, 1}};  // object scenes 1 to 4
-inline constexpr MusicCue kCueTotem{14, 1};         // the ring begins to turn
+// The ends of object scenes 1 to 4.
+inline constexpr MusicCue kCueObjectEnd[4] = {{8, 31}, {9, 1}, {11, 32}, {13, 1}};
+inline constexpr MusicCue kCueTotem{14, 1};  // the ring begins to turn
 inline constexpr MusicCue kCueTotemEnd{21, 1};
 inline constexpr MusicCue kCueTwirl{21, 40};
 inline constexpr MusicCue kCueTwirlEnd{25, 50};

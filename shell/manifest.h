@@ -33,9 +33,9 @@ enum class PixelsTo : uint8_t {
 
 // Where a picture's palette goes.
 enum class PaletteTo : uint8_t {
-  kWork,      // nobody keeps it
+  kWork,  // nobody keeps it
   kTwirl,
-  kTexture,   // the palette of texturePages[index]
+  kTexture,  // the palette of texturePages[index]
   kCredits,
   kObject,
   kTotem,
@@ -92,12 +92,11 @@ inline constexpr PictureAsset kPictureAssets[] = {
     {"data\\pal2.pcx    ", PixelsTo::kScratchB, PaletteTo::kObject, 0, kScratchBytes, PictureUse::kPalette, 2},
     {"data\\totemdel\\backgrnd.pcx", PixelsTo::kTotemBackground, PaletteTo::kWork, 0, kPictureBytes,
      PictureUse::kWidth320, 3},
-    {"data\\totemdel\\indianer.pcx", PixelsTo::kTotemPicture, PaletteTo::kWork, 0, kPictureBytes,
-     PictureUse::kFigures, 3},
-    {"data\\credz.pcx             ", PixelsTo::kCredits, PaletteTo::kCredits, 0, kFrameBytes,
-     PictureUse::kExactScreen, 3},
-    {"data\\totemdel\\pal3.pcx    ", PixelsTo::kScratchA, PaletteTo::kTotem, 0, kScratchBytes, PictureUse::kPalette,
+    {"data\\totemdel\\indianer.pcx", PixelsTo::kTotemPicture, PaletteTo::kWork, 0, kPictureBytes, PictureUse::kFigures,
      3},
+    {"data\\credz.pcx             ", PixelsTo::kCredits, PaletteTo::kCredits, 0, kFrameBytes, PictureUse::kExactScreen,
+     3},
+    {"data\\totemdel\\pal3.pcx    ", PixelsTo::kScratchA, PaletteTo::kTotem, 0, kScratchBytes, PictureUse::kPalette, 3},
     FlipBookPicture(0, "data\\pic00000.pcx"),
     FlipBookPicture(1, "data\\pic00001.pcx"),
     FlipBookPicture(2, "data\\pic00002.pcx"),
@@ -145,10 +144,16 @@ struct MeshAsset {
 // so the normals keep unit length.
 inline constexpr MeshAsset kMeshAssets[] = {
     {0, "data\\kugle.asc", true, {Preparation::kCentreOnMean, Preparation::kComputeNormals}, 1.0f},
-    {1, "data\\indiobj1.asc", true,
-     {Preparation::kCentreOnMean, Preparation::kSphereMap, Preparation::kComputeNormals, Preparation::kScale}, 0.5f},
-    {2, "data\\indiobj2.asc", true,
-     {Preparation::kCentreOnMean, Preparation::kSphereMap, Preparation::kComputeNormals, Preparation::kScale}, 3.0f},
+    {1,
+     "data\\indiobj1.asc",
+     true,
+     {Preparation::kCentreOnMean, Preparation::kSphereMap, Preparation::kComputeNormals, Preparation::kScale},
+     0.5f},
+    {2,
+     "data\\indiobj2.asc",
+     true,
+     {Preparation::kCentreOnMean, Preparation::kSphereMap, Preparation::kComputeNormals, Preparation::kScale},
+     3.0f},
     {4, "data\\spray.asc", false, {Preparation::kCentreOnBounds, Preparation::kComputeNormals}, 1.0f},
     {3, "data\\loud.asc", false, {Preparation::kCentreOnBounds, Preparation::kComputeNormals}, 1.0f},
     {5, "data\\keyb.asc", false, {Preparation::kCentreOnBounds, Preparation::kComputeNormals}, 1.0f},
@@ -160,14 +165,23 @@ inline constexpr int kMeshAssetCount = static_cast<int>(sizeof kMeshAssets / siz
 inline bool DEMO_PrepareMesh(const MeshAsset& mesh) {
   for (Preparation step : mesh.steps) {
     switch (step) {
-      case Preparation::kEnd: return true;
-      case Preparation::kCentreOnMean: R3D_CentreOnMean(); break;
-      case Preparation::kCentreOnBounds: R3D_CentreOnBounds(); break;
-      case Preparation::kSphereMap: R3D_SphereMap(); break;
+      case Preparation::kEnd:
+        return true;
+      case Preparation::kCentreOnMean:
+        R3D_CentreOnMean();
+        break;
+      case Preparation::kCentreOnBounds:
+        R3D_CentreOnBounds();
+        break;
+      case Preparation::kSphereMap:
+        R3D_SphereMap();
+        break;
       case Preparation::kComputeNormals:
         if (!R3D_ComputeNormals()) return false;
         break;
-      case Preparation::kScale: R3D_ScaleObject(mesh.scale, mesh.scale, mesh.scale); break;
+      case Preparation::kScale:
+        R3D_ScaleObject(mesh.scale, mesh.scale, mesh.scale);
+        break;
     }
   }
   return true;

@@ -277,6 +277,8 @@ TEST(KIT_Check, NamesEachDamage) {
          ASSERT_EQ(mkfifo((dir + "/data/pic00002.pcx").c_str(), 0644), 0);
        },
        "error: data/pic00002.pcx: ", "not a regular file", 1},
+      {"a picture of a gigabyte", [](const std::string& dir) { fs::resize_file(dir + "/data/s9.pcx", 1 << 30); },
+       "error: data/s9.pcx: ", "larger than 64 MiB", 1},
       {"a module longer than the show reads", [](const std::string& dir) { fs::resize_file(dir + "/SAD.XM", 1 << 30); },
        "error: SAD.XM: ", "holds 1073741824 bytes; the show reads a module of at most 67108864 bytes", 1},
       {"a garbage picture",

@@ -34,6 +34,7 @@ constexpr int kAnimationFrames = 101;  // the totem scene plays frames 0..100
 constexpr int kFigureRows = 110;       // the lowest figure ends at row 110
 constexpr int kCheckSlot = 9;          // a slot the show never fills
 constexpr uint8_t kMaxLightLevel = 63;
+constexpr size_t kMaxCheckedBytes = size_t{64} << 20;
 
 struct CheckState {
   int errors = 0;
@@ -61,17 +62,23 @@ static std::string Plural(long count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-// Reads a stored name whole; false with the reason when it cannot be opened.
+// Reads a stored name whole; false with the reason when it cannot be opened
+// or read, or is larger than any file of a data set could be.
 static bool ReadStored(const char* storedName, std::vector<uint8_t>& bytes, const char** reason) {
   std::FILE* stream = FIL_Open(storedName, reason);
   if (!stream) return false;
   bytes.clear();
   uint8_t block[65536];
   size_t got;
-  while ((got = std::fread(block, 1, sizeof block, stream)) > 0) bytes.insert(bytes.end(), block, block + got);
+  while (bytes.size() <= kMaxCheckedBytes && (got = std::fread(block, 1, sizeof block, stream)) > 0)
+    bytes.insert(bytes.end(), block, block + got);
   bool read = !std::ferror(stream);
   std::fclose(stream);
   if (!read) *reason = "cannot be read";
+  if (bytes.size() > kMaxCheckedBytes) {
+    read = false;
+    *reason = "larger than 64 MiB, far more than any file of a data set";
+  }
   return read;
 }
 
