@@ -31,7 +31,8 @@ const std::string& LargePicture() {
     const int width = 1920, height = 1080;
     std::vector<uint8_t> file(128, 0);
     file[0] = 10, file[1] = 5, file[2] = 1, file[3] = 8, file[65] = 1;
-    file[8] = (width - 1) & 255, file[9] = (width - 1) >> 8, file[10] = (height - 1) & 255, file[11] = (height - 1) >> 8;
+    file[8] = (width - 1) & 255, file[9] = (width - 1) >> 8, file[10] = (height - 1) & 255,
+    file[11] = (height - 1) >> 8;
     file[66] = width & 255, file[67] = width >> 8;
     uint32_t state = 7;
     for (int y = 0; y < height; ++y) {
@@ -39,8 +40,10 @@ const std::string& LargePicture() {
         state = state * 1664525u + 1013904223u;
         const int run = std::min<int>(1 + (state >> 28), width - x);
         const uint8_t value = static_cast<uint8_t>(state >> 8);
-        if (run > 1 || value >= 192) file.push_back(static_cast<uint8_t>(192 + run)), file.push_back(value);
-        else file.push_back(value);
+        if (run > 1 || value >= 192)
+          file.push_back(static_cast<uint8_t>(192 + run)), file.push_back(value);
+        else
+          file.push_back(value);
         x += run;
       }
     }
@@ -54,14 +57,17 @@ const std::string& LargePicture() {
   return path;
 }
 
-std::string PicturePath(int which) { return which == 0 ? bench::KitDirectory() + "/data/baggrund.pcx" : LargePicture(); }
+std::string PicturePath(int which) {
+  return which == 0 ? bench::KitDirectory() + "/data/baggrund.pcx" : LargePicture();
+}
 
 // A second thread that sleeps while the benchmark runs.
 struct Companion {
   std::atomic<bool> done{false};
   std::thread thread;
   explicit Companion(bool wanted) {
-    if (wanted) thread = std::thread([this] {
+    if (wanted)
+      thread = std::thread([this] {
         while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       });
   }

@@ -137,44 +137,42 @@ static size_t DecimalLength(const char* p, const char* end) {
   return static_cast<size_t>(q - p);
 }
 
-// A plain decimal (no exponent, at most 15 digits) as m / 10^k: both are
-// exact doubles, so their quotient is the correctly rounded double of the
-// number, and its rounding to float is the correctly rounded float unless the
-// double lies exactly halfway between two floats (then false: the caller
-// takes the general path).
-static bool ParseShortDecimal(const char* p, const char* end, float& value) {
+// A plain decimal (sign, digits, fraction; no exponent, at most 15 digits)
+// read in one pass as m / 10^k: both are exact doubles, so their quotient is
+// the correctly rounded double of the number, and its rounding to float is
+// the correctly rounded float unless the double lies exactly halfway between
+// two floats.  Returns the end of the number, or null where the general
+// path must read it (an exponent, more digits, a halfway case, no digits).
+static const char* ParseShortDecimal(const char* p, const char* end, float& value) {
   static constexpr double kPowers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '+' || *p == '-')) ++p;
   uint64_t mantissa = 0;
-  int digits = 0, fraction = -1;
-  for (; p < end; ++p) {
-    if (*p == '.') {
-      fraction = 0;
-      continue;
-    }
-    if (*p < '0' || *p > '9' || ++digits > 15) return false;
-    mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-    if (fraction >= 0) ++fraction;
+  int digits = 0, fraction = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+  if (p < end && *p == '.') {
+    for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++digits, ++fraction)
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
   }
-  const double quotient = static_cast<double>(mantissa) / kPowers[fraction > 0 ? fraction : 0];
+  if (digits == 0 || digits > 15 || (p < end && (*p == 'e' || *p == 'E'))) return nullptr;
+  const double quotient = static_cast<double>(mantissa) / kPowers[fraction];
   uint64_t bits;
   std::memcpy(&bits, &quotient, sizeof bits);
   // The 29 bits a float drops: exactly 1 followed by zeros is a halfway case.
-  if ((bits & 0x1FFFFFFFu) == 0x10000000u) return false;
+  if ((bits & 0x1FFFFFFFu) == 0x10000000u) return nullptr;
   const float rounded = static_cast<float>(quotient);
   value = negative ? -rounded : rounded;
-  return true;
+  return p;
 }
 
 const char* R3D_ParseNumber(const char* p, const char* end, float& value) {
+  if (const char* stop = ParseShortDecimal(p, end, value)) return stop;
   size_t length = DecimalLength(p, end);
   if (length == 0) {
     value = 0.0f;
     return p;
   }
-  if (ParseShortDecimal(p, p + length, value)) return p + length;
   // from_chars rounds as a correct strtof does, but takes no '+' and leaves
   // the value alone when it is out of float's range: there strtof's own
   // result (an infinity, or a zero or subnormal) is taken.
@@ -258,8 +256,7 @@ static const char* CountError(int32_t count, bool projected) {
 // Records for `count` entries, or for as many as the file can hold: every
 // entry consumes at least `minBytes` bytes of text, so the reader runs out of
 // file before it needs more.  `capacity` receives the number allocated.
-static void* AllocateRecords(int32_t count, size_t recordSize, size_t fileBytes, size_t minBytes,
-                             int32_t& capacity) {
+static void* AllocateRecords(int32_t count, size_t recordSize, size_t fileBytes, size_t minBytes, int32_t& capacity) {
   capacity = 0;
   if (count == 0) return nullptr;
   size_t n = static_cast<size_t>(count);

@@ -13,12 +13,12 @@ constexpr int kMaxProjected = 5000;  // vertices and faces a projected and sorte
 constexpr unsigned long kMaxAscBytes = 16ul * 1024 * 1024;
 
 struct Vertex {
-  int32_t x, y, z;        // model position
-  int32_t rx, ry, rz;     // rotated position
-  int32_t nx, ny, nz;     // unit vertex normal
-  int32_t rnx, rny;       // rotated normal, x and y
+  int32_t x, y, z;     // model position
+  int32_t rx, ry, rz;  // rotated position
+  int32_t nx, ny, nz;  // unit vertex normal
+  int32_t rnx, rny;    // rotated normal, x and y
   int32_t screenX, screenY;
-  int32_t u, v;           // mapping coordinates, bits 8..15 select a texel
+  int32_t u, v;  // mapping coordinates, bits 8..15 select a texel
 };
 
 struct Face {

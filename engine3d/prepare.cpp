@@ -64,7 +64,8 @@ void R3D_CentreOnBounds() {
   // it is exact.
   float centre[3];
   for (int axis = 0; axis < 3; ++axis) {
-    centre[axis] = static_cast<float>(low[axis] + (high[axis] - low[axis]) / 2);
+    // 32-bit integers: a box wider than their range wraps, as it always has.
+    centre[axis] = static_cast<float>(R3D_WrapAdd(low[axis], R3D_WrapSub(high[axis], low[axis]) / 2));
   }
   for (int32_t i = 0; i < n; ++i) {
     Vertex& v = slot.vertices[i];

@@ -85,10 +85,12 @@ template <int N>
 static Edge<N> EdgeBetween(const Corner<N>& from, const Corner<N>& to, const WalkRules& rules) {
   Edge<N> edge;
   const int32_t dy = R3D_WrapSub(to.y, from.y);
-  const int32_t inv = R3D_Divide(65536, dy);
   edge.x = R3D_WrapShl(from.x, 16);
-  edge.xStep = EdgeXStep(rules, R3D_WrapSub(to.x, from.x), dy, inv);
   edge.a = from.a;
+  // 65536 / dy only where something uses it: a filler with neither
+  // attributes nor the multiplied x step needs one division per edge.
+  const int32_t inv = N > 0 || !rules.shiftedXStep ? R3D_Divide(65536, dy) : 0;
+  edge.xStep = EdgeXStep(rules, R3D_WrapSub(to.x, from.x), dy, inv);
   for (int i = 0; i < N; ++i) edge.step[i] = R3D_WrapMul(inv, R3D_WrapSub(to.a[i], from.a[i])) >> 16;
   return edge;
 }
@@ -98,6 +100,7 @@ static Edge<N> EdgeBetween(const Corner<N>& from, const Corner<N>& to, const Wal
 template <int N>
 static std::array<int32_t, N> SpanSteps(const Corner<N>& c0, const Corner<N>& c1, const Edge<N>& longEdge) {
   std::array<int32_t, N> steps{};
+  if constexpr (N == 0) return steps;
   const int32_t h = R3D_WrapSub(c1.y, c0.y);
   const int32_t width = R3D_WrapSub(R3D_WrapSub(c1.x, c0.x), R3D_WrapMul(longEdge.xStep, h) >> 16);
   if (width == 0) return steps;
@@ -179,10 +182,10 @@ static void WalkTriangle(Corner<N> c0, Corner<N> c1, Corner<N> c2, const WalkRul
 
 void R3D_BindSources(const RasterSources& sources) { state.sources = sources; }
 
-void R3D_FillLitTriangle(int32_t x0, int32_t y0, int32_t u0, int32_t v0, int32_t s0, int32_t t0,
-                         int32_t x1, int32_t y1, int32_t u1, int32_t v1, int32_t s1, int32_t t1,
-                         int32_t x2, int32_t y2, int32_t u2, int32_t v2, int32_t s2, int32_t t2,
-                         const uint8_t* lightMap, const uint8_t* texture, uint8_t* destination) {
+void R3D_FillLitTriangle(int32_t x0, int32_t y0, int32_t u0, int32_t v0, int32_t s0, int32_t t0, int32_t x1, int32_t y1,
+                         int32_t u1, int32_t v1, int32_t s1, int32_t t1, int32_t x2, int32_t y2, int32_t u2, int32_t v2,
+                         int32_t s2, int32_t t2, const uint8_t* lightMap, const uint8_t* texture,
+                         uint8_t* destination) {
   const uint8_t* shade = state.sources.shadeTable;
   if (!shade || !lightMap || !texture) return;
   constexpr WalkRules kRules{false, false, false};
@@ -205,11 +208,9 @@ void R3D_FillLitTriangle(int32_t x0, int32_t y0, int32_t u0, int32_t v0, int32_t
   WalkTriangle<4>({x0, y0, {u0, v0, s0, t0}}, {x1, y1, {u1, v1, s1, t1}}, {x2, y2, {u2, v2, s2, t2}}, kRules, fill);
 }
 
-void R3D_FillMaskTriangle(int32_t x0, int32_t y0, int32_t u0, int32_t v0,
-                          int32_t x1, int32_t y1, int32_t u1, int32_t v1,
-                          int32_t x2, int32_t y2, int32_t u2, int32_t v2,
-                          const uint8_t* picture, uint8_t* destination,
-                          int32_t pictureWidth, int32_t pictureHeight, int32_t value) {
+void R3D_FillMaskTriangle(int32_t x0, int32_t y0, int32_t u0, int32_t v0, int32_t x1, int32_t y1, int32_t u1,
+                          int32_t v1, int32_t x2, int32_t y2, int32_t u2, int32_t v2, const uint8_t* picture,
+                          uint8_t* destination, int32_t pictureWidth, int32_t pictureHeight, int32_t value) {
   if (!picture) return;
   const int32_t* rowOffset = state.sources.rowOffset;
   constexpr WalkRules kRules{false, false, false};
@@ -242,8 +243,8 @@ static int32_t ShadowLevel(int32_t pixel, int32_t k) {
   return n < 160 ? 160 : n > 175 ? 175 : n;
 }
 
-void R3D_FillShadowTriangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                            int32_t k, uint8_t* destination) {
+void R3D_FillShadowTriangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t k,
+                            uint8_t* destination) {
   constexpr WalkRules kRules{true, true, true};
   // pixel - k over 0..255 runs from `lowest` to `highest` unless it wraps.
   const int32_t lowest = R3D_WrapSub(0, k), highest = R3D_WrapSub(255, k);
@@ -274,9 +275,8 @@ void R3D_DrawShadowMask(uint8_t* destination) {
     const Vertex& a = shadowVertices[f.a];
     const Vertex& b = shadowVertices[f.b];
     const Vertex& c = shadowVertices[f.c];
-    R3D_FillMaskTriangle(a.screenX, a.screenY, a.u, a.v, b.screenX, b.screenY, b.u, b.v,
-                         c.screenX, c.screenY, c.u, c.v, state.sources.maskPicture, destination, 320, 240,
-                         maskValue);
+    R3D_FillMaskTriangle(a.screenX, a.screenY, a.u, a.v, b.screenX, b.screenY, b.u, b.v, c.screenX, c.screenY, c.u, c.v,
+                         state.sources.maskPicture, destination, 320, 240, maskValue);
   }
 }
 
@@ -301,9 +301,8 @@ void R3D_DrawObject(uint8_t* destination) {
     const Vertex& a = slot.vertices[f.a];
     const Vertex& b = slot.vertices[f.b];
     const Vertex& c = slot.vertices[f.c];
-    R3D_FillLitTriangle(a.screenX, a.screenY, a.u, a.v, (a.rnx >> 1) + 32768, (a.rny >> 1) + 32768,
-                        b.screenX, b.screenY, b.u, b.v, (b.rnx >> 1) + 32768, (b.rny >> 1) + 32768,
-                        c.screenX, c.screenY, c.u, c.v, (c.rnx >> 1) + 32768, (c.rny >> 1) + 32768,
-                        state.sources.lightMap, texture, destination);
+    R3D_FillLitTriangle(a.screenX, a.screenY, a.u, a.v, (a.rnx >> 1) + 32768, (a.rny >> 1) + 32768, b.screenX,
+                        b.screenY, b.u, b.v, (b.rnx >> 1) + 32768, (b.rny >> 1) + 32768, c.screenX, c.screenY, c.u, c.v,
+                        (c.rnx >> 1) + 32768, (c.rny >> 1) + 32768, state.sources.lightMap, texture, destination);
   }
 }

@@ -91,7 +91,8 @@ void R3D_TransformObject() {
   for (int32_t f = 0; f < faceCount; ++f) {
     Face& face = slot.faces[f];
     face.rnz = Row(m[2], face.nx >> 8, face.ny >> 8, face.nz >> 8);
-    int32_t sum = R3D_WrapAdd(R3D_WrapAdd(slot.vertices[face.a].rz, slot.vertices[face.b].rz), slot.vertices[face.c].rz);
+    int32_t sum =
+        R3D_WrapAdd(R3D_WrapAdd(slot.vertices[face.a].rz, slot.vertices[face.b].rz), slot.vertices[face.c].rz);
     face.depth = (sum / 3) >> 16;
   }
 }
@@ -149,8 +150,8 @@ void R3D_ProjectShadow() {
     float dx = static_cast<float>(v.rx >> 16) - light[0];
     float dy = static_cast<float>(v.ry >> 16) - light[1];
     float dz = static_cast<float>(v.rz >> 16) - light[2];
-    double along = static_cast<double>(normal[0]) * dx + static_cast<double>(normal[1]) * dy +
-                   static_cast<double>(normal[2]) * dz;
+    double along =
+        static_cast<double>(normal[0]) * dx + static_cast<double>(normal[1]) * dy + static_cast<double>(normal[2]) * dz;
     // A line parallel to the plane never meets it: the point stays put.
     if (along != 0.0) {
       double t = static_cast<float>(towardPlane / along);

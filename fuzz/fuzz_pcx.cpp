@@ -5,7 +5,6 @@
 // before anything is read, so they are left out.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "gfx/pcx.h"
 #include "platform/types.h"
@@ -14,6 +13,11 @@ namespace {
 
 constexpr size_t kCapacity = 76800;  // the show's picture buffers
 
+// Exact-size blocks: the sanitizer's guard zones around them catch any
+// write past them, without a heap allocation for every input.
+uint8_t pixels[kCapacity];
+uint8_t palette[kPaletteBytes];
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,10 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool bytes = data[3] == 8 && data[65] == 1, planes = data[3] == 1 && data[65] == 4;
     if (!bytes && !planes) return 0;
   }
-  // Exact-size heap blocks, so any write past them is caught.
-  std::vector<uint8_t> pixels(kCapacity), palette(kPaletteBytes);
   int width = 0, height = 0;
-  PCX_Decode(data, size, pixels.data(), palette.data(), &width, &height, kCapacity);
-  PCX_Decode(data, size, nullptr, palette.data(), &width, &height, kCapacity);
+  PCX_Decode(data, size, pixels, palette, &width, &height, kCapacity);
+  PCX_Decode(data, size, nullptr, palette, &width, &height, kCapacity);
   return 0;
 }

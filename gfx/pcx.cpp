@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/endian.h"
 #include "platform/files.h"
 #include "platform/types.h"
 
@@ -55,7 +56,6 @@ struct Source {
 
 }  // namespace
 
-static unsigned ReadU16(const uint8_t* bytes) { return bytes[0] | (bytes[1] << 8); }
 
 static PcxHeader ParseHeader(const uint8_t* raw) {
   PcxHeader h;
@@ -64,8 +64,8 @@ static PcxHeader ParseHeader(const uint8_t* raw) {
   h.encoding = raw[2];
   h.bitsPerPixel = raw[3];
   h.planes = raw[65];
-  h.width = static_cast<int>(ReadU16(raw + 8)) - static_cast<int>(ReadU16(raw + 4)) + 1;
-  h.height = static_cast<int>(ReadU16(raw + 10)) - static_cast<int>(ReadU16(raw + 6)) + 1;
+  h.width = static_cast<int>(LE_Read16(raw + 8)) - static_cast<int>(LE_Read16(raw + 4)) + 1;
+  h.height = static_cast<int>(LE_Read16(raw + 10)) - static_cast<int>(LE_Read16(raw + 6)) + 1;
   return h;
 }
 
@@ -158,8 +158,8 @@ static void DecodePixels(ByteStream& in, uint8_t* pixels, const PcxHeader& h) {
   }
 }
 
-static int Decode(const Source& source, const uint8_t* raw, uint8_t* pixels, uint8_t* palette, int* width,
-                  int* height, size_t capacity) {
+static int Decode(const Source& source, const uint8_t* raw, uint8_t* pixels, uint8_t* palette, int* width, int* height,
+                  size_t capacity) {
   PcxHeader h = ParseHeader(raw);
   if (h.manufacturer != 10 || h.version != 5 || h.encoding != 1) return 0;
   if (h.bitsPerPixel == 8 && h.planes != 1) return 0;

@@ -18,8 +18,7 @@
 // was accepted, even if a later check fails.  Bytes missing at the end of
 // the file read as 255 (a 256-colour file shorter than 768 bytes has a
 // palette of 63s).
-int PCX_Load(const char* name, uint8_t* pixels, uint8_t* palette, int* width, int* height,
-             size_t capacity);
+int PCX_Load(const char* name, uint8_t* pixels, uint8_t* palette, int* width, int* height, size_t capacity);
 // The same from a whole file's bytes in memory (`size` of them): the same
 // results, checks and quirks, the palette taken from the last 768 bytes.
 int PCX_Decode(const uint8_t* bytes, size_t size, uint8_t* pixels, uint8_t* palette, int* width, int* height,

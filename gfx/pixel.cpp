@@ -21,8 +21,8 @@ const SpriteRect spriteRect[4] = {
 int32_t spriteWidth[4] = {};
 int32_t spriteHeight[4] = {};
 
-constexpr int kBlurFirst = kScreenWidth;               // row 1
-constexpr int kBlurEnd = kFrameBytes - kScreenWidth;   // row 199
+constexpr int kBlurFirst = kScreenWidth;              // row 1
+constexpr int kBlurEnd = kFrameBytes - kScreenWidth;  // row 199
 // The keyed copies work in runs of this many bytes; a row is 20 runs.
 constexpr int kKeyedRun = 16;
 static_assert(kScreenWidth % kKeyedRun == 0);
@@ -66,7 +66,8 @@ static void ClearEdgeRows(uint8_t* destination) {
 static void BlurRows(const uint8_t* __restrict source, uint8_t* __restrict destination) {
   const uint8_t* __restrict s = source;
   for (int i = kBlurFirst; i < kBlurEnd; ++i) {
-    const unsigned sum = s[i - 321] + s[i - 320] + s[i - 319] + s[i - 1] + s[i + 1] + s[i + 319] + s[i + 320] + s[i + 321];
+    const unsigned sum =
+        s[i - 321] + s[i - 320] + s[i - 319] + s[i - 1] + s[i + 1] + s[i + 319] + s[i + 320] + s[i + 321];
     destination[i] = static_cast<uint8_t>(sum >> 3);
   }
 }
@@ -81,7 +82,8 @@ void PIX_Blur(const uint8_t* source, uint8_t* destination) {
 static void SubtractBlurRows(const uint8_t* __restrict source, uint8_t* __restrict destination) {
   const uint8_t* __restrict s = source;
   for (int i = kBlurFirst; i < kBlurEnd; ++i) {
-    const unsigned sum = s[i - 321] + s[i - 320] + s[i - 319] + s[i - 1] + s[i + 1] + s[i + 319] + s[i + 320] + s[i + 321];
+    const unsigned sum =
+        s[i - 321] + s[i - 320] + s[i - 319] + s[i - 1] + s[i + 1] + s[i + 319] + s[i + 320] + s[i + 321];
     const unsigned average = sum >> 3;
     destination[i] = static_cast<uint8_t>(destination[i] - (average - 2));
   }
@@ -107,8 +109,8 @@ void PIX_OverlayShifted(const uint8_t* source, uint8_t* destination) {
 
 // Nearest-neighbour resampling with 16.16 steps: each destination pixel takes
 // the top-left source pixel of its span.
-static void Resample(int newWidth, int newHeight, int sourceWidth, int32_t stepX, int32_t stepY,
-                     const uint8_t* source, uint8_t* destination) {
+static void Resample(int newWidth, int newHeight, int sourceWidth, int32_t stepX, int32_t stepY, const uint8_t* source,
+                     uint8_t* destination) {
   int32_t y = 0;
   for (int row = 0; row < newHeight; ++row) {
     const uint8_t* sourceRow = source + static_cast<int64_t>(y >> 16) * sourceWidth;

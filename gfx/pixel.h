@@ -2,7 +2,8 @@
 // two 8-neighbour blurs, the shifted overlay, the two scalers and the cut of
 // the totem figures.  The blurs read one byte before and after their source
 // frame and the overlay writes above it when its offset is negative: their
-// frames must be the work frames with margins.
+// frames must be the work frames with margins.  Source and destination of
+// every operation here are distinct buffers that do not overlap.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +12,11 @@ struct SpriteRect {
   int32_t left, top, right, bottom;  // right and bottom exclusive
 };
 
-extern int32_t overlayOffset;         // row of source row 0 in PIX_OverlayShifted; written by the scenes
-extern int32_t scaledWidth;           // size of the last PIX_Zoom result; written by PIX_Zoom
+extern int32_t overlayOffset;  // row of source row 0 in PIX_OverlayShifted; written by the scenes
+extern int32_t scaledWidth;    // size of the last PIX_Zoom result; written by PIX_Zoom
 extern int32_t scaledHeight;
 extern const SpriteRect spriteRect[4];  // figures 0..2 in the totem picture, 3 the animation window
-extern int32_t spriteWidth[4];        // written by PIX_CutSprites (0..2) and start-up (3)
+extern int32_t spriteWidth[4];          // written by PIX_CutSprites (0..2) and start-up (3)
 extern int32_t spriteHeight[4];
 
 void PIX_CopyKeyed(const uint8_t* source, uint8_t* destination, int key);

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/backend.h"
+#include "platform/endian.h"
 #include "platform/platform.h"
 
 namespace {
@@ -30,25 +31,21 @@ static struct {
   uint32_t rate = 44100;
 } wav;
 
-static void PutLe(uint8_t* at, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 static void FillHeader(uint8_t* header, uint32_t rate, uint32_t dataBytes) {
   const uint16_t channels = 2, bits = 16;
   const uint32_t blockAlign = channels * bits / 8;
   std::copy_n("RIFF", 4, header);
-  PutLe(header + 4, kHeaderBytes - 8 + dataBytes, 4);
+  LE_Write32(header + 4, kHeaderBytes - 8 + dataBytes);
   std::copy_n("WAVEfmt ", 8, header + 8);
-  PutLe(header + 16, 16, 4);
-  PutLe(header + 20, 1, 2);  // PCM
-  PutLe(header + 22, channels, 2);
-  PutLe(header + 24, rate, 4);
-  PutLe(header + 28, rate * blockAlign, 4);
-  PutLe(header + 32, blockAlign, 2);
-  PutLe(header + 34, bits, 2);
+  LE_Write32(header + 16, 16);
+  LE_Write16(header + 20, 1);  // PCM
+  LE_Write16(header + 22, channels);
+  LE_Write32(header + 24, rate);
+  LE_Write32(header + 28, rate * blockAlign);
+  LE_Write16(header + 32, blockAlign);
+  LE_Write16(header + 34, bits);
   std::copy_n("data", 4, header + 36);
-  PutLe(header + 40, dataBytes, 4);
+  LE_Write32(header + 40, dataBytes);
 }
 
 // The first failure is the file's last write (lock held).

@@ -1,7 +1,8 @@
 // The twirl scene: every pixel of the star picture is fetched through a
 // rotation whose angle depends on its radius and on time, over the twirl
-// background.  Owns its timing; reads the sine, product and radial tables
-// and writes only workA and the black bands of twirlBackground.
+// background.  Owns its timing, its per-frame coefficients and its ring
+// lists; reads the sine and radial tables and writes only workA and the
+// black bands of twirlBackground.
 #include <cmath>
 #include <cstring>
 
@@ -29,9 +30,11 @@ constexpr int kBandBytes = 20 * kScreenWidth;
 // vector registers.  Each pixel's star value lands in `mapped` at its own
 // position; a last pass lays that over the background.  Every pixel is
 // written exactly once, so the order of the visit does not show.
+namespace {
 struct TwirlCoefficients {
   int16_t xa, ya, yb, xb;
 };
+}  // namespace
 
 constexpr int kBlock = 16;
 constexpr int kRadii = 256;
@@ -107,8 +110,8 @@ static void buildRings() {
 
 // The star value of every pixel of one block, into `mapped` at the pixel's
 // position.
-static void mapBlock(const TwirlCoefficients& c, const uint16_t* __restrict position,
-                     const uint8_t* __restrict star, uint8_t* __restrict mapped) {
+static void mapBlock(const TwirlCoefficients& c, const uint16_t* __restrict position, const uint8_t* __restrict star,
+                     uint8_t* __restrict mapped) {
   alignas(16) uint16_t index[kBlock];
   for (int k = 0; k < kBlock; ++k) {
     const uint16_t row = static_cast<uint16_t>((position[k] >> 6) / 5);  // position / 320
@@ -125,8 +128,7 @@ static void mapBlock(const TwirlCoefficients& c, const uint16_t* __restrict posi
 }
 
 // The mapped star values over the background, 0 transparent.
-static void layOver(const uint8_t* __restrict mapped, const uint8_t* __restrict background,
-                    uint8_t* __restrict out) {
+static void layOver(const uint8_t* __restrict mapped, const uint8_t* __restrict background, uint8_t* __restrict out) {
   for (int32_t i = 0; i < kFrameBytes; ++i) {
     const uint8_t transparent = static_cast<uint8_t>(mapped[i] == 0 ? 0xFF : 0);
     out[i] = static_cast<uint8_t>(mapped[i] | (background[i] & transparent));

@@ -3,7 +3,6 @@
 // lost display), the audio probe's messages, and the sound set-up screen in
 // a terminal.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -68,20 +67,25 @@ size_t DistinctColours(const Picture& picture, int x0, int y0, int x1, int y1) {
 // then ended.  The exit code lands in out/rc.
 test::RunResult RunInWindow(const test::ScratchDir& out, const std::string& screen, const std::string& options,
                             const std::string& act, bool windowManager = false) {
-  std::string script = std::string(windowManager ? "openbox >/dev/null 2>&1 & sleep 1\n" : "") +
+  std::string script =
+      std::string(windowManager ? "openbox >/dev/null 2>&1 & sleep 1\n" : "") +
       "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) + "' -C '" + test::KitData() +
-      "' --no-setup " + options + " >/dev/null 2>" + out.file("stderr") + " & pid=$!\n"
+      "' --no-setup " + options + " >/dev/null 2>" + out.file("stderr") +
+      " & pid=$!\n"
       "for i in $(seq 100); do wid=$(xdotool search --onlyvisible --name '^demo ' 2>/dev/null | head -1);"
       " [ -n \"$wid\" ] && break; sleep 0.1; done\n"
-      "sleep 3\n" + act + "\n"
-      "xwd -silent -id $wid | xwdtopnm >" + out.file("window.ppm") + " 2>/dev/null\n"
-      "kill $pid; wait $pid; echo $? >" + out.file("rc") + "\n";
+      "sleep 3\n" +
+      act +
+      "\n"
+      "xwd -silent -id $wid | xwdtopnm >" +
+      out.file("window.ppm") +
+      " 2>/dev/null\n"
+      "kill $pid; wait $pid; echo $? >" +
+      out.file("rc") + "\n";
   return test::Run(test::OnVirtualDisplay(screen, script));
 }
 
-bool HaveWindowTools() {
-  return Have("Xvfb") && Have("xdotool") && Have("xwd") && Have("xwdtopnm");
-}
+bool HaveWindowTools() { return Have("Xvfb") && Have("xdotool") && Have("xwd") && Have("xwdtopnm"); }
 
 }  // namespace
 
@@ -90,16 +94,19 @@ TEST(Window, ShowsFramesPlaysMusicAndEndsOnAKey) {
   test::ScratchDir out;
   // The display libraries keep allocations of their own until exit (some in
   // modules they unload), so the leak check is left to the headless runs.
-  std::string script =
-      "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + out.file("audio.raw") + " '" + DEMO_BINARY + "' -C '" +
-      test::FastKitData() + "' --no-setup >" + out.file("stdout") + " 2>" + out.file("stderr") +
-      " & pid=$!\n"
-      "sleep 3\n"
-      "xwd -root -silent >" + out.file("screen.xwd") + "\n"
-      "xdotool search --name '^demo ' windowfocus --sync key space\n"
-      "for i in $(seq 120); do kill -0 $pid 2>/dev/null || break; sleep 0.5; done\n"
-      "kill $pid 2>/dev/null\n"
-      "wait $pid; echo $? >" + out.file("rc") + "\n";
+  std::string script = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + out.file("audio.raw") +
+                       " '" + DEMO_BINARY + "' -C '" + test::FastKitData() + "' --no-setup >" + out.file("stdout") +
+                       " 2>" + out.file("stderr") +
+                       " & pid=$!\n"
+                       "sleep 3\n"
+                       "xwd -root -silent >" +
+                       out.file("screen.xwd") +
+                       "\n"
+                       "xdotool search --name '^demo ' windowfocus --sync key space\n"
+                       "for i in $(seq 120); do kill -0 $pid 2>/dev/null || break; sleep 0.5; done\n"
+                       "kill $pid 2>/dev/null\n"
+                       "wait $pid; echo $? >" +
+                       out.file("rc") + "\n";
   test::RunResult run = test::Run(test::OnVirtualDisplay("1024x768", script));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(test::ReadText(out.file("rc")), "0\n") << test::ReadText(out.file("stderr"));
@@ -122,8 +129,9 @@ class Terminal {
   explicit Terminal(const std::string& command)
       : socket_("demo-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_)) {
     std::string wrapped = command + "; echo $? >" + out_.file("rc") + "; sleep 30";
-    started_ = test::Run({"/usr/bin/tmux", "-L", socket_, "new-session", "-d", "-x", "100", "-y", "30", wrapped})
-                   .exitCode == 0;
+    started_ =
+        test::Run({"/usr/bin/tmux", "-L", socket_, "new-session", "-d", "-x", "100", "-y", "30", wrapped}).exitCode ==
+        0;
   }
   ~Terminal() { test::Run({"/usr/bin/tmux", "-L", socket_, "kill-server"}); }
   bool started() const { return started_; }
@@ -156,8 +164,8 @@ class Terminal {
 // which then ends the program with a clear message.
 TEST(SetupScreen, ShowsItsTitleAndEscapeGoesOn) {
   if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
-  Terminal terminal("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) +
-                    "' -C '" + test::KitData() + "'");
+  Terminal terminal("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) + "' -C '" +
+                    test::KitData() + "'");
   ASSERT_TRUE(terminal.started());
   EXPECT_TRUE(terminal.ScreenHas("MIDAS Sound System v0.50a configuration"));
   terminal.Type("Escape");
@@ -171,8 +179,8 @@ TEST(SetupScreen, ShowsItsTitleAndEscapeGoesOn) {
 // "No Sound", and the start-up then names that device.
 TEST(SetupScreen, EnterConfirmsTheChosenDevice) {
   if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
-  Terminal terminal("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) +
-                    "' -C '" + test::KitData() + "'");
+  Terminal terminal("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) + "' -C '" +
+                    test::KitData() + "'");
   ASSERT_TRUE(terminal.started());
   ASSERT_TRUE(terminal.ScreenHas("MIDAS Sound System v0.50a configuration"));
   terminal.Type("Left");
@@ -251,12 +259,36 @@ TEST(PictureErrors, NoMusicPlaysBeforeThePicturesAreLoaded) {
   ASSERT_TRUE(terminal.ScreenHas(".pcx file not found"));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ASSERT_FALSE(terminal.Ended());
-  std::vector<uint8_t> audio = fs::exists(out.file("audio.raw")) ? test::ReadFile(out.file("audio.raw"))
-                                                                 : std::vector<uint8_t>{};
+  std::vector<uint8_t> audio =
+      fs::exists(out.file("audio.raw")) ? test::ReadFile(out.file("audio.raw")) : std::vector<uint8_t>{};
   size_t loud = std::count_if(audio.begin(), audio.end(), [](uint8_t b) { return b != 0 && b != 0xFF; });
   EXPECT_EQ(loud, 0u) << "of " << audio.size() << " bytes";
   terminal.Type("x");
   EXPECT_EQ(terminal.ExitCode(), "0\n");
+}
+
+// The music starts only once every mesh is loaded too: the meshes load in
+// the graphics mode, and while the last one's open is held for a second and
+// a half (a preloaded shim), the audio device (SDL's disk driver) plays only
+// silence; that mesh is damaged, so the show then ends at its error.
+TEST(MeshErrors, NoMusicPlaysBeforeTheMeshesAreLoaded) {
+  if (!Have("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+  test::ScratchDir data, out;
+  fs::copy(test::KitData(), data.path(), fs::copy_options::recursive);
+  test::WriteFile(data.file("data/keyb.asc"), std::string("this is no mesh\n"));
+  std::string script = "SLOW_OPEN_SUFFIX=keyb.asc SLOW_OPEN_MS=1500 LD_PRELOAD='" + std::string(SLOW_OPEN_LIBRARY) +
+                       "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 SDL_AUDIODRIVER=disk "
+                       "SDL_DISKAUDIOFILE=" +
+                       out.file("audio.raw") + " '" + DEMO_BINARY + "' -C '" + data.path() + "' --no-setup >" +
+                       out.file("stdout") + " 2>" + out.file("stderr") + "\necho $? >" + out.file("rc") + "\n";
+  test::RunResult run = test::Run(test::OnVirtualDisplay("640x480", script));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(test::ReadText(out.file("rc")), "0\n") << test::ReadText(out.file("stderr"));
+  EXPECT_NE(test::ReadText(out.file("stdout")).find("Allocated 14642240 bytes of memory,..\n"), std::string::npos);
+  std::vector<uint8_t> audio = test::ReadFile(out.file("audio.raw"));
+  ASSERT_GT(audio.size(), 44100u) << "the device ran while the mesh was held";
+  size_t loud = std::count_if(audio.begin(), audio.end(), [](uint8_t b) { return b != 0 && b != 0xFF; });
+  EXPECT_EQ(loud, 0u) << "of " << audio.size() << " bytes; stdout: " << test::ReadText(out.file("stdout"));
 }
 
 // The normal end returns to the text mode, which clears the terminal; a
@@ -274,8 +306,8 @@ TEST(ShowEnd, NormalEndClearsTheTerminalAndAKeyboardAbortDoesNot) {
     ASSERT_TRUE(terminal.started());
     EXPECT_EQ(terminal.ExitCode(120), "0\n") << c.what;
     const std::string screen = terminal.Screen();
-    EXPECT_EQ(screen.find("Allocated 14642240 bytes of memory,..") == std::string::npos, c.cleared)
-        << c.what << ":\n" << screen;
+    EXPECT_EQ(screen.find("Allocated 14642240 bytes of memory,..") == std::string::npos, c.cleared) << c.what << ":\n"
+                                                                                                    << screen;
   }
 }
 
@@ -396,17 +428,30 @@ TEST(Window, ALostDisplayEndsTheRunInOrder) {
     test::WriteFile(out.file("run.sh"),
                     "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>" + out.file("display") +
                         " 2>/dev/null & xvfb=$!\n"
-                        "while [ ! -s " + out.file("display") + " ]; do sleep 0.1; done\n"
-                        "export DISPLAY=:$(cat " + out.file("display") + ")\n"
-                        "stty -a >" + out.file("stty-before") + "\n"
-                        "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy '" + DEMO_BINARY + "' -C '" +
-                        test::KitData() + "' --no-setup </dev/tty >/dev/null 2>" + out.file("stderr") +
+                        "while [ ! -s " +
+                        out.file("display") +
+                        " ]; do sleep 0.1; done\n"
+                        "export DISPLAY=:$(cat " +
+                        out.file("display") +
+                        ")\n"
+                        "stty -a >" +
+                        out.file("stty-before") +
+                        "\n"
+                        "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy '" +
+                        DEMO_BINARY + "' -C '" + test::KitData() + "' --no-setup </dev/tty >/dev/null 2>" +
+                        out.file("stderr") +
                         " & pid=$!\n"
                         "for i in $(seq 100); do xdotool search --onlyvisible --name '^demo ' >/dev/null 2>&1 && break;"
                         " sleep 0.1; done\n"
-                        "sleep 1\n" + std::string(c.act) + "\n"
-                        "wait $pid; echo $? >" + out.file("code") + "\n"
-                        "stty -a >" + out.file("stty-after") + "\n"
+                        "sleep 1\n" +
+                        std::string(c.act) +
+                        "\n"
+                        "wait $pid; echo $? >" +
+                        out.file("code") +
+                        "\n"
+                        "stty -a >" +
+                        out.file("stty-after") +
+                        "\n"
                         "kill $xvfb 2>/dev/null; wait $xvfb\n");
     Terminal terminal("sh " + out.file("run.sh"));
     ASSERT_TRUE(terminal.started());

@@ -64,6 +64,9 @@ TEST_F(Prepare, CentreOnBoundsStartsTheBoxAtAThousandUnits) {
       {{-70000000, -80000000}, -70000000 + (65536000 + (80000000 - 65536000) / 2)},
       // Centre 1; x - centre is exact where x itself has no single-precision form.
       {{16777217, -16777215}, 16777216},
+      // A box wider than 32 bits: maximum - minimum wraps, centre -1075707904,
+      // and the far vertex's difference saturates.
+      {{2147483647, -3932160}, 2147483647},
   };
   for (const Case& c : cases) {
     SetX(c.xs);

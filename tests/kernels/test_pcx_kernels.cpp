@@ -22,7 +22,8 @@ constexpr size_t kCapacity = 256000;
 
 struct Result {
   int result = -1, width = -7, height = -7;
-  std::vector<uint8_t> pixels = std::vector<uint8_t>(kCapacity, 0xCD), palette = std::vector<uint8_t>(kPaletteBytes, 0xCD);
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(kCapacity, 0xCD),
+                       palette = std::vector<uint8_t>(kPaletteBytes, 0xCD);
 };
 
 // Empty when the two readings agree in every output.
@@ -45,7 +46,8 @@ void ExpectSameReading(const std::string& path, const std::string& what) {
     auto run = [&](Result& r, auto read) {
       r.result = read(pixels ? r.pixels.data() : nullptr, palette ? r.palette.data() : nullptr, &r.width, &r.height);
     };
-    run(expected, [&](uint8_t* p, uint8_t* q, int* w, int* h) { return ref::PcxLoad(path.c_str(), p, q, w, h, kCapacity); });
+    run(expected,
+        [&](uint8_t* p, uint8_t* q, int* w, int* h) { return ref::PcxLoad(path.c_str(), p, q, w, h, kCapacity); });
     run(loaded, [&](uint8_t* p, uint8_t* q, int* w, int* h) { return PCX_Load(path.c_str(), p, q, w, h, kCapacity); });
     run(decoded, [&](uint8_t* p, uint8_t* q, int* w, int* h) {
       return PCX_Decode(bytes.data(), bytes.size(), p, q, w, h, kCapacity);
@@ -64,8 +66,8 @@ TEST(PcxKernels, ReadsTheKitsPicturesWholeAndTruncatedAlike) {
     const std::vector<uint8_t> bytes = test::ReadFile(entry.path().string());
     ExpectSameReading(entry.path().string(), entry.path().filename().string());
     const size_t size = bytes.size();
-    for (size_t cut : {size_t{0}, size_t{100}, size_t{128}, size_t{129}, size_t{700}, size / 2, size - 769,
-                       size - 768, size - 1}) {
+    for (size_t cut :
+         {size_t{0}, size_t{100}, size_t{128}, size_t{129}, size_t{700}, size / 2, size - 769, size - 768, size - 1}) {
       if (cut > size) continue;
       const std::string path = scratch.file("cut.pcx");
       test::WriteFile(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
@@ -103,9 +105,7 @@ std::vector<uint8_t> Generated(int bitsPerPixel, int planes, int width, int heig
 TEST(PcxKernels, ReadsGeneratedPicturesOfOddWidthsAlike) {
   test::ScratchDir scratch;
   const std::string path = scratch.file("g.pcx");
-  const struct {
-    int bits, planes;
-  } kinds[] = {{8, 1}, {1, 4}, {1, 1}, {1, 9}, {8, 3}, {4, 1}};
+  const struct { int bits, planes; } kinds[] = {{8, 1}, {1, 4}, {1, 1}, {1, 9}, {8, 3}, {4, 1}};
   for (const auto& kind : kinds) {
     for (int width : {1, 3, 7, 8, 9, 99, 100, 321}) {
       for (uint32_t seed : {1u, 2u}) {

@@ -23,7 +23,9 @@ namespace {
 struct Lcg {
   uint32_t state = 12345;
   uint32_t Next() { return state = state * 1664525u + 1013904223u; }
-  int32_t In(int32_t low, int32_t high) { return low + static_cast<int32_t>(Next() % static_cast<uint32_t>(high - low + 1)); }
+  int32_t In(int32_t low, int32_t high) {
+    return low + static_cast<int32_t>(Next() % static_cast<uint32_t>(high - low + 1));
+  }
 };
 
 struct Triangle {
@@ -68,8 +70,8 @@ TEST_F(RasterKernels, LitFillerMatchesOnRandomAndClippedTriangles) {
   const uint8_t* texture = texturePages[1].pixels;
   for (const Triangle& t : Triangles()) {
     Reset();
-    ref::FillLitTriangle(t.x[0], t.y[0], t.u[0], t.v[0], t.s[0], t.t[0], t.x[1], t.y[1], t.u[1], t.v[1], t.s[1],
-                         t.t[1], t.x[2], t.y[2], t.u[2], t.v[2], t.s[2], t.t[2], lightMap, texture, shadeTable,
+    ref::FillLitTriangle(t.x[0], t.y[0], t.u[0], t.v[0], t.s[0], t.t[0], t.x[1], t.y[1], t.u[1], t.v[1], t.s[1], t.t[1],
+                         t.x[2], t.y[2], t.u[2], t.v[2], t.s[2], t.t[2], lightMap, texture, shadeTable,
                          expected_.data());
     R3D_FillLitTriangle(t.x[0], t.y[0], t.u[0], t.v[0], t.s[0], t.t[0], t.x[1], t.y[1], t.u[1], t.v[1], t.s[1], t.t[1],
                         t.x[2], t.y[2], t.u[2], t.v[2], t.s[2], t.t[2], lightMap, texture, actual_.data());
@@ -85,8 +87,8 @@ TEST_F(RasterKernels, MaskFillerMatchesOnRandomAndClippedTriangles) {
     Reset();
     ref::FillMaskTriangle(t.x[0], t.y[0], t.u[0], t.v[0], t.x[1], t.y[1], t.u[1], t.v[1], t.x[2], t.y[2], t.u[2],
                           t.v[2], introPicture, expected_.data(), rowOffset, 320, 240, 7);
-    R3D_FillMaskTriangle(t.x[0], t.y[0], t.u[0], t.v[0], t.x[1], t.y[1], t.u[1], t.v[1], t.x[2], t.y[2], t.u[2],
-                         t.v[2], introPicture, actual_.data(), 320, 240, 7);
+    R3D_FillMaskTriangle(t.x[0], t.y[0], t.u[0], t.v[0], t.x[1], t.y[1], t.u[1], t.v[1], t.x[2], t.y[2], t.u[2], t.v[2],
+                         introPicture, actual_.data(), 320, 240, 7);
     ASSERT_EQ(FirstDifference(expected_.data(), actual_.data(), kFrameBytes), "")
         << "corners (" << t.x[0] << "," << t.y[0] << ") (" << t.x[1] << "," << t.y[1] << ") (" << t.x[2] << ","
         << t.y[2] << ")";

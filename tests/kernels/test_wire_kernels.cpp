@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine3d/wire.h"
-#include "platform/types.h"
 #include "kernel_fixture.h"
+#include "platform/types.h"
 #include "reference/reference.h"
 
 using kernels_test::FirstDifference;

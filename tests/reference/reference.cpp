@@ -2,8 +2,8 @@
 #include "reference.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,8 +112,8 @@ void OverlayShifted(const uint8_t* source, uint8_t* destination, int32_t offset)
   }
 }
 
-void LayPicture(const uint8_t* picture, int32_t width, int32_t height, int32_t left, int32_t top,
-                uint8_t* frame, int32_t minEdge) {
+void LayPicture(const uint8_t* picture, int32_t width, int32_t height, int32_t left, int32_t top, uint8_t* frame,
+                int32_t minEdge) {
   const int32_t firstRow = std::max(minEdge - top, 0);
   const int32_t lastRow = std::min(height, kScreenHeight - top);
   const int32_t firstColumn = std::max(minEdge - left, 0);
@@ -298,10 +298,9 @@ void WalkTriangle(Corner<N> c0, Corner<N> c1, Corner<N> c2, const WalkRules& rul
 
 }  // namespace
 
-void FillLitTriangle(int32_t x0, int32_t y0, int32_t u0, int32_t v0, int32_t s0, int32_t t0,
-                     int32_t x1, int32_t y1, int32_t u1, int32_t v1, int32_t s1, int32_t t1,
-                     int32_t x2, int32_t y2, int32_t u2, int32_t v2, int32_t s2, int32_t t2,
-                     const uint8_t* lightMap, const uint8_t* texture, const uint8_t* shade,
+void FillLitTriangle(int32_t x0, int32_t y0, int32_t u0, int32_t v0, int32_t s0, int32_t t0, int32_t x1, int32_t y1,
+                     int32_t u1, int32_t v1, int32_t s1, int32_t t1, int32_t x2, int32_t y2, int32_t u2, int32_t v2,
+                     int32_t s2, int32_t t2, const uint8_t* lightMap, const uint8_t* texture, const uint8_t* shade,
                      uint8_t* destination) {
   constexpr WalkRules kRules{false, false, false};
   WalkTriangle<4>({x0, y0, {u0, v0, s0, t0}}, {x1, y1, {u1, v1, s1, t1}}, {x2, y2, {u2, v2, s2, t2}}, kRules,
@@ -312,16 +311,15 @@ void FillLitTriangle(int32_t x0, int32_t y0, int32_t u0, int32_t v0, int32_t s0,
                   });
 }
 
-void FillMaskTriangle(int32_t x0, int32_t y0, int32_t u0, int32_t v0,
-                      int32_t x1, int32_t y1, int32_t u1, int32_t v1,
-                      int32_t x2, int32_t y2, int32_t u2, int32_t v2,
-                      const uint8_t* picture, uint8_t* destination, const int32_t* rowOffset,
-                      int32_t pictureWidth, int32_t pictureHeight, int32_t value) {
+void FillMaskTriangle(int32_t x0, int32_t y0, int32_t u0, int32_t v0, int32_t x1, int32_t y1, int32_t u1, int32_t v1,
+                      int32_t x2, int32_t y2, int32_t u2, int32_t v2, const uint8_t* picture, uint8_t* destination,
+                      const int32_t* rowOffset, int32_t pictureWidth, int32_t pictureHeight, int32_t value) {
   constexpr WalkRules kRules{false, false, false};
   uint8_t written = static_cast<uint8_t>(value);
   WalkTriangle<2>({x0, y0, {u0, v0}}, {x1, y1, {u1, v1}}, {x2, y2, {u2, v2}}, kRules,
                   [&](int32_t x, int32_t y, const std::array<int32_t, 2>& a) {
-                    int32_t p = Add(Mul(a[0] >> 8, pictureWidth) >> 8, Mul(Mul(a[1] >> 8, pictureHeight) >> 8, pictureWidth));
+                    int32_t p =
+                        Add(Mul(a[0] >> 8, pictureWidth) >> 8, Mul(Mul(a[1] >> 8, pictureHeight) >> 8, pictureWidth));
                     if (p > 63999 || p < 0) p = 0;
                     if (picture[p] != 0) destination[rowOffset[y] + x] = written;
                   });

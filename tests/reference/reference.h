@@ -22,25 +22,22 @@ void CopyKeyed(const uint8_t* source, uint8_t* destination, int key);
 void OverlayShifted(const uint8_t* source, uint8_t* destination, int32_t offset);
 // Lays a packed picture over a 320x200 frame at (left, top), colour 0
 // transparent, writing only rows and columns from minEdge on.
-void LayPicture(const uint8_t* picture, int32_t width, int32_t height, int32_t left, int32_t top,
-                uint8_t* frame, int32_t minEdge);
+void LayPicture(const uint8_t* picture, int32_t width, int32_t height, int32_t left, int32_t top, uint8_t* frame,
+                int32_t minEdge);
 
 // The current slot's faces into `order`, deepest first, by a four-pass radix
 // sort over linked records.
 void SortFaces(int32_t* order);
 
-void FillLitTriangle(int32_t x0, int32_t y0, int32_t u0, int32_t v0, int32_t s0, int32_t t0,
-                     int32_t x1, int32_t y1, int32_t u1, int32_t v1, int32_t s1, int32_t t1,
-                     int32_t x2, int32_t y2, int32_t u2, int32_t v2, int32_t s2, int32_t t2,
-                     const uint8_t* lightMap, const uint8_t* texture, const uint8_t* shadeTable,
+void FillLitTriangle(int32_t x0, int32_t y0, int32_t u0, int32_t v0, int32_t s0, int32_t t0, int32_t x1, int32_t y1,
+                     int32_t u1, int32_t v1, int32_t s1, int32_t t1, int32_t x2, int32_t y2, int32_t u2, int32_t v2,
+                     int32_t s2, int32_t t2, const uint8_t* lightMap, const uint8_t* texture, const uint8_t* shadeTable,
                      uint8_t* destination);
-void FillMaskTriangle(int32_t x0, int32_t y0, int32_t u0, int32_t v0,
-                      int32_t x1, int32_t y1, int32_t u1, int32_t v1,
-                      int32_t x2, int32_t y2, int32_t u2, int32_t v2,
-                      const uint8_t* picture, uint8_t* destination, const int32_t* rowOffset,
-                      int32_t pictureWidth, int32_t pictureHeight, int32_t value);
-void FillShadowTriangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                        int32_t k, uint8_t* destination);
+void FillMaskTriangle(int32_t x0, int32_t y0, int32_t u0, int32_t v0, int32_t x1, int32_t y1, int32_t u1, int32_t v1,
+                      int32_t x2, int32_t y2, int32_t u2, int32_t v2, const uint8_t* picture, uint8_t* destination,
+                      const int32_t* rowOffset, int32_t pictureWidth, int32_t pictureHeight, int32_t value);
+void FillShadowTriangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t k,
+                        uint8_t* destination);
 
 // Bresenham's line with a bounds test on every pixel.
 void DrawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour, uint8_t* destination);

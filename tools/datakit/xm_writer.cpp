@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "platform/endian.h"
 #include "platform/sound.h"
 
 namespace {
@@ -18,14 +19,8 @@ constexpr int kMaxEnvelopePoints = 12;
 struct Bytes {
   std::vector<uint8_t> data;
   void U8(uint32_t v) { data.push_back(static_cast<uint8_t>(v)); }
-  void U16(uint32_t v) {
-    U8(v & 0xFF);
-    U8((v >> 8) & 0xFF);
-  }
-  void U32(uint32_t v) {
-    U16(v & 0xFFFF);
-    U16(v >> 16);
-  }
+  void U16(uint32_t v) { LE_Append16(data, v); }
+  void U32(uint32_t v) { LE_Append32(data, v); }
   void Text(const std::string& s, size_t size, uint8_t pad) {
     for (size_t i = 0; i < size; ++i) U8(i < s.size() ? static_cast<uint8_t>(s[i]) : pad);
   }
