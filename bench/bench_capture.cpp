@@ -3,7 +3,6 @@
 // written out as PNG frames beside the same show with no output at all (the
 // floor), so that the ratio comes from one run.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdlib>

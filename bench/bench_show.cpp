@@ -1,7 +1,6 @@
 // The whole show rendered headless on the kit's data, as the golden check
 // runs it: start-up, every scene, the music rendered in step.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdlib>

@@ -205,9 +205,9 @@ static void CloseCapture() {
 static void Record(uint32_t tick) {
   if (capture.frameLog.IsOpen()) {
     char line[96];
-    int length = std::snprintf(line, sizeof line, "%u\t%u\t%u\t%d\t%08x\t%08x\n", tick, playPosition.position,
-                               playPosition.row, timelineStep, CRC_Compute(screenBase, kFrameBytes),
-                               CRC_Compute(VGA_Dac(), kPaletteBytes));
+    int length =
+        std::snprintf(line, sizeof line, "%u\t%u\t%u\t%d\t%08x\t%08x\n", tick, playPosition.position, playPosition.row,
+                      timelineStep, CRC_Compute(screenBase, kFrameBytes), CRC_Compute(VGA_Dac(), kPaletteBytes));
     capture.frameLog.Append(line, static_cast<size_t>(length));
   }
   if (capture.frames.Running() && tick % static_cast<uint32_t>(capture.frameEvery) == 0) {

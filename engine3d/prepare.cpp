@@ -103,8 +103,8 @@ void R3D_SphereMap() {
 
 // Scales (x, y, z) to length 65536; a zero vector gives (0, 0, 0).
 static void StoreUnit(float x, float y, float z, int32_t& nx, int32_t& ny, int32_t& nz) {
-  float length = static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y +
-                                               static_cast<double>(z) * z));
+  float length = static_cast<float>(
+      std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y + static_cast<double>(z) * z));
   if (length == 0.0f) {
     nx = ny = nz = 0;
     return;

@@ -6,15 +6,15 @@
 
 #include "engine3d/mesh.h"
 
-extern float lightPosition[3];     // light point before rotation; written by the scenes
-extern int32_t lightAngle[3];      // degrees; written by the scenes
-extern float lightPoint[3];        // written by R3D_UpdateLight
-extern float planeAngle;           // degrees; written by the scenes
-extern float planeNormal[3];       // written by R3D_UpdatePlane / R3D_ResetPlane
+extern float lightPosition[3];  // light point before rotation; written by the scenes
+extern int32_t lightAngle[3];   // degrees; written by the scenes
+extern float lightPoint[3];     // written by R3D_UpdateLight
+extern float planeAngle;        // degrees; written by the scenes
+extern float planeNormal[3];    // written by R3D_UpdatePlane / R3D_ResetPlane
 extern float planeOffset;
 extern Vertex shadowVertices[kMaxProjected];  // written by R3D_ProjectShadow and R3D_Project
-extern int32_t objectOffset[3];    // whole units; written by the scenes
-extern int32_t wireDepth[3];       // 16.16 depth of slots 3, 4, 5; written by the credits
+extern int32_t objectOffset[3];               // whole units; written by the scenes
+extern int32_t wireDepth[3];                  // 16.16 depth of slots 3, 4, 5; written by the credits
 extern const int32_t wireCentre[3][2];
 
 void R3D_UpdateLight();

@@ -33,9 +33,7 @@ void FLC_FreeFrames() {
 // ---------------------------------------------------------------------------
 // Loading
 
-static bool ReadExactly(std::FILE* file, uint8_t* into, size_t size) {
-  return std::fread(into, 1, size, file) == size;
-}
+static bool ReadExactly(std::FILE* file, uint8_t* into, size_t size) { return std::fread(into, 1, size, file) == size; }
 
 static long FileSize(std::FILE* file) {
   if (std::fseek(file, 0, SEEK_END) != 0) return -1;
@@ -290,18 +288,31 @@ void FLC_DecodeFrame(int frame, uint8_t* canvas, uint8_t* palette) {
     const FlcChunk& chunk = entry.chunks[c];
     const ChunkReader in{chunk.data, chunk.size, 0};
     switch (chunk.type) {
-      case kFlcColor256: DecodeColour(in, palette, 2); break;
-      case kFlcColor64: DecodeColour(in, palette, 0); break;
-      case kFlcDeltaFlc: DecodeDeltaFlc(in, target); break;
-      case kFlcDeltaFli: DecodeDeltaFli(in, target); break;
-      case kFlcByteRun: DecodeByteRun(in, target); break;
-      case kFlcBlack: std::memset(canvas, 0, static_cast<size_t>(target.size())); break;
+      case kFlcColor256:
+        DecodeColour(in, palette, 2);
+        break;
+      case kFlcColor64:
+        DecodeColour(in, palette, 0);
+        break;
+      case kFlcDeltaFlc:
+        DecodeDeltaFlc(in, target);
+        break;
+      case kFlcDeltaFli:
+        DecodeDeltaFli(in, target);
+        break;
+      case kFlcByteRun:
+        DecodeByteRun(in, target);
+        break;
+      case kFlcBlack:
+        std::memset(canvas, 0, static_cast<size_t>(target.size()));
+        break;
       case kFlcCopy: {
         size_t n = std::min<size_t>(chunk.size, static_cast<size_t>(target.size()));
         if (n > 0) std::memcpy(canvas, chunk.data, n);
         break;
       }
-      default: break;  // other chunk types (postage stamps and the like) are not shown
+      default:
+        break;  // other chunk types (postage stamps and the like) are not shown
     }
   }
 }

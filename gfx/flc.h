@@ -30,8 +30,8 @@ struct FlcFrameEntry {
   FlcChunk chunks[kFlcMaxChunks];
 };
 
-extern uint8_t flcHeader[128];                   // the file header; written by FLC_Load
-extern FlcFrameEntry flcFrames[kFlcMaxFrames];   // written by FLC_Load, emptied by FLC_FreeFrames
+extern uint8_t flcHeader[128];                  // the file header; written by FLC_Load
+extern FlcFrameEntry flcFrames[kFlcMaxFrames];  // written by FLC_Load, emptied by FLC_FreeFrames
 
 // Loads the animation.  Returns true on success; on failure returns false
 // with `problem` set to a short fixed text and the table and header emptied:

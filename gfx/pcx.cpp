@@ -56,7 +56,6 @@ struct Source {
 
 }  // namespace
 
-
 static PcxHeader ParseHeader(const uint8_t* raw) {
   PcxHeader h;
   h.manufacturer = raw[0];

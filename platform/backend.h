@@ -51,14 +51,14 @@ void TCK_Reset();
 
 // --- headless.cpp: the virtual clock ---
 void HLS_Reset(int rate);
-void HLS_StartTicks();            // tick origin = now
-void HLS_StartMusic();            // music origin = now
-void HLS_WaitTick();              // jump to the next tick
-void HLS_ChargeFreePresent();     // a quarter of a tick
-void HLS_WaitRowStart();          // jump to the next row start of the music
-uint64_t HLS_Now();               // samples since PLT_Init
-uint64_t HLS_MusicSample();       // samples since the music started
-uint64_t HLS_MusicOrigin();       // the music's start, in samples since PLT_Init
+void HLS_StartTicks();         // tick origin = now
+void HLS_StartMusic();         // music origin = now
+void HLS_WaitTick();           // jump to the next tick
+void HLS_ChargeFreePresent();  // a quarter of a tick
+void HLS_WaitRowStart();       // jump to the next row start of the music
+uint64_t HLS_Now();            // samples since PLT_Init
+uint64_t HLS_MusicSample();    // samples since the music started
+uint64_t HLS_MusicOrigin();    // the music's start, in samples since PLT_Init
 // Scheduled keys remain after the current tick.
 bool HLS_KeysAhead();
 

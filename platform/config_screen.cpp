@@ -1,10 +1,9 @@
 // The sound kit's set-up screen on the text console (ncurses): the user picks
 // the output device, the mixing rate and the output mode.  Owns nothing past
 // its own run; writes only the kit's settings, and only when confirmed.
+#include <SDL.h>
 #include <curses.h>
 #include <unistd.h>
-
-#include <SDL.h>
 
 #include <string>
 #include <vector>
@@ -102,13 +101,29 @@ int32_t SND_ConfigScreen() {
     Field& field = fields[current];
     int count = static_cast<int>(field.choices.size());
     switch (key) {
-      case KEY_UP: current = (current + 2) % 3; break;
-      case KEY_DOWN: case '\t': current = (current + 1) % 3; break;
-      case KEY_LEFT: field.chosen = (field.chosen + count - 1) % count; break;
-      case KEY_RIGHT: field.chosen = (field.chosen + 1) % count; break;
-      case '\n': case '\r': case KEY_ENTER: result = 1; break;
-      case kEscape: result = 0; break;
-      default: break;
+      case KEY_UP:
+        current = (current + 2) % 3;
+        break;
+      case KEY_DOWN:
+      case '\t':
+        current = (current + 1) % 3;
+        break;
+      case KEY_LEFT:
+        field.chosen = (field.chosen + count - 1) % count;
+        break;
+      case KEY_RIGHT:
+        field.chosen = (field.chosen + 1) % count;
+        break;
+      case '\n':
+      case '\r':
+      case KEY_ENTER:
+        result = 1;
+        break;
+      case kEscape:
+        result = 0;
+        break;
+      default:
+        break;
     }
   }
   endwin();

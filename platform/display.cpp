@@ -17,17 +17,17 @@ static struct {
   std::mutex lock;  // display memory and DAC against the window thread
   uint8_t memory[kFrameBytes] = {};
   uint8_t dac[kPaletteBytes] = {};
-  bool changed = false;           // display state differs from the last one taken or latched
+  bool changed = false;  // display state differs from the last one taken or latched
   // The state as the latest completed tick left it, for the window: latched
   // when the first change of a later tick comes, so that the window never
   // shows a tick half done (a new picture still under the old palette).
   uint8_t completeMemory[kFrameBytes] = {};
   uint8_t completeDac[kPaletteBytes] = {};
-  bool completeFresh = false;     // latched and not yet taken
-  uint32_t changeTick = 0;        // the tick of the latest change
-  bool graphics = false;          // show's thread only
-  uint32_t lastPresentTick = 0;   // show's thread only
-  bool presented = false;         // a frame has been presented since the mode switch
+  bool completeFresh = false;    // latched and not yet taken
+  uint32_t changeTick = 0;       // the tick of the latest change
+  bool graphics = false;         // show's thread only
+  uint32_t lastPresentTick = 0;  // show's thread only
+  bool presented = false;        // a frame has been presented since the mode switch
 } dsp;
 
 uint8_t* const screenBase = dsp.memory;
@@ -36,15 +36,14 @@ uint8_t* const screenBase = dsp.memory;
 // colours, a grey ramp, then nine 24-hue rings of falling brightness and
 // saturation, and eight blacks.
 static void FillDefaultPalette(uint8_t* dac) {
-  static const uint8_t kText[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                       {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                       {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                                       {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  static const uint8_t kText[16][3] = {
+      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+      {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   static const uint8_t kGrey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   // Each ring: its low value and the three steps up to its high value.
-  static const uint8_t kRings[9][5] = {{63, 0, 16, 31, 47},  {63, 31, 39, 47, 55}, {63, 45, 49, 54, 58},
-                                       {28, 0, 7, 14, 21},   {28, 14, 17, 21, 24}, {28, 20, 22, 24, 26},
-                                       {16, 0, 4, 8, 12},    {16, 8, 10, 12, 14},  {16, 11, 12, 13, 15}};
+  static const uint8_t kRings[9][5] = {{63, 0, 16, 31, 47}, {63, 31, 39, 47, 55}, {63, 45, 49, 54, 58},
+                                       {28, 0, 7, 14, 21},  {28, 14, 17, 21, 24}, {28, 20, 22, 24, 26},
+                                       {16, 0, 4, 8, 12},   {16, 8, 10, 12, 14},  {16, 11, 12, 13, 15}};
   int entry = 0;
   for (const auto& colour : kText) std::memcpy(dac + 3 * entry++, colour, 3);
   for (uint8_t grey : kGrey) {
@@ -59,12 +58,24 @@ static void FillDefaultPalette(uint8_t* dac) {
       uint8_t rising = up[at], falling = up[4 - at];
       uint8_t rgb[3];
       switch (side) {
-        case 0: rgb[0] = rising, rgb[1] = lo, rgb[2] = hi; break;
-        case 1: rgb[0] = hi, rgb[1] = lo, rgb[2] = falling; break;
-        case 2: rgb[0] = hi, rgb[1] = rising, rgb[2] = lo; break;
-        case 3: rgb[0] = falling, rgb[1] = hi, rgb[2] = lo; break;
-        case 4: rgb[0] = lo, rgb[1] = hi, rgb[2] = rising; break;
-        default: rgb[0] = lo, rgb[1] = falling, rgb[2] = hi; break;
+        case 0:
+          rgb[0] = rising, rgb[1] = lo, rgb[2] = hi;
+          break;
+        case 1:
+          rgb[0] = hi, rgb[1] = lo, rgb[2] = falling;
+          break;
+        case 2:
+          rgb[0] = hi, rgb[1] = rising, rgb[2] = lo;
+          break;
+        case 3:
+          rgb[0] = falling, rgb[1] = hi, rgb[2] = lo;
+          break;
+        case 4:
+          rgb[0] = lo, rgb[1] = hi, rgb[2] = rising;
+          break;
+        default:
+          rgb[0] = lo, rgb[1] = falling, rgb[2] = hi;
+          break;
       }
       std::memcpy(dac + 3 * entry++, rgb, 3);
     }
@@ -154,9 +165,10 @@ void VGA_SetMode(int mode) {
         PLT_Shutdown();
         std::fprintf(stderr, "demo: cannot open a window: %s\n", error.c_str());
         if (noDisplay) {
-          std::fputs("demo: to watch it anyway, capture it headless (--headless with --video-out FILE or "
-                     "--frames DIR), or run it under xvfb-run\n",
-                     stderr);
+          std::fputs(
+              "demo: to watch it anyway, capture it headless (--headless with --video-out FILE or "
+              "--frames DIR), or run it under xvfb-run\n",
+              stderr);
         }
         std::exit(1);
       }

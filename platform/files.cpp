@@ -59,8 +59,7 @@ static std::string Fold(std::string_view name) {
     if (byte >= 'A' && byte <= 'Z') {
       folded += static_cast<char>(byte - 'A' + 'a');
     } else if (byte == 0xC3 && i + 1 < name.size() &&
-               (static_cast<unsigned char>(name[i + 1]) == 0x85 ||
-                static_cast<unsigned char>(name[i + 1]) == 0xA5)) {
+               (static_cast<unsigned char>(name[i + 1]) == 0x85 || static_cast<unsigned char>(name[i + 1]) == 0xA5)) {
       folded += "\xC3\xA5";
       ++i;
     } else if (byte == 0x86 || byte == 0x8F) {
@@ -106,11 +105,15 @@ std::string FIL_Resolve(const char* storedName) {
 const char* FIL_DescribeError(int error) {
   switch (error) {
     case ENOENT:
-    case ENOTDIR: return "file not found";
+    case ENOTDIR:
+      return "file not found";
     case EACCES:
-    case EPERM: return "permission denied";
-    case EISDIR: return "is a directory";
-    default: return std::strerror(error);
+    case EPERM:
+      return "permission denied";
+    case EISDIR:
+      return "is a directory";
+    default:
+      return std::strerror(error);
   }
 }
 
@@ -159,8 +162,8 @@ std::FILE* FIL_Open(const char* storedName, const char** reason) {
   return FIL_OpenPath(FIL_Resolve(storedName), reason);
 }
 
-FileRead FIL_ReadWithSignature(const char* storedName, const char* signature, size_t signatureBytes,
-                               size_t maxBytes, std::vector<uint8_t>* bytes) {
+FileRead FIL_ReadWithSignature(const char* storedName, const char* signature, size_t signatureBytes, size_t maxBytes,
+                               std::vector<uint8_t>* bytes) {
   bytes->clear();
   std::FILE* file = FIL_Open(storedName);
   if (!file) return FileRead::kCannotOpen;

@@ -33,5 +33,5 @@ enum class FileRead { kOk, kCannotOpen, kWrongKind };
 // `maxBytes`: the signature is read and compared first, then the size, and
 // only then the rest.  kCannotOpen when FIL_Open fails; kWrongKind for a
 // wrong signature, a file over the cap or a read error.
-FileRead FIL_ReadWithSignature(const char* storedName, const char* signature, size_t signatureBytes,
-                               size_t maxBytes, std::vector<uint8_t>* bytes);
+FileRead FIL_ReadWithSignature(const char* storedName, const char* signature, size_t signatureBytes, size_t maxBytes,
+                               std::vector<uint8_t>* bytes);

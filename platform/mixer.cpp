@@ -39,12 +39,12 @@ static struct {
   MixFormat format{44100, true, true};
   int bytesPerSample = 4;
   FrameRecord ring[kRingSize];
-  uint64_t frames = 0;    // frames rendered in all
-  uint64_t rendered = 0;  // samples rendered in all
+  uint64_t frames = 0;                    // frames rendered in all
+  uint64_t rendered = 0;                  // samples rendered in all
   const uint8_t* pendingBytes = nullptr;  // the rest of the newest frame not yet pulled
   int pendingLength = 0;
-  uint64_t delivered = 0;  // samples handed to the device before its last pull
-  uint64_t origin = 0;     // the sample the device or the steady clock began to play at
+  uint64_t delivered = 0;        // samples handed to the device before its last pull
+  uint64_t origin = 0;           // the sample the device or the steady clock began to play at
   std::vector<uint8_t> history;  // the last kHistorySamples rendered, by sample number
   uint64_t fedUpTo = 0;          // the music has gone to PLT_NotifyAudio up to here
   bool replaying = false;        // after a seek, the device first takes the history

@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/backend.h"
 #include "platform/keyboard.h"
@@ -32,8 +32,8 @@ static struct {
   std::atomic<QuitHandler> quitHandler{nullptr};
   std::atomic<bool> screenshotPending{false};
   ScreenshotHandler screenshotHandler = nullptr;  // show's thread only
-  TickObserver tickObserver = nullptr;  // show's thread only
-  AudioObserver audioObserver = nullptr;  // show's thread only
+  TickObserver tickObserver = nullptr;            // show's thread only
+  AudioObserver audioObserver = nullptr;          // show's thread only
   // Headless: the music samples [audioStart, audioEnd) go to the audio file
   // and the observer; a seek moves the start from kNever to its arrival.
   uint64_t audioStart = 0, audioEnd = 0;

@@ -22,8 +22,8 @@ struct PlatformOptions {
   bool headless = false;
   bool noSetup = false;
   Pace pace = Pace::Refresh;
-  std::string audioOut;            // headless: the rendered music as a WAV file
-  std::vector<ScheduledKey> keys;  // headless: key presses put into the buffer at given ticks
+  std::string audioOut;                // headless: the rendered music as a WAV file
+  std::vector<ScheduledKey> keys;      // headless: key presses put into the buffer at given ticks
   ScaleMode scale = ScaleMode::Sharp;  // the window's picture
   bool fullscreen = false;             // the window starts fullscreen
   std::string windowTitle;             // empty: the program's name

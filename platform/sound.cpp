@@ -253,8 +253,7 @@ int32_t SND_PlayModule(SndModule* module, int) {
   int flags = (format.bits16 ? 0 : XMP_FORMAT_8BIT) | (format.stereo ? 0 : XMP_FORMAT_MONO);
   if (xmp_start_player(module->context, format.rate, flags) != 0) SND_ReportError(kSndDeviceFailure);
   bool virtualClock = PLT_Virtual();
-  MIX_Start(module->context, format, headless, !virtualClock && snd.wallClock,
-            !headless && virtualClock);
+  MIX_Start(module->context, format, headless, !virtualClock && snd.wallClock, !headless && virtualClock);
   snd.playing = module;
   snd.last = {0, 0, 0};
   struct xmp_frame_info info;
@@ -365,14 +364,22 @@ uint32_t SND_ModuleLengthMs() { return snd.lengthMs; }
 
 const char* SND_ErrorText(int32_t code) {
   switch (code) {
-    case kSndOk: return "OK";
-    case kSndNoMemory: return "Not enough memory";
-    case kSndCannotOpenFile: return "Unable to open file";
-    case kSndInvalidModule: return "Invalid module file";
-    case kSndDeviceFailure: return "Sound device failure";
-    case kSndNotPlaying: return "Module is not playing";
-    case kSndTimerFailure: return "Timer failure";
-    default: return "Undefined error";
+    case kSndOk:
+      return "OK";
+    case kSndNoMemory:
+      return "Not enough memory";
+    case kSndCannotOpenFile:
+      return "Unable to open file";
+    case kSndInvalidModule:
+      return "Invalid module file";
+    case kSndDeviceFailure:
+      return "Sound device failure";
+    case kSndNotPlaying:
+      return "Module is not playing";
+    case kSndTimerFailure:
+      return "Timer failure";
+    default:
+      return "Undefined error";
   }
 }
 
@@ -384,9 +391,7 @@ void SND_ReportError(int32_t code) {
   std::exit(255);  // a handler that returns still ends the program
 }
 
-void SND_SetErrorHandler(SndErrorHandler handler) {
-  snd.errorHandler = handler ? handler : SND_DefaultErrorHandler;
-}
+void SND_SetErrorHandler(SndErrorHandler handler) { snd.errorHandler = handler ? handler : SND_DefaultErrorHandler; }
 
 void SND_DefaultErrorHandler(const char* text) {
   std::fprintf(stderr, "%s\n", text);

@@ -45,7 +45,6 @@ void TRM_Clear() {
   std::fflush(stdout);
 }
 
-
 // Keys arrive one by one, unechoed; Ctrl+C still raises SIGINT.
 static void EnterRaw() {
   struct termios raw = trm.original;

@@ -9,7 +9,7 @@
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
 constexpr int kFrameBytes = kScreenWidth * kScreenHeight;  // 64000
-constexpr int kPaletteBytes = 768;                          // 256 x (red, green, blue), 0..63
+constexpr int kPaletteBytes = 768;                         // 256 x (red, green, blue), 0..63
 
 // The 320x200 mode refreshes about 70 times a second, and the tick runs at
 // exactly that rate where no refresh can be measured: every count of

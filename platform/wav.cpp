@@ -17,7 +17,7 @@
 
 namespace {
 constexpr uint32_t kHeaderBytes = 44;
-constexpr uint32_t kFrameBytes = 4;                              // one stereo 16-bit sample frame
+constexpr uint32_t kFrameBytes = 4;                             // one stereo 16-bit sample frame
 constexpr uint32_t kMaxDataBytes = 0xFFFFFFFCu - kHeaderBytes;  // what the 32-bit sizes can hold
 }  // namespace
 
@@ -25,8 +25,8 @@ static struct {
   std::mutex lock;
   int fd = -1;
   std::string path;
-  bool failed = false;    // a write failed: nothing more is written
-  bool seekable = true;   // a pipe's header cannot be mended at the end
+  bool failed = false;   // a write failed: nothing more is written
+  bool seekable = true;  // a pipe's header cannot be mended at the end
   uint32_t dataBytes = 0;
   uint32_t rate = 44100;
 } wav;

@@ -31,8 +31,8 @@ struct Variant {
   bool zoomDrawsObject;
   bool zoomCentred;  // centred on column 75, else left edge at column 170
   Pacing zoomPacing;
-  MusicCue end;                  // the object scene's sync point
-  int objectPictureX;            // left edge of the natural-size picture; -1: centred on 75
+  MusicCue end;        // the object scene's sync point
+  int objectPictureX;  // left edge of the natural-size picture; -1: centred on 75
   Pacing objectPacing;
 };
 
@@ -57,9 +57,7 @@ constexpr int64_t kScaledBlock = 3 * static_cast<int64_t>(kFrameBytes);
 
 }  // namespace
 
-static struct {
-  ObjectCounters counters;
-} objects;
+static struct { ObjectCounters counters; } objects;
 
 const ObjectCounters& SCN_GetObjectCounters() { return objects.counters; }
 void SCN_SetObjectCounters(const ObjectCounters& counters) { objects.counters = counters; }
@@ -72,7 +70,7 @@ void SCN_ComputeObjectOffset(int32_t swayPhase, int32_t offset[3]) {
   offset[0] = R3D_Trunc(100.0 * cb + 100.0 * sb);
   // The last two terms take b x pi directly as radians, the last unscaled.
   offset[1] = R3D_Trunc(75.0 * std::sin(90.0 * cb * kShowPi / 180.0) + 50.0 * std::cos(b * kShowPi / 256.0) +
-                           std::sin(b * kShowPi / 200.0));
+                        std::sin(b * kShowPi / 200.0));
   offset[2] = std::max(R3D_Trunc(300.0 * sb * sb * sign + 100.0), 0);
 }
 
@@ -142,8 +140,8 @@ static void drawObject(uint8_t* frame) {
 // Lays a packed picture over the frame with its top-left pixel at (left,
 // top), colour 0 transparent, writing only rows and columns from `minEdge`
 // to the frame's last row and column.
-static void layPicture(const uint8_t* picture, int32_t width, int32_t height, int32_t left, int32_t top,
-                       uint8_t* frame, int32_t minEdge) {
+static void layPicture(const uint8_t* picture, int32_t width, int32_t height, int32_t left, int32_t top, uint8_t* frame,
+                       int32_t minEdge) {
   const int32_t firstRow = std::max(minEdge - top, 0);
   const int32_t lastRow = std::min(height, kScreenHeight - top);
   const int32_t firstColumn = std::max(minEdge - left, 0);

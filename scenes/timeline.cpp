@@ -13,10 +13,9 @@
 int timelineStep = 0;
 
 const SceneName kSceneNames[] = {
-    {"intro", 1},     {"ball", 2},     {"ball-fade", 3}, {"ball-slide", 4}, {"flip-book", 5},
-    {"background", 7}, {"zoom1", 9},   {"object1", 10},  {"zoom2", 11},     {"object2", 12},
-    {"zoom3", 14},    {"object3", 15}, {"zoom4", 17},    {"object4", 19},   {"totem", 21},
-    {"twirl", 23},    {"credits", 25},
+    {"intro", 1},  {"ball", 2},     {"ball-fade", 3}, {"ball-slide", 4}, {"flip-book", 5}, {"background", 7},
+    {"zoom1", 9},  {"object1", 10}, {"zoom2", 11},    {"object2", 12},   {"zoom3", 14},    {"object3", 15},
+    {"zoom4", 17}, {"object4", 19}, {"totem", 21},    {"twirl", 23},     {"credits", 25},
 };
 const int kSceneNameCount = static_cast<int>(sizeof kSceneNames / sizeof kSceneNames[0]);
 

@@ -2,6 +2,8 @@
 // window onto the looping animation, entering and leaving at fixed music
 // positions.  Owns the ring's points, angles and draw order; decodes the
 // animation into animationFrame and its colours into workPalette only.
+#include "scenes/totem.h"
+
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -14,7 +16,6 @@
 #include "scenes/cues.h"
 #include "scenes/scenes.h"
 #include "scenes/timeline.h"
-#include "scenes/totem.h"
 #include "shell/clock.h"
 #include "shell/memory.h"
 

@@ -6,7 +6,7 @@
 set -euo pipefail
 web=0
 [ "${1:-}" = "--web" ] && web=1
-packages=(g++ cmake make pkg-config clang libclang-rt-14-dev
+packages=(g++ cmake make pkg-config clang clang-format libclang-rt-14-dev
           libsdl2-dev libx11-dev libxmp-dev libncurses-dev libpng-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg

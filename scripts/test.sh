@@ -8,6 +8,11 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 bash scripts/bootstrap.sh
 
+echo "== formatting"
+# The formatter's settings are the format: a file that differs fails here.
+git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run -Werror
+echo "formatting: every source file as .clang-format has it"
+
 # Warnings are errors here, so that a warning never lands.
 werror=-DDEMO_WERROR=ON
 

@@ -17,35 +17,58 @@
 
 static uint8_t* PixelsOf(const PictureAsset& asset) {
   switch (asset.pixels) {
-    case PixelsTo::kTwirlStar: return twirlStar;
-    case PixelsTo::kTwirlBackground: return twirlBackground;
-    case PixelsTo::kScratchA: return workA;
-    case PixelsTo::kScratchB: return workB;
-    case PixelsTo::kTexture: return texturePages[asset.index].pixels;
-    case PixelsTo::kBackdrop: return backdrop;
-    case PixelsTo::kZoom: return zoomPictures[asset.index];
-    case PixelsTo::kTotemBackground: return totemBackground;
-    case PixelsTo::kTotemPicture: return totemPicture;
-    case PixelsTo::kCredits: return creditsPicture;
-    case PixelsTo::kFlipBook: return pictures[asset.index];
-    case PixelsTo::kIntro: return introPicture;
-    case PixelsTo::kFade: return fadePicture;
+    case PixelsTo::kTwirlStar:
+      return twirlStar;
+    case PixelsTo::kTwirlBackground:
+      return twirlBackground;
+    case PixelsTo::kScratchA:
+      return workA;
+    case PixelsTo::kScratchB:
+      return workB;
+    case PixelsTo::kTexture:
+      return texturePages[asset.index].pixels;
+    case PixelsTo::kBackdrop:
+      return backdrop;
+    case PixelsTo::kZoom:
+      return zoomPictures[asset.index];
+    case PixelsTo::kTotemBackground:
+      return totemBackground;
+    case PixelsTo::kTotemPicture:
+      return totemPicture;
+    case PixelsTo::kCredits:
+      return creditsPicture;
+    case PixelsTo::kFlipBook:
+      return pictures[asset.index];
+    case PixelsTo::kIntro:
+      return introPicture;
+    case PixelsTo::kFade:
+      return fadePicture;
   }
   return nullptr;
 }
 
 static uint8_t* PaletteOf(const PictureAsset& asset) {
   switch (asset.palette) {
-    case PaletteTo::kWork: return workPalette;
-    case PaletteTo::kTwirl: return twirlPalette;
-    case PaletteTo::kTexture: return texturePages[asset.index].palette;
-    case PaletteTo::kCredits: return creditsPalette;
-    case PaletteTo::kObject: return objectPalette;
-    case PaletteTo::kTotem: return totemPalette;
-    case PaletteTo::kFlipBook: return picturePalettes[asset.index];
-    case PaletteTo::kIntro: return introPalette;
-    case PaletteTo::kFade1: return fadePalette1;
-    case PaletteTo::kFade2: return fadePalette2;
+    case PaletteTo::kWork:
+      return workPalette;
+    case PaletteTo::kTwirl:
+      return twirlPalette;
+    case PaletteTo::kTexture:
+      return texturePages[asset.index].palette;
+    case PaletteTo::kCredits:
+      return creditsPalette;
+    case PaletteTo::kObject:
+      return objectPalette;
+    case PaletteTo::kTotem:
+      return totemPalette;
+    case PaletteTo::kFlipBook:
+      return picturePalettes[asset.index];
+    case PaletteTo::kIntro:
+      return introPalette;
+    case PaletteTo::kFade1:
+      return fadePalette1;
+    case PaletteTo::kFade2:
+      return fadePalette2;
   }
   return nullptr;
 }

@@ -33,10 +33,18 @@ void DEMO_Shutdown() { DEMO_ShutdownWithCode(0); }
 void DEMO_FileError(int variant, int index) {
   VGA_SetMode(kModeText);
   switch (variant) {
-    case 1: std::fputs(".pcx file not found\n", stdout); break;
-    case 2: std::fputs("Error: File not found.", stdout); break;
-    case 3: std::fputs(".pcx file not found .. \n", stdout); break;
-    default: std::printf(".pcx file not found (%d)\n", index); break;
+    case 1:
+      std::fputs(".pcx file not found\n", stdout);
+      break;
+    case 2:
+      std::fputs("Error: File not found.", stdout);
+      break;
+    case 3:
+      std::fputs(".pcx file not found .. \n", stdout);
+      break;
+    default:
+      std::printf(".pcx file not found (%d)\n", index);
+      break;
   }
   std::fflush(stdout);
   if (variant >= 1 && variant <= 3) KEY_Read();

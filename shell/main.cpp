@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "capture/capture.h"
+#include "platform/platform.h"
 #include "shell/exit.h"
 #include "shell/options.h"
 #include "shell/startup.h"

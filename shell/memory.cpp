@@ -125,7 +125,9 @@ static void ReadTable(const char* name, uint8_t* table) {
   std::FILE* file = FIL_Open(name, &problem);
   if (file) {
     size_t got = std::fread(table, 1, kTableBytes, file);
-    problem = std::ferror(file) ? "cannot be read" : got != static_cast<size_t>(kTableBytes) ? "shorter than 65536 bytes" : nullptr;
+    problem = std::ferror(file)                         ? "cannot be read"
+              : got != static_cast<size_t>(kTableBytes) ? "shorter than 65536 bytes"
+                                                        : nullptr;
     std::fclose(file);
   }
   if (problem) {

@@ -49,7 +49,7 @@ extern int32_t rowOffset[200];
 extern int32_t sineTable[256];
 extern int32_t sineByX[256][320];
 extern int32_t sineByY[256][200];
-extern int32_t zoomWidth[4];   // written by the loader
+extern int32_t zoomWidth[4];  // written by the loader
 extern int32_t zoomHeight[4];
 
 // Start-up steps; each ends the program in an orderly way on failure.

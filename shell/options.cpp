@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "scenes/timeline.h"
@@ -55,8 +55,7 @@ static const char kUsage[] =
     "takes a screenshot.\n";
 
 static bool Fail(const char* message, std::string_view detail, int* exitCode) {
-  std::fprintf(stderr, "demo: %s%.*s\nTry 'demo --help'.\n", message, static_cast<int>(detail.size()),
-               detail.data());
+  std::fprintf(stderr, "demo: %s%.*s\nTry 'demo --help'.\n", message, static_cast<int>(detail.size()), detail.data());
   *exitCode = 2;
   return false;
 }
@@ -144,15 +143,15 @@ struct OptionSpec {
   bool headlessOnly;
 };
 constexpr OptionSpec kOptionSpecs[] = {
-    {"-h", Takes::Nothing, false},          {"--help", Takes::Nothing, false},
-    {"--version", Takes::Nothing, false},   {"--no-setup", Takes::Nothing, false},
-    {"--headless", Takes::Nothing, false},  {"--fullscreen", Takes::Nothing, false},
-    {"-C", Takes::Value, false},            {"--scale", Takes::Value, false},
-    {"--pace", Takes::Value, false},        {"--from", Takes::Value, false},
-    {"--to", Takes::Value, true},           {"--frame-log", Takes::Value, true},
-    {"--frames", Takes::Value, true},       {"--frame-every", Takes::Value, true},
-    {"--audio-out", Takes::Value, true},    {"--keys", Takes::Value, true},
-    {"--video-out", Takes::Value, true},    {"--video-size", Takes::Value, true},
+    {"-h", Takes::Nothing, false},         {"--help", Takes::Nothing, false},
+    {"--version", Takes::Nothing, false},  {"--no-setup", Takes::Nothing, false},
+    {"--headless", Takes::Nothing, false}, {"--fullscreen", Takes::Nothing, false},
+    {"-C", Takes::Value, false},           {"--scale", Takes::Value, false},
+    {"--pace", Takes::Value, false},       {"--from", Takes::Value, false},
+    {"--to", Takes::Value, true},          {"--frame-log", Takes::Value, true},
+    {"--frames", Takes::Value, true},      {"--frame-every", Takes::Value, true},
+    {"--audio-out", Takes::Value, true},   {"--keys", Takes::Value, true},
+    {"--video-out", Takes::Value, true},   {"--video-size", Takes::Value, true},
     {"--video-fps", Takes::Value, true},
 };
 }  // namespace
@@ -249,8 +248,7 @@ bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCod
       options->videoOut = Absolute(text.c_str());
     } else if (name == "--video-size") {
       if (!ParseSize(text.c_str(), &options->videoWidth, &options->videoHeight)) {
-        return Fail("--video-size takes WIDTHxHEIGHT, even numbers from 320x200 to 7680x4320, not ", value,
-                    exitCode);
+        return Fail("--video-size takes WIDTHxHEIGHT, even numbers from 320x200 to 7680x4320, not ", value, exitCode);
       }
     } else if (name == "--video-fps") {
       if (value != "70" && value != "60") return Fail("--video-fps takes 70 or 60, not ", value, exitCode);

@@ -46,8 +46,8 @@ void DEMO_InitSound() {
   SND_Init();
 
   const SndDeviceInfo& device = SND_DeviceInfo();
-  std::printf("Using %s\n%s, using port %X, IRQ %i and DMA %i\n", device.name,
-              device.cardNames[device.cardType - 1], device.port, device.irq, device.dma);
+  std::printf("Using %s\n%s, using port %X, IRQ %i and DMA %i\n", device.name, device.cardNames[device.cardType - 1],
+              device.port, device.irq, device.dma);
   std::printf("Loading music\n");
   std::fflush(stdout);
   int32_t loaded = SND_LoadModule(kMusicFile, 1, nullptr, &musicModule);

@@ -1,10 +1,9 @@
 // The data kit's command line run as a program: usage and argument errors,
 // `check` on the kit's own data set and on damaged copies of it, and `view`
 // on small pictures, animations and meshes whose expected output is known.
+#include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -284,27 +283,38 @@ TEST(KIT_Check, NamesEachDamage) {
       {"a garbage picture",
        [](const std::string& dir) { test::WriteFile(dir + "/data/gul.pcx", std::string(300, 'x')); },
        "error: data/gul.pcx: ", "rejected by the picture reader", 1},
-      {"a truncated picture", [](const std::string& dir) {
+      {"a truncated picture",
+       [](const std::string& dir) {
          std::string path = dir + "/data/baggrund.pcx";
          fs::resize_file(path, fs::file_size(path) / 2);
        },
        "error: data/baggrund.pcx: ", "truncated", 1},
       {"a zoom picture too wide for its place",
-       [](const std::string& dir) { test::WriteFile(dir + "/data/s2.pcx", Pcx256(200, 80, [](int, int) { return 5; })); },
+       [](const std::string& dir) {
+         test::WriteFile(dir + "/data/s2.pcx", Pcx256(200, 80, [](int, int) { return 5; }));
+       },
        "error: data/s2.pcx: ", "from column 170", 1},
       {"a light level of 64", [&](const std::string& dir) { patch(dir + "/data/light.raw", 300, {64}); },
        "error: data/light.raw: ", "1 light level above 63 (the first, 64, at row 1, column 44)", 1},
       {"a mesh with a bad header",
        [](const std::string& dir) { test::WriteFile(dir + "/data/loud.asc", std::string("Named object: nothing\n")); },
        "error: data/loud.asc: ", "rejected by the mesh reader", 1},
-      {"a module of 20 positions", [&](const std::string& dir) { patch(dir + "/SAD.XM", 64, {20, 0}); },
+      {"a module of 20 positions",
+       [&](const std::string& dir) {
+         patch(dir + "/SAD.XM", 64, {20, 0});
+       },
        "error: SAD.XM: ", "has 20 order positions", 1},
       {"the last pattern cut to 40 rows", [](const std::string& dir) { ShortenXmPattern(dir + "/SAD.XM", 30, 40); },
        "error: SAD.XM: ", "sync point (30, 61) is never reached", 1},
       {"a 16-colour zoom picture 100 pixels wide",
-       [](const std::string& dir) { test::WriteFile(dir + "/data/s1.pcx", Pcx16(100, 80, [](int, int) { return 5; })); },
+       [](const std::string& dir) {
+         test::WriteFile(dir + "/data/s1.pcx", Pcx16(100, 80, [](int, int) { return 5; }));
+       },
        "warning: data/s1.pcx: ", "stored 104 bytes apart but zoomed and laid 100 apart", 0},
-      {"a bytes-per-line mismatch", [&](const std::string& dir) { patch(dir + "/data/fade1.pcx", 66, {0x42, 0x01}); },
+      {"a bytes-per-line mismatch",
+       [&](const std::string& dir) {
+         patch(dir + "/data/fade1.pcx", 66, {0x42, 0x01});
+       },
        "warning: data/fade1.pcx: ", "bytes per line is 322 but 320 pixels need 320", 0},
       {"vertex labels joined to their values",
        [](const std::string& dir) {
@@ -511,14 +521,16 @@ TEST(KIT_View, FailsCleanly) {
   const Case cases[] = {
       {{scratch.file("missing.pcx"), "-o", scratch.file("out.png")}, "missing.pcx: file not found"},
       {{scratch.file("pipe.pcx"), "-o", scratch.file("out.png")}, "pipe.pcx: not a regular file"},
-      {{scratch.file("notes.txt"), "-o", scratch.file("out.png")}, "not a PCX picture, a FLIC animation or an ASC mesh"},
+      {{scratch.file("notes.txt"), "-o", scratch.file("out.png")},
+       "not a PCX picture, a FLIC animation or an ASC mesh"},
       {{scratch.file("broken.asc"), "-o", scratch.file("out.png")}, "the mesh reader rejected the file"},
       {{scratch.file("in.pcx"), "--frame", "1", "-o", scratch.file("out.png")}, "has no frames"},
       // A failed write says why.
       {{scratch.file("in.pcx"), "-o", scratch.file("no/such/dir/out.png")},
        "out.png: cannot write the picture: No such file or directory"},
       {{scratch.file("in.pcx"), "-o", scratch.path()}, ": cannot write the picture: Is a directory"},
-      {{scratch.file("in.pcx"), "-o", scratch.file("full.png")}, "full.png: cannot write the picture: No space left on device"},
+      {{scratch.file("in.pcx"), "-o", scratch.file("full.png")},
+       "full.png: cannot write the picture: No space left on device"},
   };
   ASSERT_EQ(mkfifo(scratch.file("pipe.pcx").c_str(), 0644), 0);
   fs::create_symlink("/dev/full", scratch.file("full.png"));  // a device that is always full

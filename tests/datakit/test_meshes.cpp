@@ -118,7 +118,8 @@ TEST_F(KitMeshes, LoadFaceOutwardAndFitTheirScenes) {
       const Vertex& a = s.vertices[face.a];
       const Vertex& b = s.vertices[face.b];
       const Vertex& c = s.vertices[face.c];
-      double centroid[3] = {(double(a.x) + b.x + c.x) / 3, (double(a.y) + b.y + c.y) / 3, (double(a.z) + b.z + c.z) / 3};
+      double centroid[3] = {(double(a.x) + b.x + c.x) / 3, (double(a.y) + b.y + c.y) / 3,
+                            (double(a.z) + b.z + c.z) / 3};
       double dot = face.nx * centroid[0] + face.ny * centroid[1] + face.nz * centroid[2];
       outwardFaces += dot > 0;
       double bx = b.x - double(a.x), by = b.y - double(a.y), bz = b.z - double(a.z);

@@ -52,12 +52,12 @@ struct Frame {
 struct Playback {
   std::vector<uint8_t> bytes;
   int channels = 0, length = 0;
-  std::vector<int> rowsAtPosition;                 // rows of the pattern at each order position
-  std::vector<int> firstRow;                       // index into notes of each position's row 0
-  int enveloped = 0, looped = 0;                   // instruments with a volume envelope, looped samples
-  std::vector<std::vector<unsigned char>> notes;  // [global row][channel], libxmp's numbering
+  std::vector<int> rowsAtPosition;                      // rows of the pattern at each order position
+  std::vector<int> firstRow;                            // index into notes of each position's row 0
+  int enveloped = 0, looped = 0;                        // instruments with a volume envelope, looped samples
+  std::vector<std::vector<unsigned char>> notes;        // [global row][channel], libxmp's numbering
   std::vector<std::vector<unsigned char>> instruments;  // the same for the instrument column
-  std::vector<Frame> frames;                       // up to the song's end (before it loops)
+  std::vector<Frame> frames;                            // up to the song's end (before it loops)
   std::string error;
 };
 
@@ -110,7 +110,8 @@ Playback Play() {
     int count = fi.buffer_size / 4;
     for (int i = 0; i < count; ++i) {
       double l = samples[2 * i] / 32768.0, r = samples[2 * i + 1] / 32768.0;
-      peak = std::max({peak, std::abs(static_cast<int>(samples[2 * i])), std::abs(static_cast<int>(samples[2 * i + 1]))});
+      peak =
+          std::max({peak, std::abs(static_cast<int>(samples[2 * i])), std::abs(static_cast<int>(samples[2 * i + 1]))});
       ll += l * l;
       rr += r * r;
       lr += l * r;
@@ -187,7 +188,10 @@ TEST(XMW_Encode, RejectsSongsOutsideTheFormat) {
   const Case cases[] = {
       {"one channel", [](XmSong& s) { s.channels = 1; }},
       {"no positions", [](XmSong& s) { s.order.clear(); }},
-      {"order names a missing pattern", [](XmSong& s) { s.order = {0, 1}; }},
+      {"order names a missing pattern",
+       [](XmSong& s) {
+         s.order = {0, 1};
+       }},
       {"cells do not fill the rows", [](XmSong& s) { s.patterns[0].cells.pop_back(); }},
       {"loop runs past the sample", [](XmSong& s) { s.instruments[0].sample.loopLength = 7; }},
       {"loop starts past the sample", [](XmSong& s) { s.instruments[0].sample.loopStart = 8; }},
@@ -200,7 +204,10 @@ TEST(XMW_Encode, RejectsSongsOutsideTheFormat) {
       {"envelope goes back in time", [](XmSong& s) { s.instruments[0].volumeEnvelope.points[2].tick = 4; }},
       {"sustain past the points", [](XmSong& s) { s.instruments[0].volumeEnvelope.sustain = 3; }},
       {"restart past the end", [](XmSong& s) { s.restart = 1; }},
-      {"a speed command of 0", [](XmSong& s) { s.patterns[0].cells[5] = {0, 0, 0, kXmSetSpeed, 0}; }},
+      {"a speed command of 0",
+       [](XmSong& s) {
+         s.patterns[0].cells[5] = {0, 0, 0, kXmSetSpeed, 0};
+       }},
   };
   for (const Case& c : cases) {
     XmSong song = TinySong();
@@ -255,8 +262,8 @@ TEST(XMW_Encode, SpeedAndTempoCommandsTakeEffectOnTheirRow) {
   XmSong song = TinySong();
   song.speed = 6;
   song.bpm = 90;
-  song.patterns[0].cells[3] = {0, 0, 0, kXmSetSpeed, 3};     // row 1, channel 1
-  song.patterns[0].cells[6] = {0, 0, 0, kXmSetSpeed, 180};   // row 3, channel 0
+  song.patterns[0].cells[3] = {0, 0, 0, kXmSetSpeed, 3};    // row 1, channel 1
+  song.patterns[0].cells[6] = {0, 0, 0, kXmSetSpeed, 180};  // row 3, channel 0
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(XMW_Encode(song, &bytes));
   xmp_context ctx = xmp_create_context();
@@ -435,7 +442,8 @@ TEST(KIT_WriteMusic, PlaysEveryRowOnceInOrder) {
     seen[g] = true;
   }
   for (int pos = 0; pos < p.length; ++pos)
-    for (int row = 0; row < p.rowsAtPosition[pos]; ++row) EXPECT_TRUE(seen[GlobalRow(p, pos, row)]) << pos << "," << row;
+    for (int row = 0; row < p.rowsAtPosition[pos]; ++row)
+      EXPECT_TRUE(seen[GlobalRow(p, pos, row)]) << pos << "," << row;
 }
 
 TEST(KIT_WriteMusic, NeverClipsNorFallsSilent) {

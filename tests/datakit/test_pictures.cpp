@@ -56,8 +56,8 @@ class KIT_Pictures : public ::testing::Test {
     Picture picture;
     picture.pixels.assign(capacity, 0);
     picture.palette.assign(768, 0);
-    EXPECT_EQ(PCX_Load(name.c_str(), picture.pixels.data(), picture.palette.data(), &picture.width,
-                       &picture.height, capacity),
+    EXPECT_EQ(PCX_Load(name.c_str(), picture.pixels.data(), picture.palette.data(), &picture.width, &picture.height,
+                       capacity),
               1)
         << name;
     picture.pixels.resize(static_cast<size_t>(std::max(picture.width, 0)) * std::max(picture.height, 0));
@@ -110,10 +110,13 @@ TEST_F(KIT_Pictures, ZoomPicturesStayInsideTheFrameAtEveryFactor) {
     bool centredOn75;  // else left at 170
     int objectX;       // the object scene's column, -1 for centred on 75
   };
-  const Case cases[] = {{"data\\s1.pcx      ", true, -1}, {"data\\s2.pcx      ", false, 170},
-                        {"data\\s5.pcx      ", false, 170}, {"data\\s9.pcx      ", true, 0}};
+  const Case cases[] = {{"data\\s1.pcx      ", true, -1},
+                        {"data\\s2.pcx      ", false, 170},
+                        {"data\\s5.pcx      ", false, 170},
+                        {"data\\s9.pcx      ", true, 0}};
   std::vector<float> factors = {1.25f, 0.75f, 1.0f};
-  for (int k = 0; k < 135; ++k) factors.push_back(static_cast<float>(1.0 + 0.25 * std::cos(2.0 * k * 3.141592654 / 180.0)));
+  for (int k = 0; k < 135; ++k)
+    factors.push_back(static_cast<float>(1.0 + 0.25 * std::cos(2.0 * k * 3.141592654 / 180.0)));
   for (const Case& c : cases) {
     Picture p = Load(c.name, 256000);
     ASSERT_GT(p.width, 0) << c.name;
@@ -362,7 +365,8 @@ TEST_F(KIT_Pictures, AnimationDecodesToItsFramesWithEveryChunkKind) {
   EXPECT_NE(std::find(kinds.begin(), kinds.end(), 15), kinds.end());
   for (int f = 1; f < FLC_FrameCount(); ++f)
     for (int c = 0; c < flcFrames[f].chunkCount; ++c) kinds.push_back(flcFrames[f].chunks[c].type);
-  for (int kind : {4, 7, 11, 12, 13, 15, 16}) EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << kind;
+  for (int kind : {4, 7, 11, 12, 13, 15, 16})
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << kind;
 
   // Decoded in order, every frame is the picture it was made from; a frame
   // decoded twice stays the same; the flames stay inside the window.
@@ -425,7 +429,9 @@ TEST_F(KIT_Pictures, TwoRunsWriteTheSameBytes) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(again.path())) {
     if (!entry.is_regular_file()) continue;
     std::filesystem::path relative = std::filesystem::relative(entry.path(), again.path());
-    EXPECT_EQ(test::ReadFile(entry.path().string()), test::ReadFile((std::filesystem::path(dir->path()) / relative).string())) << relative;
+    EXPECT_EQ(test::ReadFile(entry.path().string()),
+              test::ReadFile((std::filesystem::path(dir->path()) / relative).string()))
+        << relative;
     ++files;
   }
   EXPECT_EQ(files, 48);

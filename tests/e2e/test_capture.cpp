@@ -34,8 +34,9 @@ struct Capture {
 // A headless run on the kit's data with a frame log and an audio file.
 Capture RunCapture(const std::vector<std::string>& extra) {
   test::ScratchDir out;
-  std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", test::KitData(), "--frame-log=" + out.file("log.tsv"),
-                                   "--audio-out", out.file("music.wav")};
+  std::vector<std::string> argv = {
+      DEMO_BINARY,   "--headless",         "-C", test::KitData(), "--frame-log=" + out.file("log.tsv"),
+      "--audio-out", out.file("music.wav")};
   argv.insert(argv.end(), extra.begin(), extra.end());
   Capture capture;
   capture.result = test::Run(argv);
@@ -165,13 +166,14 @@ TEST(AudioOut, TheMusicFadesOutWhenTheShowEnds) {
   ASSERT_GT(loudest, 1000) << "the music was playing when the show ended";
   for (size_t k = 0; k < 220; ++k)
     for (int c = 0; c < 2; ++c)
-      ASSERT_LE(sample(frames - 1 - k, c), loudest * static_cast<int>(k + 1) / 220 + 1) << k << " frames before the end";
+      ASSERT_LE(sample(frames - 1 - k, c), loudest * static_cast<int>(k + 1) / 220 + 1)
+          << k << " frames before the end";
 }
 
 TEST(Seek, APointBeyondTheEndRecordsNothingAndSaysSo) {
   test::ScratchDir out;
-  test::RunResult run = test::Run({DEMO_BINARY, "--headless", "-C", test::KitData(), "--from", "4000000000",
-                                   "--frame-log", out.file("log.tsv")});
+  test::RunResult run = test::Run(
+      {DEMO_BINARY, "--headless", "-C", test::KitData(), "--from", "4000000000", "--frame-log", out.file("log.tsv")});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.err.find("the show ended before the point given to --from"), std::string::npos) << run.err;
   EXPECT_EQ(test::ReadText(out.file("log.tsv")), "tick\tposition\trow\tstep\tframe_crc\tdac_crc\n");
@@ -241,8 +243,7 @@ TEST(OutputFailures, AFullDiskLeavesFilesThatDescribeThemselves) {
     const std::string prefix = "demo: cannot write " + c.path;
     EXPECT_EQ(run.err.substr(0, prefix.size()), prefix) << run.err;
     EXPECT_NE(run.err.find(": No space left on device\n"), std::string::npos) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "only the first failure is reported: "
-                                                                      << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "only the first failure is reported: " << run.err;
     if (c.option == "--audio-out") {
       std::vector<uint8_t> wav = test::ReadFile(c.path);
       EXPECT_GT(wav.size(), 100000u);

@@ -24,7 +24,7 @@ TEST(Options, HelpVersionAndMistakes) {
       {{"--headless", "--keys", "12"}, 2, "", "bad --keys list"},
       {{"-C"}, 2, "", "missing value for -C"},
       {{"-C", missing}, 1, "", "cannot change to " + missing},
-            // --option=value is --option value; a flag takes no value.
+      // --option=value is --option value; a flag takes no value.
       {{"-C=/nonexistent/dir"}, 2, "", "unknown option -C=/nonexistent/dir"},
       {{"--pace=sometimes"}, 2, "", "--pace takes refresh or free, not sometimes"},
       {{"--frame-every=0", "--headless"}, 2, "", "bad --frame-every value 0"},
@@ -58,9 +58,9 @@ TEST(Options, HelpListsTheScenesInTheOrderOfTheShow) {
   ASSERT_EQ(run.exitCode, 0);
   size_t at = run.out.find("Scenes for --from and --to");
   ASSERT_NE(at, std::string::npos) << run.out;
-  for (const char* name : {" intro", " ball", " ball-fade", " ball-slide", " flip-book", " background", " zoom1",
-                           " object1", " zoom2", " object2", " zoom3", " object3", " zoom4", " object4", " totem",
-                           " twirl", " credits"}) {
+  for (const char* name :
+       {" intro", " ball", " ball-fade", " ball-slide", " flip-book", " background", " zoom1", " object1", " zoom2",
+        " object2", " zoom3", " object3", " zoom4", " object4", " totem", " twirl", " credits"}) {
     size_t next = run.out.find(name, at);
     ASSERT_NE(next, std::string::npos) << name;
     at = next + 1;

@@ -43,18 +43,23 @@ TEST(SeekWindow, GoesOnInRealTimeWithTheMusicAtTheSamePlace) {
   ASSERT_GT(wav.size(), arrival + 44100 * 4 * 2);
 
   const std::string audio = out.file("audio.raw");
-  std::string script =
-      "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio + " '" + DEMO_BINARY +
-      "' -C '" + test::KitData() + "' --no-setup --from=twirl >" + out.file("stdout") + " 2>" + out.file("stderr") +
-      " & pid=$!\n"
-      // Until the device plays something other than silence, then a second more.
-      "for i in $(seq 480); do\n"
-      "  [ \"$(tr -d '\\000' <" + audio + " 2>/dev/null | head -c 1 | wc -c)\" = 1 ] && break; sleep 0.25\n"
-      "done\n"
-      "sleep 1.5\n"
-      "xwd -root -silent >" + out.file("screen.xwd") + "\n"
-      "kill -TERM $pid\n"
-      "wait $pid; echo $? >" + out.file("rc") + "\n";
+  std::string script = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio + " '" +
+                       DEMO_BINARY + "' -C '" + test::KitData() + "' --no-setup --from=twirl >" + out.file("stdout") +
+                       " 2>" + out.file("stderr") +
+                       " & pid=$!\n"
+                       // Until the device plays something other than silence, then a second more.
+                       "for i in $(seq 480); do\n"
+                       "  [ \"$(tr -d '\\000' <" +
+                       audio +
+                       " 2>/dev/null | head -c 1 | wc -c)\" = 1 ] && break; sleep 0.25\n"
+                       "done\n"
+                       "sleep 1.5\n"
+                       "xwd -root -silent >" +
+                       out.file("screen.xwd") +
+                       "\n"
+                       "kill -TERM $pid\n"
+                       "wait $pid; echo $? >" +
+                       out.file("rc") + "\n";
   test::RunResult run = test::Run(test::OnVirtualDisplay("640x480", script));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(test::ReadText(out.file("rc")), "143\n") << test::ReadText(out.file("stderr"));

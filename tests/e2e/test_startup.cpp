@@ -1,7 +1,6 @@
 // Start-up end to end, headless, on copies of the kit's data: the exact
 // console texts and exit codes of every failure a user's files can cause.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,8 +33,8 @@ struct DataCopy {
     // The first frames are enough: a start-up that succeeds is ended by a
     // key at the first check.  A start-up that blocks is killed after 30 s
     // and shows as exit code 137.
-    return test::Run({"/usr/bin/timeout", "-s", "KILL", "30", DEMO_BINARY, "--headless", "-C", dir.path(), "--keys",
-                      "1:x"});
+    return test::Run(
+        {"/usr/bin/timeout", "-s", "KILL", "30", DEMO_BINARY, "--headless", "-C", dir.path(), "--keys", "1:x"});
   }
 };
 
@@ -206,11 +205,21 @@ TEST(Startup, EveryPictureOfTheManifestTakesItsGroupsExit) {
   const std::string first = ".pcx file not found\n", second = "Error: File not found.",
                     third = ".pcx file not found .. \n";
   std::vector<std::pair<std::string, std::string>> rows = {
-      {"data/twirl/stjerne.pcx", first},   {"data/twirl/baggrund.pcx", first},  {"data/twirl/pal4.pcx", first},
-      {"data/gul.pcx", second},            {"data/bl\xC3\xA5.pcx", second},     {"data/baggrund.pcx", second},
-      {"data/s1.pcx", second},             {"data/s2.pcx", second},             {"data/s5.pcx", second},
-      {"data/s9.pcx", second},             {"data/pal5.pcx", second},           {"data/pal2.pcx", second},
-      {"data/totemdel/backgrnd.pcx", third}, {"data/totemdel/indianer.pcx", third}, {"data/credz.pcx", third},
+      {"data/twirl/stjerne.pcx", first},
+      {"data/twirl/baggrund.pcx", first},
+      {"data/twirl/pal4.pcx", first},
+      {"data/gul.pcx", second},
+      {"data/bl\xC3\xA5.pcx", second},
+      {"data/baggrund.pcx", second},
+      {"data/s1.pcx", second},
+      {"data/s2.pcx", second},
+      {"data/s5.pcx", second},
+      {"data/s9.pcx", second},
+      {"data/pal5.pcx", second},
+      {"data/pal2.pcx", second},
+      {"data/totemdel/backgrnd.pcx", third},
+      {"data/totemdel/indianer.pcx", third},
+      {"data/credz.pcx", third},
       {"data/totemdel/pal3.pcx", third},
   };
   for (int i = 0; i < 25; ++i) {

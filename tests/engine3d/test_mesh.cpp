@@ -87,7 +87,8 @@ TEST_F(AscReader, ReadsBothIllustratedFiles) {
 
 TEST_F(AscReader, FailsWithItsMessageAndLeavesTheSlotEmpty) {
   const std::string faces = "Face list:\nFace 0: A:0 B:1 C:2 AB:1 BC:1 CA:1\n";
-  const std::string verts = "Vertex list:\nVertex 0: X: 0 Y: 0 Z: 0\nVertex 1: X: 1 Y: 0 Z: 0\nVertex 2: X: 0 Y: 1 Z: 0\n";
+  const std::string verts =
+      "Vertex list:\nVertex 0: X: 0 Y: 0 Z: 0\nVertex 1: X: 1 Y: 0 Z: 0\nVertex 2: X: 0 Y: 1 Z: 0\n";
   struct Case {
     const char* what;
     std::string text;
@@ -101,8 +102,7 @@ TEST_F(AscReader, FailsWithItsMessageAndLeavesTheSlotEmpty) {
       {"no face count", "Tri-mesh, Vertices: 3\n" + verts, "Error Reading File! 4\n"},
       {"no vertex list", "Tri-mesh, Vertices: 3 Faces: 1\nVertex\n", "Error Reading File! 6\n"},
       {"no face list", "Tri-mesh, Vertices: 3 Faces: 1\n" + verts, "Error Reading File! 8\n"},
-      {"vertex list cut short", "Tri-mesh, Vertices: 4 Faces: 1\n" + verts + "Vertex 3: X:",
-       "Error Reading File! 9\n"},
+      {"vertex list cut short", "Tri-mesh, Vertices: 4 Faces: 1\n" + verts + "Vertex 3: X:", "Error Reading File! 9\n"},
       {"face list cut short", "Tri-mesh, Vertices: 3 Faces: 2\n" + verts + faces + "Face 1: A:0 B:1",
        "Error Reading File! 10\n"},
       {"negative vertex count", "Tri-mesh, Vertices: -3 Faces: 1\n" + verts + faces, "Error Reading File! 11\n"},
@@ -195,8 +195,8 @@ TEST_F(AscReader, ConvertsValuesAsWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vertex);
-    std::string text = std::string("Tri-mesh, Vertices: 1 Faces: 1\nVertex list:\n") + c.vertex +
-                       "\nFace list:\n" + c.face + " CA:0\n";
+    std::string text = std::string("Tri-mesh, Vertices: 1 Faces: 1\nVertex list:\n") + c.vertex + "\nFace list:\n" +
+                       c.face + " CA:0\n";
     std::string printed;
     ASSERT_TRUE(Load(text, printed));
     EXPECT_EQ(slot().vertices[0].x, c.x);

@@ -57,7 +57,7 @@ TEST_F(Prepare, CentreOnBoundsStartsTheBoxAtAThousandUnits) {
     std::initializer_list<int32_t> xs;
     int32_t first;  // x of vertex 0 afterwards
   } cases[] = {
-      {{0, 3}, -1},  // centre 0 + 3 / 2 = 1
+      {{0, 3}, -1},   // centre 0 + 3 / 2 = 1
       {{-7, 4}, -5},  // centre -7 + 11 / 2 = -2
       // All beyond 1000 units: the minimum stays at 65536000.
       {{70000000, 80000000}, 70000000 - (65536000 + (80000000 - 65536000) / 2)},
@@ -96,8 +96,8 @@ TEST_F(Prepare, SphereMapOfTheAxes) {
     double x, y, z;
     int32_t u, v;
   } cases[] = {
-      {0, 5, 0, -32768, 65536},    {0, -5, 0, -32768, 0},  {5, 0, 0, -16384, 32768},
-      {-5, 0, 0, -49151, 32768},   {0, 0, 0, 0, 0},        {0, 0, 5, -32768, 32768},
+      {0, 5, 0, -32768, 65536},  {0, -5, 0, -32768, 0}, {5, 0, 0, -16384, 32768},
+      {-5, 0, 0, -49151, 32768}, {0, 0, 0, 0, 0},       {0, 0, 5, -32768, 32768},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y << "," << c.z);
@@ -148,8 +148,8 @@ static void QuadraticVertexNormals(const MeshSlot& s, std::vector<int32_t>& out)
     if (k > 0) {
       for (float& c : sum) c /= static_cast<float>(k);
     }
-    float length = static_cast<float>(std::sqrt(double(sum[0]) * sum[0] + double(sum[1]) * sum[1] +
-                                                double(sum[2]) * sum[2]));
+    float length =
+        static_cast<float>(std::sqrt(double(sum[0]) * sum[0] + double(sum[1]) * sum[1] + double(sum[2]) * sum[2]));
     for (float c : sum) out.push_back(length == 0.0f ? 0 : static_cast<int32_t>(double(c) * 65536.0 / length));
   }
 }

@@ -34,9 +34,7 @@ struct Tables {
     for (int i = 0; i < 76800; ++i) mask[i] = static_cast<uint8_t>((i / 7) % 3 != 0);
     for (int y = 0; y < 200; ++y) rowOffset[y] = 320 * y;
   }
-  void Bind() {
-    R3D_BindSources({lightMap.data(), shade.data(), pages.data(), mask.data(), rowOffset.data()});
-  }
+  void Bind() { R3D_BindSources({lightMap.data(), shade.data(), pages.data(), mask.data(), rowOffset.data()}); }
 };
 
 Tables& Sources() {
@@ -59,10 +57,9 @@ void Fill(Filler filler, const Tri& t, int p0, int p1, int p2, uint8_t* frame) {
   auto c = [&](int i) { return p[i]; };
   switch (filler) {
     case Filler::Lit:
-      R3D_FillLitTriangle(t.x[c(0)], t.y[c(0)], t.u[c(0)], t.v[c(0)], t.v[c(0)], t.u[c(0)],
-                          t.x[c(1)], t.y[c(1)], t.u[c(1)], t.v[c(1)], t.v[c(1)], t.u[c(1)],
-                          t.x[c(2)], t.y[c(2)], t.u[c(2)], t.v[c(2)], t.v[c(2)], t.u[c(2)],
-                          s.lightMap.data(), s.pages[0].pixels, frame);
+      R3D_FillLitTriangle(t.x[c(0)], t.y[c(0)], t.u[c(0)], t.v[c(0)], t.v[c(0)], t.u[c(0)], t.x[c(1)], t.y[c(1)],
+                          t.u[c(1)], t.v[c(1)], t.v[c(1)], t.u[c(1)], t.x[c(2)], t.y[c(2)], t.u[c(2)], t.v[c(2)],
+                          t.v[c(2)], t.u[c(2)], s.lightMap.data(), s.pages[0].pixels, frame);
       break;
     case Filler::Mask: {
       std::vector<uint8_t> solid(76800, 1);
@@ -202,7 +199,8 @@ TEST(R3D_FillLitTriangle, LooksUpTexelAndLevelInTheShadeTable) {
   struct Case {
     int32_t u, v, sCoord, tCoord;
     uint8_t level;
-  } cases[] = {{0x0300, 0x0500, 0x8000, 0x8000, 17}, {0x10FF00, -0x100, 0x0100, 0xFF00, 63}, {0x4000, 0x4000, 0, 0, 200}};
+  } cases[] = {
+      {0x0300, 0x0500, 0x8000, 0x8000, 17}, {0x10FF00, -0x100, 0x0100, 0xFF00, 63}, {0x4000, 0x4000, 0, 0, 200}};
   for (const Case& c : cases) {
     std::vector<uint8_t> lightMap = s.lightMap;
     lightMap[((c.tCoord >> 8) & 255) * 256 + ((c.sCoord >> 8) & 255)] = c.level;
@@ -333,7 +331,8 @@ TEST(R3D_DrawObject, SamplesTheLightMapAtTheHalvedNormal) {
   struct Case {
     int32_t rnx, rny;
     int column, row;
-  } cases[] = {{0, 0, 128, 128}, {-1, -1, 127, 127}, {1, 1, 128, 128}, {65535, -65536, 255, 0}, {-65536, 65535, 0, 255}};
+  } cases[] = {
+      {0, 0, 128, 128}, {-1, -1, 127, 127}, {1, 1, 128, 128}, {65535, -65536, 255, 0}, {-65536, 65535, 0, 255}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rnx << ", " << c.rny);
     std::vector<uint8_t> lightMap(65536, 0);

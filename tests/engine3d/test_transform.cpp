@@ -102,11 +102,10 @@ TEST_F(Transform, ProjectDividesTowardZero) {
     double x, z;
     int32_t screenX;
   } cases[] = {
-      {0, 10, 0, 170},
-      {44, -1, 0, 160},     // (-256) / 300 + 160
-      {0, -300, 44, -96},   // (-300 * 256) / 300 + 160
-      {-256, 5, 0, 12345},  // w = 0: left as it was
-      {-300, 10, 0, 160 - 58},  // w = -44: 2560 / -44 = -58
+      {0, 10, 0, 170},         {44, -1, 0, 160},  // (-256) / 300 + 160
+      {0, -300, 44, -96},                         // (-300 * 256) / 300 + 160
+      {-256, 5, 0, 12345},                        // w = 0: left as it was
+      {-300, 10, 0, 160 - 58},                    // w = -44: 2560 / -44 = -58
   };
   for (const Case& c : cases) {
     test3d::InstallMesh(6, {{c.x, 0, c.z}}, {});
@@ -116,7 +115,9 @@ TEST_F(Transform, ProjectDividesTowardZero) {
     slot().vertices[0].screenX = 12345;
     R3D_Project();
     EXPECT_EQ(slot().vertices[0].screenX, c.screenX) << c.x;
-    if (c.screenX != 12345) { EXPECT_EQ(slot().vertices[0].screenY, 100); }
+    if (c.screenX != 12345) {
+      EXPECT_EQ(slot().vertices[0].screenY, 100);
+    }
   }
 }
 

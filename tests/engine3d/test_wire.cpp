@@ -22,8 +22,8 @@ Pixels Lit(const std::vector<uint8_t>& frame) {
 
 Pixels Line(int x0, int y0, int x1, int y1) {
   std::vector<uint8_t> frame(64000, 0);
-  R3D_DrawLine(static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(x1),
-               static_cast<int16_t>(y1), 5, frame.data());
+  R3D_DrawLine(static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(x1), static_cast<int16_t>(y1),
+               5, frame.data());
   return Lit(frame);
 }
 

@@ -108,13 +108,12 @@ const Bytes kStart = {0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59
 
 // The delta frame of the line-skip case: skip one line, a last-pixel word,
 // one word copied; then the next line with one word written twice.
-const Bytes kDeltaFlc = {2, 0,          // two lines with packets
-                         0xFF, 0xFF,    // skip 1 line
-                         0x77, 0x80,    // last pixel 0x77
-                         1, 0,          // one packet
-                         1, 1, 0x11, 0x22,
-                         1, 0,          // next line: one packet
-                         0, 0xFE, 0x33, 0x44};
+const Bytes kDeltaFlc = {2,    0,                       // two lines with packets
+                         0xFF, 0xFF,                    // skip 1 line
+                         0x77, 0x80,                    // last pixel 0x77
+                         1,    0,                       // one packet
+                         1,    1,    0x11, 0x22, 1, 0,  // next line: one packet
+                         0,    0xFE, 0x33, 0x44};
 
 }  // namespace
 
@@ -142,7 +141,8 @@ TEST(FLC_DecodeFrame, AppliesEachCanvasChunkType) {
       {"DELTA_FLI copy count 0 copies nothing",
        {12, {0, 0, 1, 0, 2, 1, 0, 1, 1, 0x0A}},
        {0x50, 0x51, 0x0A, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B}},
-      {"DELTA_FLC line skip, last pixel, packets", {7, kDeltaFlc},
+      {"DELTA_FLC line skip, last pixel, packets",
+       {7, kDeltaFlc},
        {0x50, 0x51, 0x52, 0x53, 0x54, 0x11, 0x22, 0x77, 0x33, 0x44, 0x33, 0x44}},
       {"DELTA_FLC count 0 does nothing", {7, {1, 0, 1, 0, 2, 0}}, kStart},
       {"postage stamp", {18, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}, kStart},
@@ -175,9 +175,9 @@ TEST(FLC_DecodeFrame, AppliesColourPackets) {
     std::vector<std::pair<int, Bytes>> entries;  // entry, its (r, g, b); others unchanged
   };
   const Case cases[] = {
-      {"COLOR_256 divides by 4", {4, twoPackets},
-       {{2, {10, 20, 30}}, {7, {1, 2, 3}}, {8, {4, 5, 6}}, {9, {7, 8, 9}}}},
-      {"COLOR_64 stores as read", {11, twoPackets},
+      {"COLOR_256 divides by 4", {4, twoPackets}, {{2, {10, 20, 30}}, {7, {1, 2, 3}}, {8, {4, 5, 6}}, {9, {7, 8, 9}}}},
+      {"COLOR_64 stores as read",
+       {11, twoPackets},
        {{2, {40, 80, 120}}, {7, {5, 9, 13}}, {8, {17, 21, 25}}, {9, {29, 33, 37}}}},
   };
   for (const Case& c : cases) {
@@ -219,23 +219,28 @@ TEST(FLC_DecodeFrame, StaysInsideCanvasAndPalette) {
   };
   const Case cases[] = {
       {"DELTA_FLC skipping past the canvas", {7, {1, 0, 0xFC, 0xFF, 1, 0, 0, 1, 9, 9}}, kStart, 0},
-      {"DELTA_FLC skip into the last line, then one line further", {7, {2, 0, 0xFE, 0xFF, 0, 0, 1, 0, 0, 1, 9, 9}},
-       kStart, 0},
+      {"DELTA_FLC skip into the last line, then one line further",
+       {7, {2, 0, 0xFE, 0xFF, 0, 0, 1, 0, 0, 1, 9, 9}},
+       kStart,
+       0},
       {"DELTA_FLC word past the canvas end",
        {7, {1, 0, 0xFE, 0xFF, 2, 0, 0, 1, 0x11, 0x22, 1, 1, 0x44, 0x55}},
        {0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x11, 0x22, 0x5A, 0x5B}},
       {"DELTA_FLC fill past the canvas end", {7, {1, 0, 0xFE, 0xFF, 1, 0, 0, 0x80, 0x44, 0x55}}, kStart, 0},
-      {"BYTE_RUN overrunning the last line", {15, {1, 4, 1, 1, 4, 2, 1, 10, 3}},
+      {"BYTE_RUN overrunning the last line",
+       {15, {1, 4, 1, 1, 4, 2, 1, 10, 3}},
        {1, 1, 1, 1, 2, 2, 2, 2, 0x58, 0x59, 0x5A, 0x5B}},
       {"BYTE_RUN copy past the end", {15, {0, 0, 1, 0x80, 1, 2, 3}}, kStart},
       {"DELTA_FLI line beyond the canvas", {12, {3, 0, 1, 0, 1, 0, 1, 9}}, kStart},
       {"DELTA_FLI negative line skip", {12, {0xFF, 0xFF, 1, 0, 1, 0, 1, 9}}, kStart},
       {"DELTA_FLI column skip past the end", {12, {2, 0, 1, 0, 1, 250, 0xFF, 9}}, kStart},
-      {"DELTA_FLI truncated packet", {12, {0, 0, 1, 0, 2, 0, 2, 0x0A, 0x0B, 0, 3, 0x0C}},
+      {"DELTA_FLI truncated packet",
+       {12, {0, 0, 1, 0, 2, 0, 2, 0x0A, 0x0B, 0, 3, 0x0C}},
        {0x0A, 0x0B, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B}},
       {"truncated count", {7, {1}}, kStart},
       {"FLI_COPY longer than the canvas", {16, longCopy}, Bytes(kCanvas, 0x66)},
-      {"FLI_COPY shorter than the canvas", {16, {1, 2, 3}},
+      {"FLI_COPY shorter than the canvas",
+       {16, {1, 2, 3}},
        {1, 2, 3, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B}},
       {"COLOR_256 packet past entry 255", {4, pastEntry255}, kStart, 3},
       {"COLOR_64 skips past entry 255", {11, {2, 0, 200, 1, 1, 2, 3, 100, 1, 4, 5, 6}}, kStart, 3},

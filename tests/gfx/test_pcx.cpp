@@ -19,8 +19,8 @@ using Bytes = std::vector<uint8_t>;
 const std::string kFixtures = std::string(SOURCE_DIR) + "/tests/gfx/fixtures/";
 
 // A 128-byte header followed by `data` and, when given, a marker and palette.
-Bytes MakePcx(int bitsPerPixel, int planes, int width, int height, const Bytes& data,
-              const Bytes& palette = {}, int bytesPerLine = 0) {
+Bytes MakePcx(int bitsPerPixel, int planes, int width, int height, const Bytes& data, const Bytes& palette = {},
+              int bytesPerLine = 0) {
   Bytes file(128, 0);
   file[0] = 10;
   file[1] = 5;
@@ -185,9 +185,13 @@ TEST(PCX_Load, CutsARunAtTheEndOfTheLastLine) {
     Bytes pixels;
   };
   const Case cases[] = {
-      {"256 colours, a run of 63 in the last line", MakePcx(8, 1, 3, 2, {1, 2, 3, 0xFF, 9}, RampPalette()), 6,
+      {"256 colours, a run of 63 in the last line",
+       MakePcx(8, 1, 3, 2, {1, 2, 3, 0xFF, 9}, RampPalette()),
+       6,
        {1, 2, 3, 9, 9, 9}},
-      {"16 colours, a run of 9 plane bytes in the only line", MakePcx(1, 4, 8, 1, {0xC9, 0xFF, 0, 0, 0x0F}), 8,
+      {"16 colours, a run of 9 plane bytes in the only line",
+       MakePcx(1, 4, 8, 1, {0xC9, 0xFF, 0, 0, 0x0F}),
+       8,
        {1, 1, 1, 1, 9, 9, 9, 9}},
   };
   for (const Case& c : cases) {
@@ -206,9 +210,9 @@ TEST(PCX_Load, OrsFourPlanesIntoPaddedRows) {
   const int width = 10, stride = 16;
   // One row; each plane line is two bytes (x advances by 8 per byte), and a
   // byte of 192 or more needs a run code of 1.
-  const Bytes data = {0xC1, 0xF0, 0x80,  // plane 0: pixels 0..3 and 8
-                      0xC1, 0xCC, 0x40,  // plane 1: pixels 0,1,4,5 and 9
-                      0xAA, 0x01,        // plane 2: pixels 0,2,4,6 and 15 (beyond the width)
+  const Bytes data = {0xC1, 0xF0, 0x80,   // plane 0: pixels 0..3 and 8
+                      0xC1, 0xCC, 0x40,   // plane 1: pixels 0,1,4,5 and 9
+                      0xAA, 0x01,         // plane 2: pixels 0,2,4,6 and 15 (beyond the width)
                       0x00, 0xC1, 0xFF};  // plane 3: pixels 8..15
   Bytes header16(48);
   for (int i = 0; i < 48; ++i) header16[i] = static_cast<uint8_t>(4 * i + 3);

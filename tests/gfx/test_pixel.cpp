@@ -64,12 +64,10 @@ TEST(PIX_SubtractBlur, SubtractsTheAverageAndWraps) {
     uint8_t source, destination, result;
   };
   const Case cases[] = {
-      {0, 255, 1},     // adds 2, wrapping above 255
-      {0, 0, 2},
-      {255, 190, 193},  // (190 - 253) mod 256
-      {255, 0, 3},      // wraps below zero
-      {16, 100, 86},
-      {2, 9, 9},
+      {0, 255, 1},                     // adds 2, wrapping above 255
+      {0, 0, 2},     {255, 190, 193},  // (190 - 253) mod 256
+      {255, 0, 3},                     // wraps below zero
+      {16, 100, 86}, {2, 9, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.source) << " from " << int(c.destination));
@@ -127,11 +125,8 @@ TEST(PIX_Scale, SamplesTheTopLeftPixelOfEachSpan) {
     int newWidth, newHeight, sourceWidth, sourceHeight, width, height;
   };
   const Case cases[] = {
-      {0, 0, 320, 200, 320, 200},    // 0 keeps the source's size: a plain copy
-      {640, 400, 320, 200, 640, 400},
-      {160, 100, 320, 200, 160, 100},
-      {3, 2, 5, 7, 3, 2},
-      {0, 5, 6, 2, 6, 5},
+      {0, 0, 320, 200, 320, 200},  // 0 keeps the source's size: a plain copy
+      {640, 400, 320, 200, 640, 400}, {160, 100, 320, 200, 160, 100}, {3, 2, 5, 7, 3, 2}, {0, 5, 6, 2, 6, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.sourceWidth << "x" << c.sourceHeight << " to " << c.newWidth << "x"
@@ -163,11 +158,8 @@ TEST(PIX_Zoom, PublishesTheSizeAndScales) {
     int width, height;
   };
   const Case cases[] = {
-      {64, 89, 52428, 51, 71},
-      {1, 1, 32768, 0, 0},  // nothing drawn
-      {320, 200, 65536, 320, 200},
-      {10, 4, 3 * 65536 / 2, 15, 6},
-      {50, 89, 0, 0, 0},
+      {64, 89, 52428, 51, 71},     {1, 1, 32768, 0, 0},  // nothing drawn
+      {320, 200, 65536, 320, 200}, {10, 4, 3 * 65536 / 2, 15, 6}, {50, 89, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.sourceWidth << "x" << c.sourceHeight << " zoom " << c.zoom);

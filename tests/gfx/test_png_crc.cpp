@@ -53,8 +53,8 @@ TEST(PNG_WriteIndexed, FastCompressionKeepsThePicture) {
   std::vector<Bytes> files;
   for (PngCompression compression : {PngCompression::Small, PngCompression::Fast}) {
     const std::string path = dir.file("frame.png");
-    ASSERT_TRUE(PNG_WriteIndexed(path.c_str(), pixels.data(), width, height, palette.data(), kShowPixelAspect,
-                                 compression));
+    ASSERT_TRUE(
+        PNG_WriteIndexed(path.c_str(), pixels.data(), width, height, palette.data(), kShowPixelAspect, compression));
     files.push_back(test::ReadFile(path));
     png_image image;
     std::memset(&image, 0, sizeof image);

@@ -26,8 +26,7 @@ struct ShowRun {
 ShowRun RunShow(const std::vector<std::string>& extra = {}, bool audio = false,
                 const std::string& data = test::KitData()) {
   test::ScratchDir out;
-  std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", data, "--frame-log",
-                                   out.file("log.tsv")};
+  std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", data, "--frame-log", out.file("log.tsv")};
   if (audio) argv.insert(argv.end(), {"--audio-out", out.file("music.wav")});
   argv.insert(argv.end(), extra.begin(), extra.end());
   ShowRun run;
@@ -48,8 +47,8 @@ std::string GoldenOf(const ShowRun& run) {
   golden << "digest\t" << digest << "\tticks\t" << run.log.size() << "\n";
   for (size_t i = 0; i < run.log.size(); i += 70) {
     const test::LogLine& l = run.log[i];
-    golden << l.tick << "\t" << l.position << "\t" << l.row << "\t" << l.step << "\t" << l.frameCrc << "\t"
-           << l.dacCrc << "\n";
+    golden << l.tick << "\t" << l.position << "\t" << l.row << "\t" << l.step << "\t" << l.frameCrc << "\t" << l.dacCrc
+           << "\n";
   }
   return golden.str();
 }
@@ -188,11 +187,16 @@ TEST(Show, KeyboardChecksEndTheShowWhereTheyStand) {
     int lastStep;  // the last step that runs a tick
   } cases[] = {
       // The check after the flip-book comes within the book's last refresh.
-      {"any key at step 6", 5, "x", 5},    {"any key at step 13", 12, "x", 12}, {"Escape at step 16", 15, "esc", 15},
-      {"Escape at step 18", 17, "esc", 17}, {"any key at step 20", 19, "x", 19}, {"any key at step 22", 21, "x", 21},
+      {"any key at step 6", 5, "x", 5},
+      {"any key at step 13", 12, "x", 12},
+      {"Escape at step 16", 15, "esc", 15},
+      {"Escape at step 18", 17, "esc", 17},
+      {"any key at step 20", 19, "x", 19},
+      {"any key at step 22", 21, "x", 21},
       {"other key dropped at step 16", 15, "a", 25},
       // No keyboard check follows the twirl or the credits.
-      {"any key during the twirl", 23, "x", 25},    {"Escape during the credits", 25, "esc", 25},
+      {"any key during the twirl", 23, "x", 25},
+      {"Escape during the credits", 25, "esc", 25},
   };
   std::vector<std::future<ShowRun>> runs;
   for (const Case& c : cases) {
@@ -222,7 +226,7 @@ TEST(Show, EverySyncEndedStepEndsAtItsSyncPoint) {
   struct Point {
     int step;
     uint32_t position, row;
-  } points[] = {{2, 3, 32},  {3, 5, 50},  {8, 6, 20},  {10, 8, 31},  {12, 9, 1},   {15, 11, 32},
+  } points[] = {{2, 3, 32},  {3, 5, 50},  {8, 6, 20},   {10, 8, 31},  {12, 9, 1},  {15, 11, 32},
                 {19, 13, 1}, {21, 21, 1}, {23, 25, 50}, {24, 26, 61}, {25, 30, 61}};
   auto reached = [](const test::LogLine& l, const Point& p) { return l.position >= p.position && l.row >= p.row; };
   for (const Point& p : points) {

@@ -86,23 +86,19 @@ TEST_F(HeadlessClock, DisplayChangesArePacedOnePresentPerTick) {
     uint32_t ticksAfter;
   };
   const Case steps[] = {
-      {kPalette, 0},   // no present yet in this tick: free
-      {kFill, 0},
-      {kPresent, 0},   // the first present of a tick is free
-      {kPresent, 1},   // a second one waits for the next tick
-      {kPresent, 2},
-      {kPalette, 3},   // so does a palette upload after a present ...
-      {kPresent, 3},   // ... which a present in the new tick then follows at once
-      {kFill, 4},      // a fill after a present waits too
-      {kPalette, 4},   // a palette after a fill is free: no present in this tick
-      {kWaitTick, 5},  // the scene waited itself ...
-      {kPresent, 5},   // ... so this present does not
-      {kRetrace, 6},
-      {kPresent, 6},
-      {kPresent, 7},
-      {kSamePresent, 8},  // the picture on screen again ends the refresh ...
-      {kPresent, 8},      // ... and the next new picture is shown in the new one at once
-      {kSamePresent, 9},  // also when it was shown in this very tick
+      {kPalette, 0},                      // no present yet in this tick: free
+      {kFill, 0},         {kPresent, 0},  // the first present of a tick is free
+      {kPresent, 1},                      // a second one waits for the next tick
+      {kPresent, 2},      {kPalette, 3},  // so does a palette upload after a present ...
+      {kPresent, 3},                      // ... which a present in the new tick then follows at once
+      {kFill, 4},                         // a fill after a present waits too
+      {kPalette, 4},                      // a palette after a fill is free: no present in this tick
+      {kWaitTick, 5},                     // the scene waited itself ...
+      {kPresent, 5},                      // ... so this present does not
+      {kRetrace, 6},      {kPresent, 6},
+      {kPresent, 7},      {kSamePresent, 8},  // the picture on screen again ends the refresh ...
+      {kPresent, 8},                          // ... and the next new picture is shown in the new one at once
+      {kSamePresent, 9},                      // also when it was shown in this very tick
       {kSamePresent, 10},
   };
   uint8_t palette[kPaletteBytes] = {};

@@ -67,8 +67,7 @@ TEST(VGA_ExpandComponent, ScalesSixBitsToEight) {
   struct Case {
     uint8_t six, eight;
   };
-  for (Case c : {Case{0, 0}, Case{1, 4}, Case{16, 65}, Case{32, 130}, Case{62, 251}, Case{63, 255},
-                 Case{64 + 1, 4}}) {
+  for (Case c : {Case{0, 0}, Case{1, 4}, Case{16, 65}, Case{32, 130}, Case{62, 251}, Case{63, 255}, Case{64 + 1, 4}}) {
     EXPECT_EQ(VGA_ExpandComponent(c.six), c.eight) << int(c.six);
   }
 }

@@ -1,14 +1,13 @@
 // The real-time backends: the tick thread behind PLT_WaitTick and the window
 // (run only where a display is available).
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -48,8 +47,8 @@ class VirtualDisplay : public ::testing::Environment {
       std::string fd = std::to_string(ready[1]);
       // -noreset: a server resets when its last client leaves and refuses
       // connections meanwhile, which a window opened again would meet.
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
-            static_cast<char*>(nullptr));
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(ready[1]);

@@ -1,7 +1,6 @@
 // The sound kit's module loading, its error report, the headless WAV output
 // and the hand-over of quit requests to the show's thread.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 

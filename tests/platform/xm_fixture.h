@@ -12,8 +12,8 @@
 namespace fixture {
 
 struct XmShape {
-  int speed = 3;    // ticks per row
-  int bpm = 125;    // a tick lasts 2.5 / bpm seconds
+  int speed = 3;  // ticks per row
+  int bpm = 125;  // a tick lasts 2.5 / bpm seconds
   int rows = 8;
   int orders = 2;
 };

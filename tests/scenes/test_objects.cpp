@@ -38,9 +38,7 @@ TEST_F(SCN_FadeIn, RisesFromBlackToOneBelowInHundredAndOneSteps) {
 }
 
 TEST(SCN_ComputeObjectOffset, SwaysNearAndFarAlongItsPath) {
-  const struct {
-    int32_t sway, z;
-  } cases[] = {{0, 100}, {90, 1000}, {180, 100}, {270, 400}, {360, 100}};
+  const struct { int32_t sway, z; } cases[] = {{0, 100}, {90, 1000}, {180, 100}, {270, 400}, {360, 100}};
   for (const auto& c : cases) {
     int32_t offset[3] = {};
     SCN_ComputeObjectOffset(c.sway, offset);
@@ -56,9 +54,7 @@ TEST(SCN_ComputeObjectOffset, SwaysNearAndFarAlongItsPath) {
 // 50 cos(b pi / 256) + sin(b pi / 200)), the last two terms taking b pi as
 // radians and the last one unscaled.  Values from an independent evaluation.
 TEST(SCN_ComputeObjectOffset, SwaysAlongTheTermsOfItsPath) {
-  const struct {
-    int32_t sway, x, y;
-  } cases[] = {{45, 141, 110}, {128, 17, -60}, {300, -36, 9}, {450, 99, 36}};
+  const struct { int32_t sway, x, y; } cases[] = {{45, 141, 110}, {128, 17, -60}, {300, -36, 9}, {450, 99, 36}};
   for (const auto& c : cases) {
     int32_t offset[3] = {};
     SCN_ComputeObjectOffset(c.sway, offset);
@@ -115,10 +111,10 @@ TEST_F(SCN_ZoomAndObjectFrame, ZoomClipsTheScaledPictureToRowsAndColumnsFromOne)
     uint32_t since;
     Rect covered;
   } cases[] = {
-      {1, 100, 80, 0, {50, 149, 13, 137}},    // 125 x 100 centred on column 75
-      {1, 100, 80, 90, {70, 129, 38, 112}},   // 75 x 60
-      {1, 320, 200, 0, {1, 199, 1, 274}},     // 400 x 250, cut at row 1 and column 1
-      {2, 100, 80, 0, {50, 149, 170, 294}},   // left edge at column 170
+      {1, 100, 80, 0, {50, 149, 13, 137}},   // 125 x 100 centred on column 75
+      {1, 100, 80, 90, {70, 129, 38, 112}},  // 75 x 60
+      {1, 320, 200, 0, {1, 199, 1, 274}},    // 400 x 250, cut at row 1 and column 1
+      {2, 100, 80, 0, {50, 149, 170, 294}},  // left edge at column 170
       {2, 320, 200, 0, {1, 199, 170, 319}},
       // 500 x 375: longer than the frame and the margin after it, still clipped and drawn.
       {1, 400, 300, 0, {1, 199, 1, 319}},
@@ -142,8 +138,7 @@ TEST_F(SCN_ZoomAndObjectFrame, ObjectSceneLaysThePictureAtItsPlaceAndKeepsItInsi
     Rect covered;
   } cases[] = {
       {1, 100, 80, {60, 139, 25, 124}},  // centred on column 75
-      {2, 100, 80, {60, 139, 170, 269}},
-      {4, 100, 80, {60, 139, 0, 99}},
+      {2, 100, 80, {60, 139, 170, 269}}, {4, 100, 80, {60, 139, 0, 99}},
       {3, 200, 240, {0, 199, 170, 319}},  // larger than the frame: cut at its edges
       {4, 330, 220, {0, 199, 0, 319}},
   };

@@ -50,11 +50,12 @@ TEST(SCN_AdvanceTotemStage, BringsItemsInAndOutAtTheirPositions) {
     uint32_t position, row;
     int32_t before, after;
   } cases[] = {
-      {14, 0, 0, 1},  {14, 30, 1, 1}, {14, 31, 1, 2}, {15, 0, 2, 3}, {15, 31, 3, 4}, {17, 10, 4, 4},
-      {19, 0, 4, 3},  {19, 31, 3, 2}, {20, 0, 2, 1},  {20, 31, 1, 0}, {20, 63, 0, 0}, {16, 40, 2, 2},
+      {14, 0, 0, 1}, {14, 30, 1, 1}, {14, 31, 1, 2}, {15, 0, 2, 3},  {15, 31, 3, 4}, {17, 10, 4, 4},
+      {19, 0, 4, 3}, {19, 31, 3, 2}, {20, 0, 2, 1},  {20, 31, 1, 0}, {20, 63, 0, 0}, {16, 40, 2, 2},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SCN_AdvanceTotemStage(c.position, c.row, c.before), c.after) << "position " << c.position << " row " << c.row;
+    EXPECT_EQ(SCN_AdvanceTotemStage(c.position, c.row, c.before), c.after)
+        << "position " << c.position << " row " << c.row;
   }
 }
 

@@ -62,9 +62,7 @@ TEST_F(SCN_TwirlFrame, ShowsTheBackgroundWhereTheTurnedPointLeavesThePicture) {
 // the fourth: the same screen pixel shows the star pixel 40 right of and
 // 60 below the centre.
 TEST_F(SCN_TwirlFrame, TurnsThePictureByTheSpinClockwise) {
-  const struct {
-    int variant, starColumn, starRow;
-  } cases[] = {{1, 200, 80}, {2, 200, 160}};
+  const struct { int variant, starColumn, starRow; } cases[] = {{1, 200, 80}, {2, 200, 160}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "variant " << c.variant);
     std::memset(twirlStar, 0, kFrameBytes);

@@ -14,16 +14,19 @@ TEST(MUS_Reached, ComparesPositionAndRowSeparately) {
     bool reached;
   } cases[] = {
       {{30, 61}, 30, 61, true},
-      {{31, 10}, 30, 61, false},  // a later position in an early row does not count
+      // A later position in an early row does not count.
+      {{31, 10}, 30, 61, false},
       {{31, 61}, 30, 61, true},
       {{29, 63}, 30, 61, false},
-      {{9, 0}, 9, 1, false},  // (9, row >= 1) is not reached at row 0 ...
-      {{10, 0}, 9, 1, false},  // ... nor at row 0 of any later position
+      // (9, row >= 1) is not reached at row 0, nor at row 0 of any later position.
+      {{9, 0}, 9, 1, false},
+      {{10, 0}, 9, 1, false},
       {{9, 1}, 9, 1, true},
       {{7, 5}, 6, 20, false},
       {{7, 20}, 6, 20, true},
       {{0, 0}, 0, 0, true},
-      {{0xFFFFFFFFu, 0}, 3, 0, true},  // unsigned comparison
+      // The comparison is unsigned.
+      {{0xFFFFFFFFu, 0}, 3, 0, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MUS_ReachedAt(c.at, c.position, c.row), c.reached)

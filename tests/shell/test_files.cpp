@@ -1,6 +1,5 @@
 // Stored DOS-style names found on the host's file system.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,13 +22,11 @@ TEST(FIL_Resolve, FindsStoredNames) {
     const char* stored;
     const char* content;  // null: not found
   } cases[] = {
-      {"data\\twirl\\stjerne.pcx ", "a"},     // trailing blank dropped
-      {"data\\bl\x86.pcx     ", "b"},         // code-page-437 a-ring
-      {"caps\\dir\\bl\x86.pcx", "c"},        // capitals, A-ring as the capital of a-ring
-      {"caps\\dir\\stjerne.pcx", "d"},
-      {"caps\\dir\\old\x86.pcx", "e"},       // a raw 0x86 byte in the host's name
-      {"data\\twirl\\missing.pcx", nullptr},
-      {"data\\twirl", nullptr},               // a directory is not a file
+      {"data\\twirl\\stjerne.pcx ", "a"},  // trailing blank dropped
+      {"data\\bl\x86.pcx     ", "b"},      // code-page-437 a-ring
+      {"caps\\dir\\bl\x86.pcx", "c"},      // capitals, A-ring as the capital of a-ring
+      {"caps\\dir\\stjerne.pcx", "d"},       {"caps\\dir\\old\x86.pcx", "e"},  // a raw 0x86 byte in the host's name
+      {"data\\twirl\\missing.pcx", nullptr}, {"data\\twirl", nullptr},         // a directory is not a file
       {"/nonexistent/x.pcx", nullptr},
   };
   for (const Case& c : cases) {
@@ -60,8 +57,12 @@ TEST(FIL_Open, RefusesWhatIsNotARegularFileWithItsReason) {
     const char* name;
     const char* reason;  // null: opened
   } cases[] = {
-      {"plain", nullptr},       {"link", nullptr},         {"missing", "file not found"},
-      {"pipe", "not a regular file"}, {"device", "not a regular file"}, {"folder", "is a directory"},
+      {"plain", nullptr},
+      {"link", nullptr},
+      {"missing", "file not found"},
+      {"pipe", "not a regular file"},
+      {"device", "not a regular file"},
+      {"folder", "is a directory"},
       {"plain/below", "file not found"},
   };
   for (const Case& c : cases) {
@@ -92,8 +93,8 @@ TEST(FIL_ReadWithSignature, ChecksTheSignatureAndTheCap) {
     const char* name;
     FileRead result;
   } cases[] = {
-      {"exact", FileRead::kOk},         {"over", FileRead::kWrongKind},      {"wrong", FileRead::kWrongKind},
-      {"short", FileRead::kWrongKind},  {"missing", FileRead::kCannotOpen}, {"pipe", FileRead::kCannotOpen},
+      {"exact", FileRead::kOk},        {"over", FileRead::kWrongKind},     {"wrong", FileRead::kWrongKind},
+      {"short", FileRead::kWrongKind}, {"missing", FileRead::kCannotOpen}, {"pipe", FileRead::kCannotOpen},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = {1, 2, 3};

@@ -52,9 +52,9 @@ TEST(DEMO_ParseOptions, ReadsPointsOfTheShow) {
     uint32_t tick;
     int step;
   } cases[] = {
-      {"intro", 0, 1},       {"ball", 0, 2},     {"flip-book", 0, 5}, {"background", 0, 7}, {"zoom1", 0, 9},
-      {"object4", 0, 19},    {"totem", 0, 21},   {"twirl", 0, 23},    {"credits", 0, 25},   {"1", 1, 0},
-      {"15693", 15693, 0},   {"4294967295", 4294967295u, 0},
+      {"intro", 0, 1},    {"ball", 0, 2},     {"flip-book", 0, 5}, {"background", 0, 7},
+      {"zoom1", 0, 9},    {"object4", 0, 19}, {"totem", 0, 21},    {"twirl", 0, 23},
+      {"credits", 0, 25}, {"1", 1, 0},        {"15693", 15693, 0}, {"4294967295", 4294967295u, 0},
   };
   for (const Case& c : cases) {
     Parsed parsed = Parse({"--headless", "--to", c.value});

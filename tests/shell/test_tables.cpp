@@ -19,8 +19,8 @@ class Tables : public ::testing::Test {
 };
 
 TEST_F(Tables, SineTable) {
-  const std::pair<int, int32_t> values[] = {{0, 0},     {1, 6},      {16, 97},    {32, 181},  {48, 236},
-                                            {64, 256},  {128, 0},    {144, -97},  {192, -256}, {255, -6}};
+  const std::pair<int, int32_t> values[] = {{0, 0},    {1, 6},   {16, 97},   {32, 181},   {48, 236},
+                                            {64, 256}, {128, 0}, {144, -97}, {192, -256}, {255, -6}};
   for (auto [i, value] : values) EXPECT_EQ(sineTable[i], value) << "S(" << i << ")";
 }
 

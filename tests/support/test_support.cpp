@@ -73,12 +73,16 @@ std::vector<std::string> OnVirtualDisplay(const std::string& screen, const std::
   // The server writes its display number and then a newline to descriptor 3.
   std::string wrapped =
       "number=$(mktemp)\n"
-      "Xvfb -displayfd 3 -screen 0 " + screen + "x24 -nolisten tcp -noreset 3>\"$number\" 2>/dev/null &\n"
+      "Xvfb -displayfd 3 -screen 0 " +
+      screen +
+      "x24 -nolisten tcp -noreset 3>\"$number\" 2>/dev/null &\n"
       "server=$!\n"
       "for i in $(seq 200); do [ \"$(wc -l <\"$number\")\" -ge 1 ] && break; sleep 0.05; done\n"
       "DISPLAY=:$(cat \"$number\") && export DISPLAY\n"
       "rm -f \"$number\"\n"
-      "(\n" + script + "\n)\n"
+      "(\n" +
+      script +
+      "\n)\n"
       "code=$?\n"
       "kill $server 2>/dev/null; wait $server 2>/dev/null\n"
       "exit $code\n";

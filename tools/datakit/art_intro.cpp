@@ -84,9 +84,7 @@ Image ART_Title() {
 
 // Every pixel of the landscape is drawn at a value c whose ramp holds
 // c - 6 .. c + 2, the range the ball's relief moves it through.
-static int InRamp(int base, int count, double level) {
-  return base + PNT_Clamp(static_cast<int>(level), 6, count - 3);
-}
+static int InRamp(int base, int count, double level) { return base + PNT_Clamp(static_cast<int>(level), 6, count - 3); }
 
 Image ART_Landscape() {
   Image image = PNT_NewImage(320, 200, 0);

@@ -28,8 +28,10 @@ Image ART_Texture(int which) {
         double m = PNT_Sin(phase);
         hue = kHueBlue;
         colour = 5 + 6 * (0.5 + 0.5 * m) + 3 * n;
-        if (std::fabs(m) < 0.09) hue = kHueGold, colour = 14 - std::fabs(m) * 60;
-        else if (m > 0.75) hue = kHueViolet, colour = 6 + (m - 0.75) * 20;
+        if (std::fabs(m) < 0.09)
+          hue = kHueGold, colour = 14 - std::fabs(m) * 60;
+        else if (m > 0.75)
+          hue = kHueViolet, colour = 6 + (m - 0.75) * 20;
         if ((x & 63) < 2 || (y & 63) < 2) hue = kHueCyan, colour = 12;
       } else {
         // Gold scales: overlapping discs per 32 x 32 cell, with red seams.
@@ -37,8 +39,10 @@ Image ART_Texture(int which) {
         double dx = cx - 16 + 0.5, dy = cy - 4 + 0.5, d = std::sqrt(dx * dx + dy * dy);
         hue = kHueGold;
         colour = 13 - d / 3 + 3 * n;
-        if (d > 21 && d < 24) hue = kHueRed, colour = 9;
-        else if (d >= 24) hue = kHueOrange, colour = 7 + 4 * n;
+        if (d > 21 && d < 24)
+          hue = kHueRed, colour = 9;
+        else if (d >= 24)
+          hue = kHueOrange, colour = 7 + 4 * n;
       }
       image.At(x, y) = static_cast<uint8_t>(Texel(hue, colour + PNT_Dither(x, y) - 0.5));
     }
@@ -93,8 +97,7 @@ Image ART_Backdrop() {
 
 // Gold lettering over a navy outline and shadow; the gradient runs through
 // each line of letters, centred on `centre`.
-static void LogoText(Image& image, const std::string& text, int centre, int top, int scale, int outline,
-                     int shadow) {
+static void LogoText(Image& image, const std::string& text, int centre, int top, int scale, int outline, int shadow) {
   int height = kGlyphHeight * scale;
   LetterStyle style;
   style.body = [top, height](int x, int y) {

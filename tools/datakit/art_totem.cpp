@@ -21,7 +21,8 @@ Image ART_TotemBackground() {
         // Ground lit by the fire: brighter towards the centre bottom.
         double dx = (x + 0.5 - 160) / 150, dy = (y + 0.5 - 196) / 60, glow = 1 - std::sqrt(dx * dx + dy * dy);
         double grain = PNT_Fractal(x / 8.0, y / 3.0, 40, 67, 3, 5);
-        colour = kTotemGround + PNT_Clamp(static_cast<int>(2 + 4 * grain + (glow > 0 ? glow * 11 : 0) + PNT_Dither(x, y)), 0, 15);
+        colour = kTotemGround +
+                 PNT_Clamp(static_cast<int>(2 + 4 * grain + (glow > 0 ? glow * 11 : 0) + PNT_Dither(x, y)), 0, 15);
       }
       image.At(x, y) = static_cast<uint8_t>(colour);
     }
@@ -39,7 +40,8 @@ Image ART_TotemBackground() {
   for (int x = 0; x < 320; ++x) {
     double n = PNT_Fractal(x / 40.0, 0.3, 8, 1, 3, 77);
     double top = n > 0.55 ? horizon - 10 - 30 * (n - 0.55) * 4 : horizon - 4 - 8 * n;
-    for (int y = static_cast<int>(top); y < horizon; ++y) image.At(x, y) = static_cast<uint8_t>(kTotemDark + 1 + (y - static_cast<int>(top)) / 6);
+    for (int y = static_cast<int>(top); y < horizon; ++y)
+      image.At(x, y) = static_cast<uint8_t>(kTotemDark + 1 + (y - static_cast<int>(top)) / 6);
   }
   return image;
 }
@@ -57,7 +59,8 @@ static void Face(Image& image, int left, int top, int width, int height, int pai
     PNT_FillDisc(image, cx + side * eyeDx, eyeY + 2, width / 9.0 + 1, PNT_Solid(kTotemCream + 12));
     PNT_FillDisc(image, cx + side * eyeDx, eyeY + 2, width / 18.0 + 0.8, PNT_Solid(kTotemDark + 1));
   }
-  PNT_FillPolygon(image, {cx + 0.0, eyeY + 2.0, cx + width / 8.0, top + height * 0.62, cx - width / 8.0, top + height * 0.62},
+  PNT_FillPolygon(image,
+                  {cx + 0.0, eyeY + 2.0, cx + width / 8.0, top + height * 0.62, cx - width / 8.0, top + height * 0.62},
                   PNT_Solid(paint + 12));
   int mouthTop = top + height * 7 / 10, mouthBottom = top + height - 4;
   PNT_FillRect(image, left + width / 5, mouthTop, left + width - width / 5, mouthBottom, PNT_Solid(kTotemDark + 1));
@@ -72,8 +75,8 @@ static void Wings(Image& image, int left, int right, int top, int cx) {
     double edge = side < 0 ? left : right, root = cx + side * 8.0;
     std::vector<double> outline = {root, top + 20.0, edge, top + 8.0, edge, top + 34.0, root, top + 46.0};
     PNT_FillPolygon(image, outline, PNT_Solid(kTotemDark + 2));
-    std::vector<double> inner = {root, top + 22.0, edge - side * 1.5, top + 11.0, edge - side * 1.5, top + 31.0,
-                                 root, top + 43.0};
+    std::vector<double> inner = {root,       top + 22.0, edge - side * 1.5, top + 11.0, edge - side * 1.5,
+                                 top + 31.0, root,       top + 43.0};
     PNT_FillPolygon(image, inner, [cx](int x, int y) {
       int feather = (x > cx ? x - cx : cx - x) / 5;
       int paint = (feather & 1) ? kTotemTurquoise : kTotemRed;
@@ -99,11 +102,14 @@ Image ART_TotemFigures() {
       PNT_FillRect(image, r.left + 2, bodyTop + 30, r.right - 2, bodyTop + 38, PNT_Solid(kTotemWood + 9));
       PNT_FillRect(image, r.left + 2, bodyTop + 38, r.left + 8, bodyTop + 52, PNT_Solid(kTotemTurquoise + 10));
       PNT_FillRect(image, r.right - 8, bodyTop + 38, r.right - 2, bodyTop + 52, PNT_Solid(kTotemTurquoise + 10));
-      PNT_FillPolygon(image, {cx - 18.0, bodyTop + 2.0, cx - 30.0, r.top + 3.0, cx - 8.0, bodyTop + 2.0}, PNT_Solid(kTotemRed + 11));
-      PNT_FillPolygon(image, {cx + 18.0, bodyTop + 2.0, cx + 30.0, r.top + 3.0, cx + 8.0, bodyTop + 2.0}, PNT_Solid(kTotemRed + 11));
+      PNT_FillPolygon(image, {cx - 18.0, bodyTop + 2.0, cx - 30.0, r.top + 3.0, cx - 8.0, bodyTop + 2.0},
+                      PNT_Solid(kTotemRed + 11));
+      PNT_FillPolygon(image, {cx + 18.0, bodyTop + 2.0, cx + 30.0, r.top + 3.0, cx + 8.0, bodyTop + 2.0},
+                      PNT_Solid(kTotemRed + 11));
     }
     if (k == 2) {  // a beak on top
-      PNT_FillPolygon(image, {poleLeft + 2.0, bodyTop + 1.0, cx + 0.0, r.top + 2.0, poleLeft + poleWidth - 2.0, bodyTop + 1.0},
+      PNT_FillPolygon(image,
+                      {poleLeft + 2.0, bodyTop + 1.0, cx + 0.0, r.top + 2.0, poleLeft + poleWidth - 2.0, bodyTop + 1.0},
                       PNT_Solid(kTotemCream + 10));
     }
     int faces = 3, faceHeight = (bodyBottom - bodyTop) / faces;
@@ -131,7 +137,8 @@ Image ART_FireFrame(int frame) {
       double n = PNT_Fractal(x / 9.0, y / 12.0 + loop * 32, 36, 16, 3, 101);
       double heat = (1 - across * across) * (1.15 - s) * (0.55 + 0.9 * n) - s * 0.25;
       if (heat < 0.16) continue;
-      image.At(x, y) = static_cast<uint8_t>(kTotemFire + PNT_Clamp(static_cast<int>(heat * 70 + PNT_Dither(x, y)), 4, 63));
+      image.At(x, y) =
+          static_cast<uint8_t>(kTotemFire + PNT_Clamp(static_cast<int>(heat * 70 + PNT_Dither(x, y)), 4, 63));
     }
   Rng rng = PNT_Seed(4242);
   for (int i = 0; i < 24; ++i) {
@@ -140,7 +147,8 @@ Image ART_FireFrame(int frame) {
     double rise = ((frame + phase) % kFireFrames) / static_cast<double>(kFireFrames);
     int x = static_cast<int>(x0 + 5 * PNT_Sin(2 * kPi * (rise * 2 + i * 0.1)));
     int y = static_cast<int>(base - 10 - rise * 160);
-    if (x >= 131 && x < 192 && y >= 15 && y < 188) image.At(x, y) = static_cast<uint8_t>(kTotemFire + 63 - static_cast<int>(rise * 30));
+    if (x >= 131 && x < 192 && y >= 15 && y < 188)
+      image.At(x, y) = static_cast<uint8_t>(kTotemFire + 63 - static_cast<int>(rise * 30));
   }
   // Logs across the base, drawn over the flames.
   PNT_ThickLine(image, 136, 186, 184, 176, 3.5, PNT_Solid(kTotemWood + 4));

@@ -2,6 +2,8 @@
 // the names the show stores, and reports every file the show would fail on
 // or show wrongly.  Owns only its findings; it loads meshes into slot 9 and
 // the animation into the frame table, and releases both before returning.
+#include <xmp.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,8 +11,6 @@
 #include <string>
 #include <system_error>
 #include <vector>
-
-#include <xmp.h>
 
 #include "engine3d/mesh.h"
 #include "gfx/flc.h"
@@ -44,7 +44,6 @@ struct CheckState {
 };
 
 CheckState findings;
-
 
 }  // namespace
 
@@ -88,8 +87,8 @@ static std::string DescribeHeader(const std::vector<uint8_t>& bytes, int width, 
                ((bytes[3] == 8 && bytes[65] == 1) || (bytes[3] == 1 && bytes[65] == 4));
   if (known) return "its header gives " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
   return "manufacturer " + std::to_string(bytes[0]) + ", version " + std::to_string(bytes[1]) + ", encoding " +
-         std::to_string(bytes[2]) + ", " + std::to_string(bytes[3]) + " bits per pixel, " +
-         std::to_string(bytes[65]) + " planes; the show reads version 5 run-length pictures of 256 colours "
+         std::to_string(bytes[2]) + ", " + std::to_string(bytes[3]) + " bits per pixel, " + std::to_string(bytes[65]) +
+         " planes; the show reads version 5 run-length pictures of 256 colours "
          "or of 16 colours in four planes";
 }
 
@@ -146,7 +145,9 @@ static void CheckPlacement(const std::string& file, const PictureAsset& entry, i
     case PictureUse::kZoomCentre:
     case PictureUse::kZoomAt170:
     case PictureUse::kZoomAt0: {
-      int left = entry.use == PictureUse::kZoomCentre ? 75 - (width >> 1) : entry.use == PictureUse::kZoomAt170 ? 170 : 0;
+      int left = entry.use == PictureUse::kZoomCentre  ? 75 - (width >> 1)
+                 : entry.use == PictureUse::kZoomAt170 ? 170
+                                                       : 0;
       if (left < 0 || left + width > kScreenWidth)
         ReportError(file, size + ": laid at its natural size from column " + std::to_string(left) +
                               ", it does not fit in columns 0..319");
@@ -186,7 +187,8 @@ static void CheckPicture(const PictureAsset& entry) {
     ReportWarning(file, "bytes per line is " + std::to_string(bytesPerLine) + " but " + std::to_string(width) +
                             " pixels need " + std::to_string(needed) +
                             ": the show decodes lines by pixel count, so such a picture shows sheared");
-  bool zoomed = entry.use == PictureUse::kZoomCentre || entry.use == PictureUse::kZoomAt170 || entry.use == PictureUse::kZoomAt0;
+  bool zoomed =
+      entry.use == PictureUse::kZoomCentre || entry.use == PictureUse::kZoomAt170 || entry.use == PictureUse::kZoomAt0;
   if (zoomed && planar && width % 8 != 0)
     ReportWarning(file, "16 colours, " + std::to_string(width) + " pixels wide: its rows are stored " +
                             std::to_string(rowBytes) + " bytes apart but zoomed and laid " + std::to_string(width) +
@@ -200,8 +202,8 @@ static void CheckTable(const char* storedName, bool lightLevels) {
   const char* reason = nullptr;
   if (!ReadStored(storedName, bytes, &reason)) return ReportError(file, reason);
   if (bytes.size() < static_cast<size_t>(kTableBytes))
-    return ReportError(file, "holds " + std::to_string(bytes.size()) + " bytes; the table needs " +
-                                 std::to_string(kTableBytes));
+    return ReportError(
+        file, "holds " + std::to_string(bytes.size()) + " bytes; the table needs " + std::to_string(kTableBytes));
   if (!lightLevels) return;
   long above = 0;
   size_t first = 0;
@@ -295,9 +297,10 @@ static void CheckMesh(const MeshAsset& entry) {
   currentSlot = savedSlot;
   long joined = CountJoinedLabels(bytes);
   if (joined > 0)
-    ReportWarning(file, Plural(joined, "vertex coordinate") + " written with the label joined to the value (\"X:1.5\"): "
-                        "in a mesh without mapping the reader takes label and value as two words, so the mesh "
-                        "collapses; write \"X: 1.5\"");
+    ReportWarning(file, Plural(joined, "vertex coordinate") +
+                            " written with the label joined to the value (\"X:1.5\"): "
+                            "in a mesh without mapping the reader takes label and value as two words, so the mesh "
+                            "collapses; write \"X: 1.5\"");
 }
 
 // A sync point (P, R) is reached when some order position from P on plays a
@@ -364,7 +367,6 @@ int KIT_Check(const std::string& dir) {
     return 1;
   }
   std::printf("data set OK: %d pictures, 1 animation (%d frames), %d meshes, 2 tables, music (%d positions); %s\n",
-              kPictureAssetCount, findings.animationFrames, kMeshAssetCount, findings.musicPositions,
-              warnings.c_str());
+              kPictureAssetCount, findings.animationFrames, kMeshAssetCount, findings.musicPositions, warnings.c_str());
   return 0;
 }

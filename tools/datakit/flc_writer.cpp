@@ -9,7 +9,6 @@
 
 static void Put8(std::vector<uint8_t>& out, int value) { out.push_back(static_cast<uint8_t>(value & 255)); }
 
-
 FlcChunkOut FLCW_Color256(const Palette6& palette) {
   FlcChunkOut chunk{kFlcColor256, {}};
   LE_Append16(chunk.data, 1);

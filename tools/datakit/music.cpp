@@ -39,10 +39,10 @@ struct PositionShape {
   int downbeat;
 };
 constexpr PositionShape kShapes[kPositions] = {
-    {64, 0}, {64, 0}, {64, 0}, {64, 0}, {64, 0}, {64, 0}, {64, 0}, {64, 0},   // 0-7
-    {63, 0}, {65, 1}, {64, 0}, {64, 0}, {63, 0}, {32, 1}, {65, 1}, {64, 0},   // 8-15
-    {64, 0}, {64, 0}, {64, 0}, {64, 0}, {62, 0}, {56, 40}, {64, 0}, {64, 0},  // 16-23
-    {64, 0}, {61, 0}, {77, 61}, {64, 0}, {64, 0}, {64, 0}, {64, 0},          // 24-30
+    {64, 0}, {64, 0}, {64, 0},  {64, 0}, {64, 0}, {64, 0},  {64, 0}, {64, 0},  // 0-7
+    {63, 0}, {65, 1}, {64, 0},  {64, 0}, {63, 0}, {32, 1},  {65, 1}, {64, 0},  // 8-15
+    {64, 0}, {64, 0}, {64, 0},  {64, 0}, {62, 0}, {56, 40}, {64, 0}, {64, 0},  // 16-23
+    {64, 0}, {61, 0}, {77, 61}, {64, 0}, {64, 0}, {64, 0},  {64, 0},           // 24-30
 };
 
 struct Cue {
@@ -67,7 +67,7 @@ enum Channel : int {
   kChHat,
   kChCrash,  // its effect column also carries the global volume
   kChBass,
-  kChPadA,  // three voices; chords alternate between set A and set B so
+  kChPadA,                // three voices; chords alternate between set A and set B so
   kChPadB = kChPadA + 3,  // that one rings out while the next swells in
   kChLead = kChPadB + 3,
   kChEcho,
@@ -80,8 +80,8 @@ enum Channel : int {
 // Panning per channel, 128 = centre; the echoes sit opposite their source,
 // the pad's voices spread from left to right. The kick and the bass stay in
 // the middle (the kick's effect column is taken by the speed changes).
-constexpr std::array<uint8_t, kChannels> kPan = {128, 144, 200, 76,  128, 52,  128, 204,
-                                                 204, 128, 52,  112, 224, 40,  212, 36};
+constexpr std::array<uint8_t, kChannels> kPan = {128, 144, 200, 76,  128, 52, 128, 204,
+                                                 204, 128, 52,  112, 224, 40, 212, 36};
 
 constexpr uint8_t kFxSetPanning = 0x08;
 constexpr uint8_t kFxGlobalVolume = 0x10;
@@ -128,27 +128,44 @@ struct PositionPlan {
 };
 
 const PositionPlan kPlan[kPositions] = {
-    {0, nullptr},     {0, nullptr},      {1, nullptr},      {0, nullptr},      // 0-3 intro
-    {2, nullptr},     {3, nullptr},      {0, kThemeAEntry}, {0, kThemeAHigh},  // 4-7
-    {1, kThemeB},     {4, kThemeC},      {4, kThemeCHigh},  {2, kThemeD},      // 8-11
-    {3, nullptr},     {3, nullptr},      {0, nullptr},      {1, kThemeBEntry}, // 12-15
-    {0, kThemeA},     {4, kThemeC},      {1, kThemeB},      {0, nullptr},      // 16-19
-    {0, nullptr},     {3, nullptr},      {4, kThemeC},      {1, kThemeE},      // 20-23
-    {0, kThemeSlow},  {3, kThemeDusk},   {0, kPickup},      {0, kThemeA},      // 24-27
-    {1, kThemeB},     {4, kThemeC},      {6, kThemeEnd},                       // 28-30
+    {0, nullptr},    {0, nullptr},    {1, nullptr},      {0, nullptr},       // 0-3 intro
+    {2, nullptr},    {3, nullptr},    {0, kThemeAEntry}, {0, kThemeAHigh},   // 4-7
+    {1, kThemeB},    {4, kThemeC},    {4, kThemeCHigh},  {2, kThemeD},       // 8-11
+    {3, nullptr},    {3, nullptr},    {0, nullptr},      {1, kThemeBEntry},  // 12-15
+    {0, kThemeA},    {4, kThemeC},    {1, kThemeB},      {0, nullptr},       // 16-19
+    {0, nullptr},    {3, nullptr},    {4, kThemeC},      {1, kThemeE},       // 20-23
+    {0, kThemeSlow}, {3, kThemeDusk}, {0, kPickup},      {0, kThemeA},       // 24-27
+    {1, kThemeB},    {4, kThemeC},    {6, kThemeEnd},                        // 28-30
 };
 
 enum class Part { kKick, kSnare, kHat, kBass, kPad, kLead, kArp, kBell };
 
 enum StyleName {
-  kKickIntro, kKickGroove, kKickFour, kKickHalf, kKickTwirl,
-  kSnareSoft, kSnareGroove, kSnareHalf,
-  kHatEighth, kHatSixteenth, kHatQuarter, kHatOffbeat,
-  kBassWhole, kBassHalf, kBassPulse, kBassGroove, kBassHalfTime, kBassHold,
-  kPadSoft, kPadFull,
+  kKickIntro,
+  kKickGroove,
+  kKickFour,
+  kKickHalf,
+  kKickTwirl,
+  kSnareSoft,
+  kSnareGroove,
+  kSnareHalf,
+  kHatEighth,
+  kHatSixteenth,
+  kHatQuarter,
+  kHatOffbeat,
+  kBassWhole,
+  kBassHalf,
+  kBassPulse,
+  kBassGroove,
+  kBassHalfTime,
+  kBassHold,
+  kPadSoft,
+  kPadFull,
   kLeadMain,
-  kArpSlow, kArpFast,
-  kBellSparse, kBellChime,
+  kArpSlow,
+  kArpFast,
+  kBellSparse,
+  kBellChime,
   kStyleCount,
 };
 
@@ -212,58 +229,88 @@ struct Span {
 const Span kSpans[] = {
     // Intro: pads and bells, the bass from 1, a slow arpeggio from 2,
     // drums from (3,32), a break at (5,50) that holds until (6,20).
-    {kPadSoft, {0, 0}, {5, 50}},      {kBellSparse, {0, 0}, {3, 32}},
-    {kBassWhole, {1, 0}, {3, 32}},    {kArpSlow, {2, 0}, {5, 50}},
-    {kKickIntro, {3, 32}, {5, 50}},   {kHatEighth, {3, 32}, {5, 50}},
-    {kBassHalf, {3, 32}, {5, 50}},    {kSnareSoft, {4, 0}, {5, 50}},
-    {kPadFull, {5, 50}, {13, 1}},     {kBellChime, {5, 50}, {6, 20}},
+    {kPadSoft, {0, 0}, {5, 50}},
+    {kBellSparse, {0, 0}, {3, 32}},
+    {kBassWhole, {1, 0}, {3, 32}},
+    {kArpSlow, {2, 0}, {5, 50}},
+    {kKickIntro, {3, 32}, {5, 50}},
+    {kHatEighth, {3, 32}, {5, 50}},
+    {kBassHalf, {3, 32}, {5, 50}},
+    {kSnareSoft, {4, 0}, {5, 50}},
+    {kPadFull, {5, 50}, {13, 1}},
+    {kBellChime, {5, 50}, {6, 20}},
     {kBassHold, {5, 50}, {6, 20}},
     // The groove under the picture zooms and the objects.
-    {kKickGroove, {6, 20}, {11, 32}}, {kSnareGroove, {6, 20}, {11, 32}},
-    {kHatEighth, {6, 20}, {9, 1}},    {kBassGroove, {6, 20}, {11, 32}},
-    {kLeadMain, {6, 20}, {8, 31}},    {kArpFast, {8, 31}, {11, 32}},
-    {kBellSparse, {8, 31}, {9, 1}},   {kHatSixteenth, {9, 1}, {11, 32}},
-    {kLeadMain, {9, 1}, {11, 32}},    {kKickHalf, {11, 32}, {13, 1}},
-    {kSnareHalf, {11, 32}, {13, 1}},  {kHatQuarter, {11, 32}, {13, 1}},
-    {kBassHalfTime, {11, 32}, {13, 1}}, {kBellChime, {11, 32}, {13, 1}},
+    {kKickGroove, {6, 20}, {11, 32}},
+    {kSnareGroove, {6, 20}, {11, 32}},
+    {kHatEighth, {6, 20}, {9, 1}},
+    {kBassGroove, {6, 20}, {11, 32}},
+    {kLeadMain, {6, 20}, {8, 31}},
+    {kArpFast, {8, 31}, {11, 32}},
+    {kBellSparse, {8, 31}, {9, 1}},
+    {kHatSixteenth, {9, 1}, {11, 32}},
+    {kLeadMain, {9, 1}, {11, 32}},
+    {kKickHalf, {11, 32}, {13, 1}},
+    {kSnareHalf, {11, 32}, {13, 1}},
+    {kHatQuarter, {11, 32}, {13, 1}},
+    {kBassHalfTime, {11, 32}, {13, 1}},
+    {kBellChime, {11, 32}, {13, 1}},
     {kArpSlow, {11, 32}, {13, 1}},
     // Before the ring, one bar in double-speed rows: a pad, a held bass, bells.
-    {kPadSoft, {13, 1}, {14, 1}},     {kBassHold, {13, 1}, {14, 1}},
+    {kPadSoft, {13, 1}, {14, 1}},
+    {kBassHold, {13, 1}, {14, 1}},
     {kBellSparse, {13, 1}, {21, 1}},
     // The ring: four layers come in, then leave in reverse order; a bar of
     // pad and bass when the last figure has gone.
-    {kKickFour, {14, 1}, {20, 31}},   {kBassPulse, {14, 1}, {20, 31}},
-    {kHatEighth, {14, 31}, {20, 0}},  {kArpSlow, {14, 31}, {20, 0}},
-    {kPadFull, {15, 0}, {19, 31}},    {kSnareGroove, {15, 0}, {19, 31}},
-    {kLeadMain, {15, 31}, {19, 0}},   {kBassWhole, {20, 31}, {21, 1}},
+    {kKickFour, {14, 1}, {20, 31}},
+    {kBassPulse, {14, 1}, {20, 31}},
+    {kHatEighth, {14, 31}, {20, 0}},
+    {kArpSlow, {14, 31}, {20, 0}},
+    {kPadFull, {15, 0}, {19, 31}},
+    {kSnareGroove, {15, 0}, {19, 31}},
+    {kLeadMain, {15, 31}, {19, 0}},
+    {kBassWhole, {20, 31}, {21, 1}},
     {kPadSoft, {20, 31}, {21, 1}},
     // The twirl: a still opening of a bar and a half, the groove from
     // (21,40), other colours from 23, half time from 24; then a bar and a
     // half of break in triple-speed rows until the credits.
-    {kPadSoft, {21, 1}, {21, 40}},    {kBellChime, {21, 1}, {21, 40}},
+    {kPadSoft, {21, 1}, {21, 40}},
+    {kBellChime, {21, 1}, {21, 40}},
     {kBassHold, {21, 1}, {21, 40}},
-    {kKickTwirl, {21, 40}, {24, 0}},  {kSnareGroove, {21, 40}, {24, 0}},
-    {kHatSixteenth, {21, 40}, {23, 0}}, {kHatOffbeat, {23, 0}, {24, 0}},
-    {kBassGroove, {21, 40}, {24, 0}}, {kArpFast, {21, 40}, {24, 0}},
-    {kPadFull, {21, 40}, {25, 50}},   {kLeadMain, {22, 0}, {25, 50}},
-    {kBellSparse, {23, 0}, {24, 0}},  {kKickHalf, {24, 0}, {25, 50}},
-    {kSnareHalf, {24, 0}, {25, 50}},  {kHatQuarter, {24, 0}, {25, 50}},
-    {kBassHalfTime, {24, 0}, {25, 50}}, {kArpSlow, {24, 0}, {25, 50}},
-    {kPadSoft, {25, 50}, {26, 61}},   {kBellChime, {25, 50}, {26, 61}},
+    {kKickTwirl, {21, 40}, {24, 0}},
+    {kSnareGroove, {21, 40}, {24, 0}},
+    {kHatSixteenth, {21, 40}, {23, 0}},
+    {kHatOffbeat, {23, 0}, {24, 0}},
+    {kBassGroove, {21, 40}, {24, 0}},
+    {kArpFast, {21, 40}, {24, 0}},
+    {kPadFull, {21, 40}, {25, 50}},
+    {kLeadMain, {22, 0}, {25, 50}},
+    {kBellSparse, {23, 0}, {24, 0}},
+    {kKickHalf, {24, 0}, {25, 50}},
+    {kSnareHalf, {24, 0}, {25, 50}},
+    {kHatQuarter, {24, 0}, {25, 50}},
+    {kBassHalfTime, {24, 0}, {25, 50}},
+    {kArpSlow, {24, 0}, {25, 50}},
+    {kPadSoft, {25, 50}, {26, 61}},
+    {kBellChime, {25, 50}, {26, 61}},
     {kBassHold, {25, 50}, {26, 61}},
     // The credits: the themes again; the last cadence resolves on (30,32)
     // and its chord rings out under the closing fade.
-    {kKickGroove, {26, 61}, {30, 32}}, {kSnareGroove, {26, 61}, {30, 32}},
-    {kHatEighth, {26, 61}, {30, 32}}, {kBassGroove, {26, 61}, {30, 32}},
-    {kPadFull, {26, 61}, {30, 32}},   {kLeadMain, {26, 61}, kSongEnd},
-    {kArpSlow, {28, 0}, {30, 32}},    {kBellSparse, {29, 0}, {30, 32}},
-    {kPadSoft, {30, 32}, kSongEnd},   {kBassWhole, {30, 32}, kSongEnd},
+    {kKickGroove, {26, 61}, {30, 32}},
+    {kSnareGroove, {26, 61}, {30, 32}},
+    {kHatEighth, {26, 61}, {30, 32}},
+    {kBassGroove, {26, 61}, {30, 32}},
+    {kPadFull, {26, 61}, {30, 32}},
+    {kLeadMain, {26, 61}, kSongEnd},
+    {kArpSlow, {28, 0}, {30, 32}},
+    {kBellSparse, {29, 0}, {30, 32}},
+    {kPadSoft, {30, 32}, kSongEnd},
+    {kBassWhole, {30, 32}, kSongEnd},
     {kBellChime, {30, 32}, kSongEnd},
 };
 
-const Cue kCrashes[] = {{3, 32},  {5, 50},  {6, 20},  {8, 31},  {9, 1},   {11, 32}, {13, 1},
-                        {14, 1},  {14, 31}, {15, 0},  {15, 31}, {21, 1},  {21, 40}, {23, 0},
-                        {24, 0},  {25, 50}, {26, 61}, {30, 32}};
+const Cue kCrashes[] = {{3, 32}, {5, 50},  {6, 20}, {8, 31},  {9, 1},  {11, 32}, {13, 1},  {14, 1},  {14, 31},
+                        {15, 0}, {15, 31}, {21, 1}, {21, 40}, {23, 0}, {24, 0},  {25, 50}, {26, 61}, {30, 32}};
 constexpr int kCrashVolume = 30;
 
 // The closing fade: the global volume falls by half every few rows from
@@ -336,7 +383,7 @@ struct Score {
   Grid grid = MakeGrid();
   std::vector<XmCell> cells = std::vector<XmCell>(static_cast<size_t>(grid.rows) * kChannels);
   std::vector<std::array<int, 2>> keyOffs;  // (row, channel), applied where no note lands
-  bool padOnB = true;                        // the set the last chord went to
+  bool padOnB = true;                       // the set the last chord went to
   XmCell& At(int row, int channel) { return cells[static_cast<size_t>(row) * kChannels + channel]; }
 };
 
@@ -360,10 +407,14 @@ static int NoteFrom(int pitchClass, int floor) {
 
 static int DegreeOffset(char degree, const Chord& chord) {
   switch (degree) {
-    case '3': return chord.minor ? 3 : 4;
-    case '5': return 7;
-    case '8': return 12;
-    default: return 0;
+    case '3':
+      return chord.minor ? 3 : 4;
+    case '5':
+      return 7;
+    case '8':
+      return 12;
+    default:
+      return 0;
   }
 }
 
@@ -476,8 +527,7 @@ static bool ParseToken(const std::string& token, int* note, int* length) {
 // row (not inside one).
 static bool PlayLead(Score* s, const Style& style, int from, int to) {
   const Grid& grid = s->grid;
-  for (int position = grid.PositionOf(from); position < kPositions && grid.positionStart[position] < to;
-       ++position) {
+  for (int position = grid.PositionOf(from); position < kPositions && grid.positionStart[position] < to; ++position) {
     const char* melody = kPlan[position].melody;
     if (!melody) continue;
     int downbeat = grid.positionStart[position] + kShapes[position].downbeat;
@@ -516,12 +566,23 @@ static bool PlaySpan(Score* s, const Span& span) {
   switch (style.part) {
     case Part::kKick:
     case Part::kSnare:
-    case Part::kHat: PlayDrums(s, style, from, to); return true;
-    case Part::kBass: PlayPitched(s, style, from, to, kChBass, kInsBass, 29, true); return true;   // from E-2
-    case Part::kArp: PlayPitched(s, style, from, to, kChArp, kInsPluck, 46, false); return true;  // from A-3
-    case Part::kBell: PlayPitched(s, style, from, to, kChBell, kInsBell, 58, false); return true; // from A-4
-    case Part::kPad: PlayPad(s, style, from, to); return true;
-    case Part::kLead: return PlayLead(s, style, from, to);
+    case Part::kHat:
+      PlayDrums(s, style, from, to);
+      return true;
+    case Part::kBass:
+      PlayPitched(s, style, from, to, kChBass, kInsBass, 29, true);
+      return true;  // from E-2
+    case Part::kArp:
+      PlayPitched(s, style, from, to, kChArp, kInsPluck, 46, false);
+      return true;  // from A-3
+    case Part::kBell:
+      PlayPitched(s, style, from, to, kChBell, kInsBell, 58, false);
+      return true;  // from A-4
+    case Part::kPad:
+      PlayPad(s, style, from, to);
+      return true;
+    case Part::kLead:
+      return PlayLead(s, style, from, to);
   }
   return false;
 }

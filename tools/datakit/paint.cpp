@@ -70,7 +70,8 @@ static void Plot(Image& image, int x, int y, const Brush& brush) {
 
 void PNT_FillRect(Image& image, int left, int top, int right, int bottom, const Brush& brush) {
   for (int y = std::max(top, 0); y < std::min(bottom, image.height); ++y)
-    for (int x = std::max(left, 0); x < std::min(right, image.width); ++x) image.At(x, y) = static_cast<uint8_t>(brush(x, y));
+    for (int x = std::max(left, 0); x < std::min(right, image.width); ++x)
+      image.At(x, y) = static_cast<uint8_t>(brush(x, y));
 }
 
 double PNT_Distance(double dx, double dy) {
@@ -109,13 +110,13 @@ void PNT_FillPolygon(Image& image, const std::vector<double>& xy, const Brush& b
     for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
       int xa = static_cast<int>(std::ceil(crossings[i] - 0.5));
       int xb = static_cast<int>(std::ceil(crossings[i + 1] - 0.5));
-      for (int x = std::max(xa, 0); x < std::min(xb, image.width); ++x) image.At(x, y) = static_cast<uint8_t>(brush(x, y));
+      for (int x = std::max(xa, 0); x < std::min(xb, image.width); ++x)
+        image.At(x, y) = static_cast<uint8_t>(brush(x, y));
     }
   }
 }
 
-void PNT_ThickLine(Image& image, double x0, double y0, double x1, double y1, double radius,
-                   const Brush& brush) {
+void PNT_ThickLine(Image& image, double x0, double y0, double x1, double y1, double radius, const Brush& brush) {
   double dx = x1 - x0, dy = y1 - y0, length = PNT_Distance(dx, dy);
   if (length > 0) {  // the same thickness across the line as the caps, on the screen
     double nx = -dy / length * radius * kPixelAspect, ny = dx / kPixelAspect / length * radius;
@@ -125,8 +126,7 @@ void PNT_ThickLine(Image& image, double x0, double y0, double x1, double y1, dou
   PNT_FillDisc(image, x1, y1, radius, brush);
 }
 
-std::vector<double> PNT_StarOutline(double cx, double cy, double inner, double outer, int points,
-                                    double phase) {
+std::vector<double> PNT_StarOutline(double cx, double cy, double inner, double outer, int points, double phase) {
   std::vector<double> xy;
   for (int i = 0; i < points * 2; ++i) {
     double angle = phase + i * kPi / points, r = (i % 2) ? inner : outer;
@@ -149,7 +149,8 @@ Image PNT_Dilate(const Image& mask, int radius) {
       if (!mask.At(x, y)) continue;
       for (int oy = -radius; oy <= radius; ++oy)
         for (int ox = -radius; ox <= radius; ++ox)
-          if (ox * ox + oy * oy <= radius * radius + radius && grown.Inside(x + ox, y + oy)) grown.At(x + ox, y + oy) = 1;
+          if (ox * ox + oy * oy <= radius * radius + radius && grown.Inside(x + ox, y + oy))
+            grown.At(x + ox, y + oy) = 1;
     }
   return grown;
 }

@@ -63,12 +63,10 @@ void PNT_FillDisc(Image& image, double cx, double cy, double radius, const Brush
 void PNT_FillRing(Image& image, double cx, double cy, double inner, double outer, const Brush& brush);
 // Even-odd fill of a polygon given as x0, y0, x1, y1, ... (pixel centres inside).
 void PNT_FillPolygon(Image& image, const std::vector<double>& xy, const Brush& brush);
-void PNT_ThickLine(Image& image, double x0, double y0, double x1, double y1, double radius,
-                   const Brush& brush);
+void PNT_ThickLine(Image& image, double x0, double y0, double x1, double y1, double radius, const Brush& brush);
 // A star of `points` tips between radii inner and outer (in rows, round on
 // the screen), first tip at `phase`.
-std::vector<double> PNT_StarOutline(double cx, double cy, double inner, double outer, int points,
-                                    double phase);
+std::vector<double> PNT_StarOutline(double cx, double cy, double inner, double outer, int points, double phase);
 
 // Masks are Images of 0 / 1.  Paints brush wherever mask is set, with the
 // mask's top-left at (dx, dy) in the image.

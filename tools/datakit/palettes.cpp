@@ -173,8 +173,8 @@ Palette6 PAL_Credits() {
   // blue close to the background (the blur leaves mostly 240..254).
   const int line[3] = {52, 63, 63}, dark[3] = {1, 2, 10};
   for (int i = kCredLine; i <= kCredGlowEnd; ++i) {
-    int t = i - kCredLine;                      // 0..32
-    int w = (32 - t) * (32 - t) * 64 / 1024;    // 64 .. 0, a quadratic fall
+    int t = i - kCredLine;                    // 0..32
+    int w = (32 - t) * (32 - t) * 64 / 1024;  // 64 .. 0, a quadratic fall
     p.Set(i, dark[0] + (line[0] - dark[0]) * w / 64, dark[1] + (line[1] - dark[1]) * w / 64,
           dark[2] + (line[2] - dark[2]) * w / 64);
   }
@@ -197,7 +197,7 @@ Palette6 PAL_FlipBook() {
 
 Palette6 PAL_Sixteen() {
   Palette6 p;
-  static const int colours[16][3] = {{0, 0, 0},    {0, 0, 42},  {0, 42, 0},   {0, 42, 42},  {42, 0, 0},  {42, 0, 42},
+  static const int colours[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
                                      {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                                      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   for (int i = 0; i < 16; ++i) p.Set(i, colours[i][0], colours[i][1], colours[i][2]);

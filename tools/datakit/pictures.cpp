@@ -41,30 +41,47 @@ struct Art {
 // The design of each picture of the manifest, chosen by where the show puts it.
 static Art ArtFor(const PictureAsset& asset) {
   switch (asset.pixels) {
-    case PixelsTo::kTwirlStar: return {ART_TwirlStar(), PAL_Twirl()};
-    case PixelsTo::kTwirlBackground: return {ART_TwirlBackground(), PAL_Twirl()};
-    case PixelsTo::kTexture: return {ART_Texture(asset.index), PAL_Objects()};
-    case PixelsTo::kBackdrop: return {ART_Backdrop(), PAL_Objects()};
-    case PixelsTo::kZoom: return {ART_ZoomPicture(asset.index), PAL_Objects()};
-    case PixelsTo::kTotemBackground: return {ART_TotemBackground(), PAL_Totem()};
-    case PixelsTo::kTotemPicture: return {ART_TotemFigures(), PAL_Totem()};
-    case PixelsTo::kCredits: return {ART_Credits(), PAL_Credits()};
-    case PixelsTo::kFlipBook: return {ART_FlipBookFrame(asset.index), PAL_FlipBook()};
-    case PixelsTo::kIntro: return {ART_Title(), PAL_Intro()};
+    case PixelsTo::kTwirlStar:
+      return {ART_TwirlStar(), PAL_Twirl()};
+    case PixelsTo::kTwirlBackground:
+      return {ART_TwirlBackground(), PAL_Twirl()};
+    case PixelsTo::kTexture:
+      return {ART_Texture(asset.index), PAL_Objects()};
+    case PixelsTo::kBackdrop:
+      return {ART_Backdrop(), PAL_Objects()};
+    case PixelsTo::kZoom:
+      return {ART_ZoomPicture(asset.index), PAL_Objects()};
+    case PixelsTo::kTotemBackground:
+      return {ART_TotemBackground(), PAL_Totem()};
+    case PixelsTo::kTotemPicture:
+      return {ART_TotemFigures(), PAL_Totem()};
+    case PixelsTo::kCredits:
+      return {ART_Credits(), PAL_Credits()};
+    case PixelsTo::kFlipBook:
+      return {ART_FlipBookFrame(asset.index), PAL_FlipBook()};
+    case PixelsTo::kIntro:
+      return {ART_Title(), PAL_Intro()};
     case PixelsTo::kFade:  // fade1.pcx lends only its palette: its own pixels are the mirror image
       return asset.palette == PaletteTo::kFade1 ? Art{ART_LandscapeMirrored(), PAL_IntroWarm()}
                                                 : Art{ART_Landscape(), PAL_Intro()};
     case PixelsTo::kScratchA:
-    case PixelsTo::kScratchB: break;
+    case PixelsTo::kScratchB:
+      break;
   }
   // A palette carrier: only its palette is used.
   switch (asset.palette) {
-    case PaletteTo::kTwirl: return {Swatch(), PAL_Twirl()};
-    case PaletteTo::kCredits: return {Bands(), PAL_Sixteen(), true};  // the one 16-colour picture
-    case PaletteTo::kObject: return {Swatch(), PAL_Objects()};
-    case PaletteTo::kTotem: return {Swatch(), PAL_Totem()};
-    case PaletteTo::kIntro: return {Swatch(), PAL_IntroWarm()};
-    default: return {Swatch(), PAL_Intro()};
+    case PaletteTo::kTwirl:
+      return {Swatch(), PAL_Twirl()};
+    case PaletteTo::kCredits:
+      return {Bands(), PAL_Sixteen(), true};  // the one 16-colour picture
+    case PaletteTo::kObject:
+      return {Swatch(), PAL_Objects()};
+    case PaletteTo::kTotem:
+      return {Swatch(), PAL_Totem()};
+    case PaletteTo::kIntro:
+      return {Swatch(), PAL_IntroWarm()};
+    default:
+      return {Swatch(), PAL_Intro()};
   }
 }
 

@@ -179,9 +179,8 @@ static XmInstrument MakeBell() {
   struct BellPartial {
     double ratio, amplitude, seconds;
   };
-  static const BellPartial kPartials[] = {{1.0, 1.0, 1.4},  {1.003, 0.5, 1.2}, {2.0, 0.45, 0.8},
-                                          {2.76, 0.3, 0.5}, {4.07, 0.2, 0.3},  {5.4, 0.12, 0.2},
-                                          {8.93, 0.06, 0.12}};
+  static const BellPartial kPartials[] = {{1.0, 1.0, 1.4},  {1.003, 0.5, 1.2}, {2.0, 0.45, 0.8},  {2.76, 0.3, 0.5},
+                                          {4.07, 0.2, 0.3}, {5.4, 0.12, 0.2},  {8.93, 0.06, 0.12}};
   constexpr double kBase = 440.0;
   const int length = static_cast<int>(kLowRate * 2.5);
   std::vector<double> out(static_cast<size_t>(length), 0.0);

@@ -29,10 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kViewSlot = 9;            // a slot the show never fills
+constexpr int kViewSlot = 9;  // a slot the show never fills
 constexpr int kPoseAngle[3] = {20, 30, 0};
-constexpr int32_t kViewDepth = 768;     // whole units between the object's centre and the projection's 256
-constexpr double kFitPixels = 80.0;     // bounding radius on screen at the object's centre
+constexpr int32_t kViewDepth = 768;       // whole units between the object's centre and the projection's 256
+constexpr double kFitPixels = 80.0;       // bounding radius on screen at the object's centre
 constexpr size_t kMaxCanvas = 16u << 20;  // largest FLIC canvas the viewer decodes
 
 }  // namespace
@@ -43,8 +43,7 @@ static int Fail(const std::string& file, const std::string& problem) {
 }
 
 // Writes the picture, or says why it could not be written.
-static int WritePicture(const std::string& out, const uint8_t* pixels, int width, int height,
-                        const uint8_t* palette) {
+static int WritePicture(const std::string& out, const uint8_t* pixels, int width, int height, const uint8_t* palette) {
   errno = 0;
   if (PNG_WriteIndexed(out.c_str(), pixels, width, height, palette)) return 0;
   return Fail(out, std::string("cannot write the picture: ") +
@@ -64,8 +63,9 @@ static int ViewPicture(const std::string& file, const char* name, const uint8_t*
   uint8_t palette[kPaletteBytes] = {};
   int width = 0, height = 0;
   if (!PCX_Load(name, nullptr, palette, &width, &height, 0))
-    return Fail(file, "not a PCX picture the show reads (it takes version 5, run-length encoded, "
-                      "256 colours or 16 colours in four planes)");
+    return Fail(file,
+                "not a PCX picture the show reads (it takes version 5, run-length encoded, "
+                "256 colours or 16 colours in four planes)");
   if (width <= 0 || height <= 0) return Fail(file, "the picture has no pixels");
   // The 16-colour kind decodes whole bytes of eight pixels per row.
   bool planar = header[3] == 1 && header[65] == 4;
@@ -131,8 +131,7 @@ static void ProjectForView(MeshSlot& slot, std::vector<bool>& visible) {
   }
 }
 
-static void DrawEdge(const MeshSlot& slot, const std::vector<bool>& visible, int32_t from, int32_t to,
-                     uint8_t* frame) {
+static void DrawEdge(const MeshSlot& slot, const std::vector<bool>& visible, int32_t from, int32_t to, uint8_t* frame) {
   if (from < 0 || to < 0 || from >= slot.vertexCount || to >= slot.vertexCount) return;
   if (!visible[static_cast<size_t>(from)] || !visible[static_cast<size_t>(to)]) return;
   const Vertex& a = slot.vertices[from];

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kHeaderSize = 276;       // counted from offset 60
+constexpr int kHeaderSize = 276;        // counted from offset 60
 constexpr int kInstrumentHeader = 263;  // with samples
 constexpr int kSampleHeader = 40;
 constexpr int kMaxEnvelopePoints = 12;
@@ -48,8 +48,7 @@ static bool SongFits(const XmSong& song) {
   for (const XmInstrument& ins : song.instruments) {
     const XmSample& s = ins.sample;
     if (s.data.empty() || s.data.size() > 0x3FFFFFFF || s.volume > 64) return false;
-    if (s.loopLength > 0 && (s.loopStart >= s.data.size() || s.loopLength > s.data.size() - s.loopStart))
-      return false;
+    if (s.loopLength > 0 && (s.loopStart >= s.data.size() || s.loopLength > s.data.size() - s.loopStart)) return false;
     const XmEnvelope& e = ins.volumeEnvelope;
     if (e.points.size() > kMaxEnvelopePoints) return false;
     if (e.sustain >= static_cast<int>(e.points.size())) return false;
