@@ -1,7 +1,8 @@
-// The sound kit on libxmp and SDL audio: settings, the audio device, module
-// loading, playback, the play position of the row being heard, the refresh
-// tick's start, the error texts and the error report.  Owns the device and
-// the playing module's hand-over to the mixer; never touches the display.
+// The sound kit on libxmp and SDL audio: settings, the audio device,
+// playback and the play position of the row being heard (the module's
+// reading, the tick's start and the error report are sound_kit.cpp's).
+// Owns the device and the playing module's hand-over to the mixer; never
+// touches the display.
 #include "platform/sound.h"
 
 #include <SDL.h>
@@ -15,18 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <thread>
-#include <vector>
 
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/sound_module.h"
 #include "platform/types.h"
-
-struct SndModule {
-  xmp_context context;
-};
 
 namespace {
 constexpr int32_t kRefreshPeriodUs = 1000000 / kRefreshesPerSecond;
@@ -45,7 +41,6 @@ static struct {
   SndModule* playing = nullptr;
   SndPlayInfo last = {0, 0, 0};
   uint32_t lengthMs = 0;  // the playing module's length, as the player estimates it
-  SndErrorHandler errorHandler = SND_DefaultErrorHandler;
 } snd;
 
 SndSettings& SND_Settings() { return snd.settings; }
@@ -131,7 +126,7 @@ static void DescribeDevice(const std::string& name, const std::string& driver) {
 
 int32_t SND_SetDefaults() {
   snd.settings = SndSettings{};
-  snd.errorHandler = SND_DefaultErrorHandler;
+  SND_SetErrorHandler(nullptr);
   return kSndOk;
 }
 
@@ -208,41 +203,6 @@ int32_t SND_Init() {
 const SndDeviceInfo& SND_DeviceInfo() {
   if (!snd.info.cardNames) DescribeDevice(kNoSound, kNoSound);
   return snd.info;
-}
-
-int32_t SND_LoadModule(const char* fileName, int, void*, SndModule** module) {
-  if (!fileName || !module) return kSndCannotOpenFile;
-  *module = nullptr;
-  std::vector<uint8_t> bytes;
-  FileRead read = FIL_ReadWithSignature(fileName, kXmSignature, kXmSignatureBytes, kXmMaxBytes, &bytes);
-  if (read == FileRead::kCannotOpen) return kSndCannotOpenFile;
-  if (read == FileRead::kWrongKind) return kSndInvalidModule;
-  xmp_context context = xmp_create_context();
-  if (!context) return kSndNoMemory;
-  int loaded = xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size()));
-  if (loaded != 0) {
-    xmp_free_context(context);
-    return loaded == -XMP_ERROR_SYSTEM ? kSndNoMemory : kSndInvalidModule;
-  }
-  *module = new (std::nothrow) SndModule{context};
-  if (!*module) {
-    xmp_release_module(context);
-    xmp_free_context(context);
-    return kSndNoMemory;
-  }
-  return kSndOk;
-}
-
-int32_t SND_SyncToRefresh(int32_t, SndRoutine beforeRetrace, SndRoutine atRetrace, SndRoutine afterPlayer) {
-  bool running = TCK_Started();
-  TCK_SetRoutines(beforeRetrace, atRetrace, afterPlayer);
-  if (running) return kSndOk;
-  if (PLT_Virtual()) {
-    HLS_StartTicks();
-  } else {
-    TCK_StartThread();
-  }
-  return kSndOk;
 }
 
 int32_t SND_PlayModule(SndModule* module, int) {
@@ -361,40 +321,3 @@ int32_t SND_Close() {
 }
 
 uint32_t SND_ModuleLengthMs() { return snd.lengthMs; }
-
-const char* SND_ErrorText(int32_t code) {
-  switch (code) {
-    case kSndOk:
-      return "OK";
-    case kSndNoMemory:
-      return "Not enough memory";
-    case kSndCannotOpenFile:
-      return "Unable to open file";
-    case kSndInvalidModule:
-      return "Invalid module file";
-    case kSndDeviceFailure:
-      return "Sound device failure";
-    case kSndNotPlaying:
-      return "Module is not playing";
-    case kSndTimerFailure:
-      return "Timer failure";
-    default:
-      return "Undefined error";
-  }
-}
-
-void SND_ReportError(int32_t code) {
-  SND_Close();
-  char text[96];
-  std::snprintf(text, sizeof text, "MIDAS Error: %s", SND_ErrorText(code));
-  snd.errorHandler(text);
-  std::exit(255);  // a handler that returns still ends the program
-}
-
-void SND_SetErrorHandler(SndErrorHandler handler) { snd.errorHandler = handler ? handler : SND_DefaultErrorHandler; }
-
-void SND_DefaultErrorHandler(const char* text) {
-  std::fprintf(stderr, "%s\n", text);
-  std::fflush(stderr);
-  std::exit(255);
-}

@@ -1,8 +1,8 @@
 // The sound kit in the page, on libxmp and Web Audio: settings, the page's
-// audio output (an AudioWorklet fed from a ring of rendered blocks), module
-// loading, playback, the play position of the row being heard, the refresh
-// tick's start, the error texts and the error report.  Owns the output's
-// feed; never touches the display.
+// audio output (an AudioWorklet fed from a ring of rendered blocks),
+// playback and the play position of the row being heard (the module's
+// reading, the tick's start and the error report are sound_kit.cpp's).
+// Owns the output's feed; never touches the display.
 #include <emscripten.h>
 #include <xmp.h>
 
@@ -18,12 +18,9 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "platform/sound_module.h"
 #include "platform/types.h"
 #include "platform/web.h"
-
-struct SndModule {
-  xmp_context context;
-};
 
 namespace {
 constexpr int32_t kRefreshPeriodUs = 1000000 / kRefreshesPerSecond;
@@ -60,7 +57,6 @@ static struct {
   uint64_t liveFrom = 0;   // the music's sample that the output's first sample plays
   int bytesPerSample = 4;
   uint8_t block[kBlockSamples * 4];
-  SndErrorHandler errorHandler = SND_DefaultErrorHandler;
   uint32_t lengthMs = 0;  // the playing module's length, as the player estimates it
 } snd;
 
@@ -77,7 +73,7 @@ static void Describe(const char* name, const char* card) {
 
 int32_t SND_SetDefaults() {
   snd.settings = SndSettings{};
-  snd.errorHandler = SND_DefaultErrorHandler;
+  SND_SetErrorHandler(nullptr);
   return kSndOk;
 }
 
@@ -108,41 +104,6 @@ int32_t SND_Init() {
 }
 
 const SndDeviceInfo& SND_DeviceInfo() { return snd.info; }
-
-int32_t SND_LoadModule(const char* fileName, int, void*, SndModule** module) {
-  if (!fileName || !module) return kSndCannotOpenFile;
-  *module = nullptr;
-  std::vector<uint8_t> bytes;
-  FileRead read = FIL_ReadWithSignature(fileName, kXmSignature, kXmSignatureBytes, kXmMaxBytes, &bytes);
-  if (read == FileRead::kCannotOpen) return kSndCannotOpenFile;
-  if (read == FileRead::kWrongKind) return kSndInvalidModule;
-  xmp_context context = xmp_create_context();
-  if (!context) return kSndNoMemory;
-  int loaded = xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size()));
-  if (loaded != 0) {
-    xmp_free_context(context);
-    return loaded == -XMP_ERROR_SYSTEM ? kSndNoMemory : kSndInvalidModule;
-  }
-  *module = new (std::nothrow) SndModule{context};
-  if (!*module) {
-    xmp_release_module(context);
-    xmp_free_context(context);
-    return kSndNoMemory;
-  }
-  return kSndOk;
-}
-
-int32_t SND_SyncToRefresh(int32_t, SndRoutine beforeRetrace, SndRoutine atRetrace, SndRoutine afterPlayer) {
-  bool running = TCK_Started();
-  TCK_SetRoutines(beforeRetrace, atRetrace, afterPlayer);
-  if (running) return kSndOk;
-  if (PLT_Virtual()) {
-    HLS_StartTicks();
-  } else {
-    TCK_StartThread();
-  }
-  return kSndOk;
-}
 
 void WEB_FeedAudio() {
   if (!snd.output || !snd.playing || PLT_Virtual()) return;
@@ -276,40 +237,3 @@ int32_t SND_Close() {
 }
 
 uint32_t SND_ModuleLengthMs() { return snd.lengthMs; }
-
-const char* SND_ErrorText(int32_t code) {
-  switch (code) {
-    case kSndOk:
-      return "OK";
-    case kSndNoMemory:
-      return "Not enough memory";
-    case kSndCannotOpenFile:
-      return "Unable to open file";
-    case kSndInvalidModule:
-      return "Invalid module file";
-    case kSndDeviceFailure:
-      return "Sound device failure";
-    case kSndNotPlaying:
-      return "Module is not playing";
-    case kSndTimerFailure:
-      return "Timer failure";
-    default:
-      return "Undefined error";
-  }
-}
-
-void SND_ReportError(int32_t code) {
-  SND_Close();
-  char text[96];
-  std::snprintf(text, sizeof text, "MIDAS Error: %s", SND_ErrorText(code));
-  snd.errorHandler(text);
-  std::exit(255);  // a handler that returns still ends the program
-}
-
-void SND_SetErrorHandler(SndErrorHandler handler) { snd.errorHandler = handler ? handler : SND_DefaultErrorHandler; }
-
-void SND_DefaultErrorHandler(const char* text) {
-  std::fprintf(stderr, "%s\n", text);
-  std::fflush(stderr);
-  std::exit(255);
-}
