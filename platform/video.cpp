@@ -5,6 +5,8 @@
 // sound are encoded on two threads of their own, one lane each, so that the
 // caller only fills buffers; the muxer is shared under a lock.  Owns the
 // open file, the encoders and their threads; knows nothing of the show.
+// Built as a module of its own, demo-video.so, which the program loads only
+// when it writes a video.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -26,8 +28,10 @@ extern "C" {
 #include <tuple>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/video.h"
+#include "platform/video_module.h"
+
+// Where a failed write of the file is reported: the loading program's routine.
+static VideoWriteFailure reportFailure = nullptr;
 
 namespace {
 // What a file's extension selects.
@@ -102,7 +106,7 @@ static bool Fail(std::string* error, const std::string& message) {
 // A write that failed is reported as every output file's is; `error` is
 // left empty to say so.
 static bool WriteFailed(std::string* error, int code) {
-  PLT_OutputFailed(vid.path, code < 0 && code > -4096 ? -code : EIO);
+  reportFailure(vid.path, code < 0 && code > -4096 ? -code : EIO);
   if (error) error->clear();
   return false;
 }
@@ -131,7 +135,7 @@ static const Container* ContainerFor(const std::string& path) {
   return nullptr;
 }
 
-const char* VID_Extensions() { return ".mkv, .mp4 or .webm"; }
+static const char* Extensions() { return ".mkv, .mp4 or .webm"; }
 
 static void FreeAll() {
   if (vid.output && vid.output->pb) avio_closep(&vid.output->pb);
@@ -273,16 +277,17 @@ static bool AddStream(AVCodecContext* codec, AVStream** stream, std::string* err
 }
 
 static void StartLanes();
+static void Abort();
 
-bool VID_Open(const std::string& path, const VideoFormat& format, std::string* error) {
-  VID_Abort();
+static bool Open(const std::string& path, const VideoFormat& format, std::string* error) {
+  Abort();
   av_log_set_level(AV_LOG_ERROR);  // the libraries' progress notes are not ours to print
   vid.path = path;
   vid.format = format;
   vid.picturesSent = vid.samplesSent = 0;
   const Container* container = ContainerFor(path);
   if (!container) {
-    return Fail(error, "cannot tell the video type of " + path + ": name it " + VID_Extensions());
+    return Fail(error, "cannot tell the video type of " + path + ": name it " + Extensions());
   }
   const AVCodec* videoCodec = avcodec_find_encoder_by_name(container->videoEncoder);
   const AVCodec* audioCodec = avcodec_find_encoder_by_name(container->audioEncoder);
@@ -365,7 +370,7 @@ static bool EncodePicture(int index, bool skip, std::string* error) {
   return encoded;
 }
 
-bool VID_NextFrame(VideoPicture* picture, std::string* error) {
+static bool NextFrame(VideoPicture* picture, std::string* error) {
   if (!vid.output) return Fail(error, "no video file is open");
   if (LanesFailed(error)) return false;
   if (vid.filling < 0) {
@@ -392,7 +397,7 @@ bool VID_NextFrame(VideoPicture* picture, std::string* error) {
   return true;
 }
 
-bool VID_SendFrame(std::string* error) {
+static bool SendFrame(std::string* error) {
   if (!vid.output || vid.filling < 0) return Fail(error, "no video frame is being filled");
   {
     std::lock_guard<std::mutex> guard(vid.pictureLane.lock);
@@ -475,7 +480,7 @@ static void StopLanes() {
   if (vid.soundLane.thread.joinable()) vid.soundLane.thread.join();
 }
 
-bool VID_WriteAudio(const int16_t* samples, size_t frames, std::string* error) {
+static bool WriteAudio(const int16_t* samples, size_t frames, std::string* error) {
   if (!vid.output) return Fail(error, "no video file is open");
   if (frames == 0) return !LanesFailed(error);
   {
@@ -486,7 +491,7 @@ bool VID_WriteAudio(const int16_t* samples, size_t frames, std::string* error) {
   return !LanesFailed(error);
 }
 
-bool VID_Close(std::string* error) {
+static bool Close(std::string* error) {
   if (!vid.output) return Fail(error, "no video file is open");
   StopLanes();
   bool done = !LanesFailed(error) && (!vid.toSound || QueueSound(nullptr, 0, error)) &&
@@ -501,7 +506,14 @@ bool VID_Close(std::string* error) {
   return done;
 }
 
-void VID_Abort() {
+static void Abort() {
   StopLanes();
   FreeAll();
+}
+
+// The module's entry point (kVideoEncoderEntry).
+extern "C" __attribute__((visibility("default"))) const VideoEncoderOps* DEMO_VideoEncoder(VideoWriteFailure failure) {
+  static const VideoEncoderOps ops = {Extensions, Open, NextFrame, SendFrame, WriteAudio, Close, Abort};
+  reportFailure = failure;
+  return &ops;
 }

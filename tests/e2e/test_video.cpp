@@ -272,6 +272,22 @@ TEST(Video, RefusesWhatCannotWorkBeforeAnyWork) {
   EXPECT_NE(windowed.err.find("--video-out needs --headless"), std::string::npos) << windowed.err;
 }
 
+// The encoder is a module beside the program, loaded only by a run that
+// writes a video: a program without it still shows and captures everything
+// else, and a video run says at once that it cannot load it.
+TEST(Video, WithoutTheEncoderModuleAVideoRunFailsBeforeAnyWork) {
+  test::ScratchDir bin, out;
+  fs::copy_file(DEMO_BINARY, bin.file("demo"));
+  test::RunResult video =
+      test::Run({bin.file("demo"), "--headless", "-C", test::FastKitData(), "--video-out", out.file("show.mkv")});
+  EXPECT_EQ(video.exitCode, 1);
+  EXPECT_NE(video.err.find("cannot load the video encoder " + bin.file("demo-video.so")), std::string::npos)
+      << video.err;
+  EXPECT_FALSE(fs::exists(out.file("show.mkv")));
+  test::RunResult plain = test::Run({bin.file("demo"), "--headless", "-C", test::FastKitData(), "--keys", "1:x"});
+  EXPECT_EQ(plain.exitCode, 0) << plain.err;
+}
+
 // A full disk: the first write that fails ends the run with the path and the
 // reason, and exit code 1.
 TEST(Video, AFullDiskEndsTheRunWithTheReason) {
