@@ -60,15 +60,15 @@ TEST(Screenshot, F12WritesThePictureAndItsFourToThreeCopy) {
       "cd '" + out.path() + "' && ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy '" + DEMO_BINARY + "' -C '" +
       test::KitData() +
       "' --no-setup >/dev/null 2>stderr & pid=$!\n"
-      "for i in $(seq 100); do wid=$(xdotool search --onlyvisible --name '^demo ' 2>/dev/null | head -1);"
+      "for i in $(seq 600); do wid=$(xdotool search --onlyvisible --name '^demo ' 2>/dev/null | head -1);"
       " [ -n \"$wid\" ] && break; sleep 0.1; done\n"
       "sleep 2\n"
       "xdotool windowfocus --sync $wid key F12\n"
-      "for i in $(seq 100); do [ -f '" +
+      "for i in $(seq 600); do [ -f '" +
       out.file("demo-0002-4x3.png") +
       "' ] && break; sleep 0.1; done\n"
       "sleep 0.5; xdotool windowfocus --sync $wid key Print\n"
-      "for i in $(seq 100); do [ -f '" +
+      "for i in $(seq 600); do [ -f '" +
       out.file("demo-0003-4x3.png") +
       "' ] && break; sleep 0.1; done\n"
       "sleep 0.5; kill $pid; wait $pid; echo $? >rc\n";

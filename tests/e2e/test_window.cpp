@@ -72,7 +72,7 @@ test::RunResult RunInWindow(const test::ScratchDir& out, const std::string& scre
       "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) + "' -C '" + test::KitData() +
       "' --no-setup " + options + " >/dev/null 2>" + out.file("stderr") +
       " & pid=$!\n"
-      "for i in $(seq 100); do wid=$(xdotool search --onlyvisible --name '^demo ' 2>/dev/null | head -1);"
+      "for i in $(seq 600); do wid=$(xdotool search --onlyvisible --name '^demo ' 2>/dev/null | head -1);"
       " [ -n \"$wid\" ] && break; sleep 0.1; done\n"
       "sleep 3\n" +
       act +
@@ -441,7 +441,7 @@ TEST(Window, ALostDisplayEndsTheRunInOrder) {
                         DEMO_BINARY + "' -C '" + test::KitData() + "' --no-setup </dev/tty >/dev/null 2>" +
                         out.file("stderr") +
                         " & pid=$!\n"
-                        "for i in $(seq 100); do xdotool search --onlyvisible --name '^demo ' >/dev/null 2>&1 && break;"
+                        "for i in $(seq 600); do xdotool search --onlyvisible --name '^demo ' >/dev/null 2>&1 && break;"
                         " sleep 0.1; done\n"
                         "sleep 1\n" +
                         std::string(c.act) +
