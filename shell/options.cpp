@@ -137,12 +137,12 @@ static void PrintUsage() {
 
 namespace {
 enum class Takes { Nothing, Value };
-struct OptionSpec {
+struct OptionForm {
   const char* name;
   Takes takes;
   bool headlessOnly;
 };
-constexpr OptionSpec kOptionSpecs[] = {
+constexpr OptionForm kOptionForms[] = {
     {"-h", Takes::Nothing, false},         {"--help", Takes::Nothing, false},
     {"--version", Takes::Nothing, false},  {"--no-setup", Takes::Nothing, false},
     {"--headless", Takes::Nothing, false}, {"--fullscreen", Takes::Nothing, false},
@@ -156,9 +156,9 @@ constexpr OptionSpec kOptionSpecs[] = {
 };
 }  // namespace
 
-static const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& spec : kOptionSpecs) {
-    if (name == spec.name) return &spec;
+static const OptionForm* FindOption(std::string_view name) {
+  for (const OptionForm& form : kOptionForms) {
+    if (name == form.name) return &form;
   }
   return nullptr;
 }
@@ -180,15 +180,15 @@ bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCod
       value = arg.substr(equals + 1);
       inlineValue = true;
     }
-    const OptionSpec* spec = FindOption(name);
-    if (!spec) return Fail("unknown option ", name, exitCode);
-    if (spec->takes == Takes::Nothing && inlineValue) return Fail("no value is taken by ", name, exitCode);
-    if (spec->takes == Takes::Value && !inlineValue) {
+    const OptionForm* form = FindOption(name);
+    if (!form) return Fail("unknown option ", name, exitCode);
+    if (form->takes == Takes::Nothing && inlineValue) return Fail("no value is taken by ", name, exitCode);
+    if (form->takes == Takes::Value && !inlineValue) {
       if (i + 1 >= argc) return Fail("missing value for ", name, exitCode);
       value = argv[++i];
     }
-    if (spec->takes == Takes::Value && value.empty()) return Fail("missing value for ", name, exitCode);
-    if (spec->headlessOnly && headlessOnly.empty()) headlessOnly = name;
+    if (form->takes == Takes::Value && value.empty()) return Fail("missing value for ", name, exitCode);
+    if (form->headlessOnly && headlessOnly.empty()) headlessOnly = name;
     const std::string text(value);
 
     if (name == "--help" || name == "-h") {
