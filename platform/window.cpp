@@ -336,7 +336,14 @@ static bool CreateView(std::string* error, bool* noDisplay) {
     if (driver && (!asked || !*asked) &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
          std::strcmp(driver, "evdev") == 0)) {
-      *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+      const char* x = SDL_getenv("DISPLAY");
+      const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+      if ((x && *x) || (wayland && *wayland)) {
+        *error = "no display could be reached (DISPLAY=" + std::string(x ? x : "") +
+                 ", WAYLAND_DISPLAY=" + std::string(wayland ? wayland : "") + ")";
+      } else {
+        *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+      }
       *noDisplay = true;
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;

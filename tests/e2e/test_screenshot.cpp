@@ -61,7 +61,7 @@ TEST(Screenshot, F12WritesThePictureAndItsFourToThreeCopy) {
       test::KitData() +
       "' --no-setup >/dev/null 2>stderr & pid=$!\n"
       "for i in $(seq 600); do wid=$(xdotool search --onlyvisible --name '^demo ' 2>/dev/null | head -1);"
-      " [ -n \"$wid\" ] && break; sleep 0.1; done\n"
+      " [ -n \"$wid\" ] && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
       "sleep 2\n"
       "xdotool windowfocus --sync $wid key F12\n"
       "for i in $(seq 600); do [ -f '" +

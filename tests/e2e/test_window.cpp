@@ -73,7 +73,7 @@ test::RunResult RunInWindow(const test::ScratchDir& out, const std::string& scre
       "' --no-setup " + options + " >/dev/null 2>" + out.file("stderr") +
       " & pid=$!\n"
       "for i in $(seq 600); do wid=$(xdotool search --onlyvisible --name '^demo ' 2>/dev/null | head -1);"
-      " [ -n \"$wid\" ] && break; sleep 0.1; done\n"
+      " [ -n \"$wid\" ] && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
       "sleep 3\n" +
       act +
       "\n"
@@ -426,7 +426,7 @@ TEST(Window, ALostDisplayEndsTheRunInOrder) {
   for (const Case& c : cases) {
     test::ScratchDir out;
     test::WriteFile(out.file("run.sh"),
-                    "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>" + out.file("display") +
+                    "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>" + out.file("display") +
                         " 2>/dev/null & xvfb=$!\n"
                         "while [ ! -s " +
                         out.file("display") +
@@ -442,7 +442,7 @@ TEST(Window, ALostDisplayEndsTheRunInOrder) {
                         out.file("stderr") +
                         " & pid=$!\n"
                         "for i in $(seq 600); do xdotool search --onlyvisible --name '^demo ' >/dev/null 2>&1 && break;"
-                        " sleep 0.1; done\n"
+                        " kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
                         "sleep 1\n" +
                         std::string(c.act) +
                         "\n"
