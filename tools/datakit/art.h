@@ -10,10 +10,10 @@
 
 // Intro and ball (art_intro.cpp).
 Image ART_Title();  // start2.pcx, 320 x 240, 0 transparent
-// The solid medallion in the title's top left corner, onto which the ball's
+// The solid medallion at the title's left, beside its first word, onto which the ball's
 // mapping lays its shadow (meshes.cpp): centre column and row, radius in
 // rows (round on the screen).
-constexpr double kTitleMedallionX = 26.5, kTitleMedallionY = 25.5, kTitleMedallionRadius = 19;
+constexpr double kTitleMedallionX = 23.5, kTitleMedallionY = 57.5, kTitleMedallionRadius = 19;
 Image ART_Landscape();               // fade2.pcx, 320 x 200
 Image ART_LandscapeMirrored();       // fade1.pcx: the same, left for right
 Image ART_FlipBookFrame(int frame);  // pic000xx.pcx, frame 0..24, 320 x 200

@@ -38,12 +38,14 @@ static void Medallion(Image& image, double cx, double cy, double radius) {
   Diamond(image, cx, cy, 5 * kPixelAspect, 5, PNT_Solid(kIntroOrnament + 13));
 }
 
-// The title: the group's line, the two words, a band between them where the
-// ball's shadow passes, the closing line clear of the bottom edge.
+// The title: the group's line across the top, the two words with the
+// medallions beside the first, a band between them where the ball's shadow
+// passes, the closing line between the corner rings and clear of the bottom
+// edge.
 Image ART_Title() {
   Image image = PNT_NewImage(320, 240, 0);
-  const int scale = 7, gap = 1, height = kGlyphHeight * scale;
-  const int top1 = 28, top2 = 124;
+  const int scale = 6, gap = 1, height = kGlyphHeight * scale;
+  const int top1 = 36, top2 = 124;
   for (int line = 0; line < 2; ++line) {
     int top = line ? top2 : top1;
     const char* word = line ? "DRIFT" : "LUMEN";
@@ -59,17 +61,18 @@ Image ART_Title() {
   Brush rose = [](int, int y) { return kIntroRose + 14 + (y & 1) * 6; };
   PNT_FillRect(image, 40, 102, 280, 104, rose);
   for (int i = 0; i < 7; ++i) Diamond(image, 70 + i * 30, 102.5, 4 * kPixelAspect, 4, PNT_Solid(kIntroOrnament + 13));
-  // Medallions in the top corners, quarter rings and dots in the bottom ones.
+  // Medallions beside the first word, quarter rings and dots in the bottom
+  // corners.
   Medallion(image, kTitleMedallionX, kTitleMedallionY, kTitleMedallionRadius);
   Medallion(image, 320 - kTitleMedallionX, kTitleMedallionY, kTitleMedallionRadius);
   for (int corner = 0; corner < 2; ++corner) {
     double cx = corner ? 319.5 : 0.5, cy = 199.5;
-    PNT_FillRing(image, cx, cy, 16, 20, PNT_Solid(kIntroOrnament + 12));
-    PNT_FillRing(image, cx, cy, 24, 26, PNT_Solid(kIntroOrnament + 7));
+    PNT_FillRing(image, cx, cy, 8, 11, PNT_Solid(kIntroOrnament + 12));
+    PNT_FillRing(image, cx, cy, 14, 16, PNT_Solid(kIntroOrnament + 7));
     for (int d = 0; d < 3; ++d) {
       double angle = (d + 1) * kPi / 8;
-      double dx = 33 * kPixelAspect * PNT_Cos(angle), dy = 33 * PNT_Sin(angle);
-      PNT_FillDisc(image, cx + (corner ? -dx : dx), cy - dy, 2.6, PNT_Solid(kIntroRose + 20));
+      double dx = 19.5 * kPixelAspect * PNT_Cos(angle), dy = 19.5 * PNT_Sin(angle);
+      PNT_FillDisc(image, cx + (corner ? -dx : dx), cy - dy, 1.6, PNT_Solid(kIntroRose + 20));
     }
   }
   LetterStyle small;

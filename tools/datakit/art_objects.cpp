@@ -123,18 +123,20 @@ static void Bar(Image& image, int top, int bottom, int left, int right) {
 // natural size in the object scene: s1 and s9 are centred on column 75 (118
 // columns of picture at most), s2 and s5 start at column 170 (120 at
 // most), none is taller than 127 rows, and s9, which the last object scene
-// lays at column 0, leaves its first column clear.
+// lays at column 0, leaves its first column clear.  Within those widths a
+// five-letter word fits at three rows a font pixel, a four-letter one at
+// four.
 Image ART_ZoomPicture(int n) {
   Image image;
   switch (n) {
     case 0:  // s1: the title
-      image = PNT_NewImage(118, 84, 0);
-      LogoText(image, "LUMEN", 59, 2, 4, 1, 0);
-      LogoText(image, "DRIFT", 59, 38, 4, 1, 0);
-      Bar(image, 73, 80, 8, 110);
+      image = PNT_NewImage(118, 66, 0);
+      LogoText(image, "LUMEN", 59, 2, 3, 1, 0);
+      LogoText(image, "DRIFT", 59, 29, 3, 1, 0);
+      Bar(image, 55, 62, 8, 110);
       break;
     case 1: {  // s2: the group's emblem, a ringed planet
-      image = PNT_NewImage(120, 124, 0);
+      image = PNT_NewImage(120, 114, 0);
       const double cx = 60, cy = 31, r = 22;
       auto ring = [&](bool front) {
         for (int y = 0; y < 62; ++y)
@@ -151,21 +153,21 @@ Image ART_ZoomPicture(int n) {
         return kObjLetter + PNT_Clamp(static_cast<int>(14 - d / 2.6 + PNT_Dither(x, y)), 0, 14);
       });
       ring(true);
-      LogoText(image, "QUILL", 59, 62, 4, 1, 2);
-      LogoText(image, "MOTH", 59, 93, 4, 1, 2);
+      LogoText(image, "QUILL", 59, 64, 3, 1, 2);
+      LogoText(image, "MOTH", 59, 89, 3, 1, 2);
       break;
     }
     case 2:  // s5
-      image = PNT_NewImage(120, 96, 0);
-      LogoText(image, "REAL", 59, 2, 5, 1, 2);
-      LogoText(image, "TIME", 59, 44, 5, 1, 2);
-      Bar(image, 85, 93, 12, 108);
+      image = PNT_NewImage(120, 86, 0);
+      LogoText(image, "REAL", 58, 2, 4, 1, 2);
+      LogoText(image, "TIME", 58, 37, 4, 1, 2);
+      Bar(image, 75, 83, 12, 108);
       break;
     default: {  // s9: with a row of level bars
       image = PNT_NewImage(118, 124, 0);
-      LogoText(image, "FEEL", 59, 2, 4, 2, 3);
-      LogoText(image, "THE", 59, 36, 3, 2, 2);
-      LogoText(image, "BEAT", 59, 62, 4, 2, 3);
+      LogoText(image, "FEEL", 58, 2, 4, 2, 2);
+      LogoText(image, "THE", 58, 36, 3, 2, 2);
+      LogoText(image, "BEAT", 58, 62, 4, 2, 2);
       Rng rng = PNT_Seed(909);
       for (int i = 0; i < 9; ++i) {
         int h = PNT_Range(rng, 8, 26), left = 10 + i * 11;

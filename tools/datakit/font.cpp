@@ -74,18 +74,32 @@ static bool Lit(const Glyph* glyph, int col, int row) {
   return glyph->rows[row][col] == '#';
 }
 
+// A font pixel is `scale` rows tall and 6/5 of that wide, as the screen
+// shows a square: a glyph's five columns share 6 x scale pixels.  What is
+// left of scale / 5 goes to columns placed symmetrically (the middle one,
+// the two outer ones, ...), so that the stems on both sides of a letter are
+// equally wide.
+static int ColumnWidth(int col, int scale) {
+  static const char* const kWider[5] = {".....", "..#..", "#...#", "#.#.#", "##.##"};
+  return scale + scale / 5 + (kWider[scale % 5][col] == '#' ? 1 : 0);
+}
+
+// The space between letters: `gap` font pixels, rounded to whole pixels.
+static int GapWidth(int scale, int gap) { return (6 * scale * gap + 2) / 5; }
+
 int FNT_TextWidth(const std::string& text, int scale, int gap) {
   if (text.empty()) return 0;
   int n = static_cast<int>(text.size());
-  return (n * kGlyphWidth + (n - 1) * gap) * scale;
+  return n * kGlyphWidth * scale * 6 / 5 + (n - 1) * GapWidth(scale, gap);
 }
 
-// One font cell.  A lit cell is a block whose outer corners are cut (a
-// triangle of side scale/2) where neither neighbour along that corner nor
-// the diagonal one is lit; an unlit cell between two lit neighbours that
-// meet at one of its corners gets that corner filled, so diagonal strokes
-// read as one smooth band.
-static void DrawCell(Image& mask, const Glyph* glyph, int col, int row, int left, int top, int scale) {
+// One font cell, `width` pixels by `scale` rows.  A lit cell is a block
+// whose outer corners are cut (a triangle whose legs are scale/2 rows and as
+// long across, so 45 degrees on the screen) where neither neighbour along
+// that corner nor the diagonal one is lit; an unlit cell between two lit
+// neighbours that meet at one of its corners gets that corner filled, so
+// diagonal strokes read as one smooth band.
+static void DrawCell(Image& mask, const Glyph* glyph, int col, int row, int left, int top, int width, int scale) {
   int cut = scale >= 4 ? scale / 2 : 0;
   bool lit = Lit(glyph, col, row);
   bool up = Lit(glyph, col, row - 1), down = Lit(glyph, col, row + 1);
@@ -94,10 +108,16 @@ static void DrawCell(Image& mask, const Glyph* glyph, int col, int row, int left
   bool downLeft = Lit(glyph, col - 1, row + 1), downRight = Lit(glyph, col + 1, row + 1);
   if (!lit && !cut) return;
   for (int y = 0; y < scale; ++y)
-    for (int x = 0; x < scale; ++x) {
-      int fromLeft = x, fromRight = scale - 1 - x, fromTop = y, fromBottom = scale - 1 - y;
-      bool inTopLeft = fromLeft + fromTop < cut, inTopRight = fromRight + fromTop < cut;
-      bool inBottomLeft = fromLeft + fromBottom < cut, inBottomRight = fromRight + fromBottom < cut;
+    for (int x = 0; x < width; ++x) {
+      // Distances of the pixel's centre from the cell's edges, in rows.  A
+      // corner holds the centres less than cut + 1/2 from it: for a square
+      // cell the same pixels as any bound between cut and cut + 1, and for a
+      // wide one the bound at which a lit cell's cut and the filled corner
+      // beside it continue each other's slope.
+      double fromLeft = (x + 0.5) * scale / width, fromRight = (width - x - 0.5) * scale / width;
+      double fromTop = y + 0.5, fromBottom = scale - y - 0.5, bound = cut + 0.5;
+      bool inTopLeft = fromLeft + fromTop < bound, inTopRight = fromRight + fromTop < bound;
+      bool inBottomLeft = fromLeft + fromBottom < bound, inBottomRight = fromRight + fromBottom < bound;
       bool set;
       if (lit) {
         set = !((inTopLeft && !up && !leftN && !upLeft) || (inTopRight && !up && !rightN && !upRight) ||
@@ -114,10 +134,13 @@ void FNT_DrawText(Image& mask, const std::string& text, int x, int y, int scale,
   int pen = x;
   for (char letter : text) {
     const Glyph* glyph = FindGlyph(letter);
-    for (int row = 0; row < kGlyphHeight; ++row)
-      for (int col = 0; col < kGlyphWidth; ++col)
-        DrawCell(mask, glyph, col, row, pen + col * scale, y + row * scale, scale);
-    pen += (kGlyphWidth + gap) * scale;
+    int left = pen;
+    for (int col = 0; col < kGlyphWidth; ++col) {
+      int width = ColumnWidth(col, scale);
+      for (int row = 0; row < kGlyphHeight; ++row) DrawCell(mask, glyph, col, row, left, y + row * scale, width, scale);
+      left += width;
+    }
+    pen = left + GapWidth(scale, gap);
   }
 }
 

@@ -1,6 +1,7 @@
 // The data kit's lettering: a 5 x 7 bitmap font defined in code, drawn as
-// masks at any whole scale.  Owns the glyph table; draws only into the mask
-// it is given.
+// masks at any whole scale for the screen's pixel (5/6 as wide as tall), so
+// letters keep their shape at 4:3.  Owns the glyph table; draws only into
+// the mask it is given.
 #pragma once
 
 #include <string>
@@ -10,13 +11,15 @@
 constexpr int kGlyphWidth = 5;
 constexpr int kGlyphHeight = 7;
 
-// Width in pixels of `text` at `scale`, with `gap` font pixels between letters.
+// Width in pixels of `text` at `scale`, with `gap` font pixels between
+// letters: a glyph is 6 x scale pixels wide and 7 x scale rows tall.
 int FNT_TextWidth(const std::string& text, int scale, int gap);
 // Sets the mask to 1 under the letters, top-left at (x, y).  Letters are
 // upper case A-Z, digits and " .,:;!?-/&'()+"; others draw as blanks.
-// Each font pixel becomes a scale x scale block with its outer corners cut
-// where no neighbour continues the stroke and diagonal steps filled, so
-// large letters look chiselled.
+// Each font pixel becomes a block `scale` rows tall and 6/5 as wide (whole
+// pixels, the odd ones shared out evenly across the glyph's columns), its
+// outer corners cut where no neighbour continues the stroke and diagonal
+// steps filled, so large letters look chiselled.
 void FNT_DrawText(Image& mask, const std::string& text, int x, int y, int scale, int gap);
 
 // How FNT_Paint colours lettering: an optional drop shadow (the outlined
