@@ -1,10 +1,15 @@
 // The palettes of the default data set and their plan.  Owns the colour
 // choices; the pictures (art_*.cpp) draw only in the ranges named here.
 //
-// Every picture, sprite and texture is drawn for the screen's pixel, which
-// is 5/6 as wide as it is tall (320 x 200 shown at 4:3): a circle is 6
-// pixels wide for every 5 tall, and so are the moon, the planet, the balls,
-// the suns, the rings and the stars (kPixelAspect in paint.h).
+// Every picture and sprite is drawn for the screen's pixel, which is 5/6 as
+// wide as it is tall (320 x 200 shown at 4:3): a circle is 6 pixels wide
+// for every 5 tall, and so are the moon, the planet, the balls, the suns,
+// the rings and the stars (kPixelAspect in paint.h), and the lettering,
+// whose font pixel is 6/5 as wide as it is tall (font.h).  The title, which
+// the ball's shadow takes as its texture, is mapped so that its medallion
+// keeps that shape (meshes.cpp).  The objects' two textures are drawn in
+// square texels: on the turning objects their shape on the screen comes
+// from the mapping and the turn, which no fixed stretch could undo.
 //
 // Palette plan (entries, 6-bit components):
 //
