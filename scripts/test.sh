@@ -13,14 +13,20 @@ echo "== formatting"
 git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run -Werror
 echo "formatting: every source file as .clang-format has it"
 
-# Warnings are errors here, so that a warning never lands.
-werror=-DDEMO_WERROR=ON
+# Warnings are errors here, so that a warning never lands.  Debug
+# information is line tables only: enough for every sanitizer report and
+# gdb's backtraces, and the trees build in two thirds of the time.
+lines="-O2 -g1 -DNDEBUG"
+flags=(-DDEMO_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$lines" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$lines")
+# Many end-to-end tests wait on a real clock (a window, a terminal, a
+# browser): twice as many tests as cores keeps the cores busy meanwhile.
+tests=$((jobs * 2))
 
 echo "== build"
-cmake --preset default "$werror" >/dev/null
+cmake --preset default "${flags[@]}" >/dev/null
 cmake --build --preset default -j"$jobs"
 echo "== tests"
-(cd build && ctest --no-tests=error --output-on-failure -j"$jobs" --timeout 600)
+(cd build && ctest --no-tests=error --output-on-failure -j"$tests" --timeout 600)
 
 echo "== the web page in headless Chromium"
 if bash scripts/bootstrap.sh --web; then
@@ -31,22 +37,22 @@ else
 fi
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake --preset asan "$werror" >/dev/null
+cmake --preset asan "${flags[@]}" >/dev/null
 cmake --build --preset asan -j"$jobs"
 # Every test but the whole-show runs, then the whole show once against its golden log.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp" \
-  ctest --no-tests=error --output-on-failure -j"$jobs" --timeout 900 -LE golden)
+  ctest --no-tests=error --output-on-failure -j"$tests" --timeout 900 -LE golden)
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp" \
   ctest --no-tests=error --output-on-failure --timeout 900 -R 'Show\.RunsItsWholeCourseAndMatchesTheGoldenLog')
 
 echo "== threaded tests under ThreadSanitizer (with a virtual display for the window's threads)"
-cmake --preset tsan "$werror" >/dev/null
+cmake --preset tsan "${flags[@]}" >/dev/null
 cmake --build --preset tsan -j"$jobs" --target test_platform test_e2e demo datakit
 tsan="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp"
 (cd build-tsan && TSAN_OPTIONS="$tsan" xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
   ctest --no-tests=error --output-on-failure --timeout 600 -L platform)
 (cd build-tsan && TSAN_OPTIONS="$tsan" \
-  ctest --no-tests=error --output-on-failure --timeout 600 -R '^Window\.')
+  ctest --no-tests=error --output-on-failure -j"$tests" --timeout 600 -R '^Window\.')
 
 echo "== fuzzing"
 cmake --preset fuzz >/dev/null

@@ -37,7 +37,16 @@ quiet cmake --build build -j"$jobs" --target datakit
 
 # Debian's Emscripten finds its JavaScript tools' modules only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
-quiet emcmake cmake -S web -B build-web -DCMAKE_BUILD_TYPE=Release
+# The page's libraries are built once per machine and kept outside the
+# clone, under a name that changes with the compiler, the source packages'
+# versions and the recipe that builds them.
+key=$({
+  emcc --version 2>/dev/null | head -n 1
+  for package in zlib libpng1.6 libxmp; do apt-cache showsrc "$package" 2>/dev/null | grep '^Version:'; done
+  cat web/deps.cmake web/fetch-source.sh
+} | sha256sum | cut -c1-16)
+deps_dir=${DEMO_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/demo/web-deps-$key}
+quiet emcmake cmake -S web -B build-web -DCMAKE_BUILD_TYPE=Release -DWEB_DEPS_DIR="$deps_dir"
 quiet cmake --build build-web -j"$jobs"
 
 rm -rf "$site"

@@ -339,8 +339,7 @@ TEST_F(KIT_Pictures, ShadeTableKeepsEachTexelsHueAndBrightensWithLight) {
 TEST_F(KIT_Pictures, FlipBookSharesOnePalette) {
   Picture first = Load("data\\pic00001.pcx", 76800);
   for (int k = 0; k < 25; ++k) {
-    char name[24];
-    std::snprintf(name, sizeof name, "data\\pic000%02d.pcx", k);
+    std::string name = std::string("data\\pic000") + (k < 10 ? "0" : "") + std::to_string(k) + ".pcx";
     Picture p = Load(name, 76800);
     EXPECT_EQ(p.palette, first.palette) << name;
   }

@@ -32,10 +32,10 @@ struct Capture {
 };
 
 // A headless run on the kit's data with a frame log and an audio file.
-Capture RunCapture(const std::vector<std::string>& extra) {
+Capture RunCapture(const std::vector<std::string>& extra, const std::string& data = test::KitData()) {
   test::ScratchDir out;
   std::vector<std::string> argv = {
-      DEMO_BINARY,   "--headless",         "-C", test::KitData(), "--frame-log=" + out.file("log.tsv"),
+      DEMO_BINARY,   "--headless",         "-C", data, "--frame-log=" + out.file("log.tsv"),
       "--audio-out", out.file("music.wav")};
   argv.insert(argv.end(), extra.begin(), extra.end());
   Capture capture;
@@ -85,10 +85,10 @@ std::vector<uint8_t> ReadIndices(const std::string& path) {
 // the audio of a run from a scene agree with the full run's from the scene's
 // first tick on, and --to ends just before the next scene.
 TEST(Seek, ARunFromASceneAgreesWithTheFullRunFromItsFirstTick) {
-  auto fullRun = std::async(std::launch::async, [] { return RunCapture({}); });
+  auto fullRun = std::async(std::launch::async, [] { return RunCapture({}, test::FastKitData()); });
   auto byTick = std::async(std::launch::async, [] {
     test::ScratchDir frames;
-    Capture capture = RunCapture({"--from", "700", "--to=760", "--frames", frames.path()});
+    Capture capture = RunCapture({"--from", "700", "--to=760", "--frames", frames.path()}, test::FastKitData());
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(frames.path())) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
@@ -109,7 +109,7 @@ TEST(Seek, ARunFromASceneAgreesWithTheFullRunFromItsFirstTick) {
     }
     return capture;
   });
-  Capture scene = RunCapture({"--from=twirl", "--to", "credits"});
+  Capture scene = RunCapture({"--from=twirl", "--to", "credits"}, test::FastKitData());
   Capture full = fullRun.get(), ticks = byTick.get();
   ASSERT_EQ(full.result.exitCode, 0) << full.result.err;
   ASSERT_EQ(scene.result.exitCode, 0) << scene.result.err;
@@ -172,8 +172,8 @@ TEST(AudioOut, TheMusicFadesOutWhenTheShowEnds) {
 
 TEST(Seek, APointBeyondTheEndRecordsNothingAndSaysSo) {
   test::ScratchDir out;
-  test::RunResult run = test::Run(
-      {DEMO_BINARY, "--headless", "-C", test::KitData(), "--from", "4000000000", "--frame-log", out.file("log.tsv")});
+  test::RunResult run = test::Run({DEMO_BINARY, "--headless", "-C", test::FastKitData(), "--from", "4000000000",
+                                   "--frame-log", out.file("log.tsv")});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.err.find("the show ended before the point given to --from"), std::string::npos) << run.err;
   EXPECT_EQ(test::ReadText(out.file("log.tsv")), "tick\tposition\trow\tstep\tframe_crc\tdac_crc\n");

@@ -302,7 +302,7 @@ TEST(ShowEnd, NormalEndClearsTheTerminalAndAKeyboardAbortDoesNot) {
     bool cleared;
   } cases[] = {{"normal end", "", true}, {"keyboard abort at the first check", " --keys 1:x", false}};
   for (const Case& c : cases) {
-    Terminal terminal("'" + std::string(DEMO_BINARY) + "' --headless -C '" + test::KitData() + "'" + c.keys);
+    Terminal terminal("'" + std::string(DEMO_BINARY) + "' --headless -C '" + test::FastKitData() + "'" + c.keys);
     ASSERT_TRUE(terminal.started());
     EXPECT_EQ(terminal.ExitCode(120), "0\n") << c.what;
     const std::string screen = terminal.Screen();

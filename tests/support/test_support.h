@@ -47,10 +47,10 @@ std::vector<std::string> OnVirtualDisplay(const std::string& screen, const std::
 // The default data set made once per test program by `datakit make`.
 const std::string& KitData();
 
-// The kit's data with the music at speed 1 and 255 beats per minute, made
-// once per test program: the whole show takes about 1,400 ticks and the
-// first keyboard check comes within seconds (the kit's patterns carry no
-// speed or tempo commands before it).
+// The kit's data with the music starting at speed 1 and 255 beats per
+// minute, made once per test program: the whole show takes about 4,800
+// ticks instead of 21,600 (the scenes of a fixed length keep theirs), and
+// the first keyboard check comes about 500 ticks in.
 const std::string& FastKitData();
 
 }  // namespace test
