@@ -29,14 +29,26 @@ struct DataCopy {
     Remove(name);
     ASSERT_EQ(mkfifo(dir.file(name).c_str(), 0644), 0) << name;
   }
-  test::RunResult Start() {
-    // The first frames are enough: a start-up that succeeds is ended by a
-    // key at the first check.  A start-up that blocks is killed after 30 s
-    // and shows as exit code 137.
-    return test::Run(
-        {"/usr/bin/timeout", "-s", "KILL", "30", DEMO_BINARY, "--headless", "-C", dir.path(), "--keys", "1:x"});
+  // The first frames are enough: a start-up that succeeds is ended by a
+  // key at the first check.  A start-up that blocks is killed after 30 s
+  // and shows as exit code 137.  With `honourPermissions`, a file's
+  // permissions hold for root too: the run gives up the capabilities that
+  // let root read any file.
+  test::RunResult Start(bool honourPermissions = false) {
+    std::vector<std::string> argv = {"/usr/bin/timeout", "-s", "KILL", "30"};
+    if (honourPermissions && geteuid() == 0) {
+      argv.insert(argv.end(), {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search"});
+    }
+    argv.insert(argv.end(), {DEMO_BINARY, "--headless", "-C", dir.path(), "--keys", "1:x"});
+    return test::Run(argv);
   }
 };
+
+// Whether a run can be made to honour file permissions (see Start).
+bool PermissionsCanBeHonoured() {
+  return geteuid() != 0 ||
+         test::Run({"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search", "/bin/true"}).exitCode == 0;
+}
 
 }  // namespace
 
@@ -106,6 +118,35 @@ TEST(Startup, PipesAndDevicesAreRefusedWithoutWaiting) {
   }
 }
 
+// A signal ends a start-up held inside the open of a data file (as on a
+// hung network file system, where the open waits until a signal ends it):
+// the open is given up, not retried, and the run ends in order with the
+// signal's exit code, long before the open would have returned.
+TEST(Startup, ASignalEndsAnOpenThatDoesNotReturn) {
+  test::ScratchDir out;
+  const std::string script = "SLOW_OPEN_SUFFIX=keyb.asc SLOW_OPEN_MS=60000 SLOW_OPEN_INTERRUPTIBLE=1 LD_PRELOAD='" +
+                             std::string(SLOW_OPEN_LIBRARY) +
+                             "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 "
+                             "/usr/bin/timeout -s KILL 30 '" +
+                             DEMO_BINARY + "' --headless -C '" + test::KitData() + "' >'" + out.file("stdout") +
+                             "' 2>'" + out.file("stderr") +
+                             "' & pid=$!\n"
+                             // The meshes are opened after the memory line.
+                             "for i in $(seq 300); do grep -q '^Allocated' '" +
+                             out.file("stdout") +
+                             "' && break; sleep 0.1; done\n"
+                             "sleep 0.5; start=$(date +%s)\n"
+                             "kill -TERM $pid; wait $pid; echo $? >'" +
+                             out.file("rc") +
+                             "'\n"
+                             "echo $(( $(date +%s) - start )) >'" +
+                             out.file("seconds") + "'\n";
+  ASSERT_EQ(test::Run({"/bin/sh", "-c", script}).exitCode, 0);
+  EXPECT_EQ(test::ReadText(out.file("rc")), "143\n") << test::ReadText(out.file("stderr"));
+  EXPECT_LE(std::stoi("0" + test::ReadText(out.file("seconds"))), 5);
+  EXPECT_EQ(test::ReadText(out.file("stdout")), kStartupLines) << "held in the first mesh's open";
+}
+
 // The table and animation messages are the show's own: they give the real
 // reason a file cannot be read, not "file not found" for every failure.
 TEST(Startup, TableAndAnimationMessagesGiveTheRealReason) {
@@ -120,7 +161,10 @@ TEST(Startup, TableAndAnimationMessagesGiveTheRealReason) {
       {"data/totemdel/pic.flc", false, "data\\totemdel\\pic.flc: permission denied\n"},
   };
   for (const Case& c : cases) {
-    if (!c.directory && geteuid() == 0) continue;  // reading is never denied to root
+    if (!c.directory && !PermissionsCanBeHonoured()) {
+      ADD_FAILURE() << "setpriv cannot drop root's file-access capabilities here";
+      continue;
+    }
     DataCopy data;
     if (c.directory) {
       data.Remove(c.file);
@@ -128,7 +172,7 @@ TEST(Startup, TableAndAnimationMessagesGiveTheRealReason) {
     } else {
       fs::permissions(data.dir.file(c.file), fs::perms::none);
     }
-    test::RunResult run = data.Start();
+    test::RunResult run = data.Start(true);
     EXPECT_EQ(run.exitCode, 1) << c.file << ": a failed start of the show's own ends with 1";
     EXPECT_EQ(run.out, kStartupLines + c.message) << c.file;
   }
