@@ -27,7 +27,7 @@ TEST(SeekWindow, GoesOnInRealTimeWithTheMusicAtTheSamePlace) {
   if (!Have("Xvfb") || !Have("xwd")) GTEST_SKIP() << "needs Xvfb and xwd";
   test::ScratchDir out;
   // The headless run gives the scene's first tick and the music as it should sound from there.
-  test::RunResult headless = test::Run({DEMO_BINARY, "--headless", "-C", test::KitData(), "--frame-log",
+  test::RunResult headless = test::Run({DEMO_BINARY, "--headless", "-C", test::FastKitData(), "--frame-log",
                                         out.file("log.tsv"), "--audio-out", out.file("music.wav")});
   ASSERT_EQ(headless.exitCode, 0) << headless.err;
   uint32_t firstTick = 0;
@@ -44,8 +44,8 @@ TEST(SeekWindow, GoesOnInRealTimeWithTheMusicAtTheSamePlace) {
 
   const std::string audio = out.file("audio.raw");
   std::string script = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio + " '" +
-                       DEMO_BINARY + "' -C '" + test::KitData() + "' --no-setup --from=twirl >" + out.file("stdout") +
-                       " 2>" + out.file("stderr") +
+                       DEMO_BINARY + "' -C '" + test::FastKitData() + "' --no-setup --from=twirl >" +
+                       out.file("stdout") + " 2>" + out.file("stderr") +
                        " & pid=$!\n"
                        // Until the device plays something other than silence, then a second more.
                        "for i in $(seq 480); do\n"

@@ -29,9 +29,11 @@ std::vector<std::string> Demo(std::initializer_list<std::string> args) {
   return argv;
 }
 
-// One line of `ffprobe -of default=nw=1` per key, for one stream.
+// One line of `ffprobe -of default=nw=1` per key, for one stream.  The
+// frames are counted as packets (nb_read_packets): every codec here puts one
+// shown frame in each packet, and counting them needs no decoding.
 std::string Probe(const std::string& file, const std::string& stream, const std::string& entries) {
-  return test::Run({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", stream, "-show_entries",
+  return test::Run({"/usr/bin/ffprobe", "-v", "error", "-count_packets", "-select_streams", stream, "-show_entries",
                     entries, "-of", "default=nw=1", file})
       .out;
 }
@@ -98,8 +100,8 @@ TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
   ASSERT_GT(log.size(), 400u);
 
   // One frame per tick, 70 a second, and the sound as long as the pictures.
-  EXPECT_EQ(Probe(video, "v:0", "stream=codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames"),
-            "codec_name=ffv1\nwidth=720\nheight=540\npix_fmt=bgr0\nr_frame_rate=70/1\nnb_read_frames=" +
+  EXPECT_EQ(Probe(video, "v:0", "stream=codec_name,pix_fmt,width,height,r_frame_rate,nb_read_packets"),
+            "codec_name=ffv1\nwidth=720\nheight=540\npix_fmt=bgr0\nr_frame_rate=70/1\nnb_read_packets=" +
                 std::to_string(log.size()) + "\n");
   EXPECT_EQ(Probe(video, "a:0", "stream=codec_name,sample_rate,channels"),
             "codec_name=flac\nsample_rate=44100\nchannels=2\n");
@@ -225,9 +227,9 @@ TEST(Video, LossyContainersKeepTheShowsLength) {
     ASSERT_EQ(ticks, std::stoul(c.to) - std::stoul(c.from)) << c.name;
     const int fps = std::atoi(c.fps);
     const size_t frames = (ticks * fps + 69) / 70;  // frames n with n / fps < ticks / 70
-    EXPECT_EQ(Probe(video, "v:0", "stream=codec_name,width,height,nb_read_frames"),
+    EXPECT_EQ(Probe(video, "v:0", "stream=codec_name,width,height,nb_read_packets"),
               std::string("codec_name=") + c.videoCodec +
-                  "\nwidth=320\nheight=240\nnb_read_frames=" + std::to_string(frames) + "\n")
+                  "\nwidth=320\nheight=240\nnb_read_packets=" + std::to_string(frames) + "\n")
         << c.name;
     EXPECT_EQ(Probe(video, "a:0", "stream=codec_name"), std::string("codec_name=") + c.audioCodec + "\n") << c.name;
     EXPECT_NEAR(Duration(video), ticks / 70.0, 1.0 / fps) << c.name;
@@ -307,8 +309,8 @@ TEST(Video, AFullDiskEndsTheRunWithTheReason) {
 TEST(Video, ShowsProgressOnATerminal) {
   if (!Have("script")) GTEST_SKIP() << "needs script";
   test::ScratchDir out;
-  std::string command = "'" + std::string(DEMO_BINARY) + "' --headless -C '" + test::FastKitData() + "' --video-out '" +
-                        out.file("show.mp4") + "' --video-size 320x240 >/dev/null";
+  std::string command = "'" + std::string(DEMO_BINARY) + "' --headless -C '" + test::FastKitData() +
+                        "' --to 1000 --video-out '" + out.file("show.mp4") + "' --video-size 320x240 >/dev/null";
   test::RunResult run = test::Run({"/usr/bin/script", "-qefc", command, out.file("typescript")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string screen = test::ReadText(out.file("typescript"));
