@@ -28,10 +28,26 @@ cmake --build --preset default -j"$jobs"
 echo "== tests"
 (cd build && ctest --no-tests=error --output-on-failure -j"$tests" --timeout 600)
 
-echo "== the web page in headless Chromium"
+# Waits for a job started in the background; on failure shows its log and stops.
+background=()
+trap 'for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
+finish() {
+  local pid=$1 log=$2 what=$3
+  if ! wait "$pid"; then
+    cat "$log"
+    echo "$what: failed"
+    exit 1
+  fi
+  tail -n 3 "$log"
+}
+
+echo "== the web page in headless Chromium (beside the sanitizer build: it mostly waits on the browser)"
+web_tests=
 if bash scripts/bootstrap.sh --web; then
   bash scripts/web.sh | tail -n 1
-  python3 tests/web/test_page.py out/web build/demo
+  python3 tests/web/test_page.py out/web build/demo >build/web-tests.log 2>&1 &
+  web_tests=$!
+  background+=("$web_tests")
 else
   echo "web: skipped, Emscripten and Chromium could not be installed"
 fi
@@ -39,11 +55,21 @@ fi
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan "${flags[@]}" >/dev/null
 cmake --build --preset asan -j"$jobs"
-# Every test but the whole-show runs, then the whole show once against its golden log.
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp" \
-  ctest --no-tests=error --output-on-failure -j"$tests" --timeout 900 -LE golden)
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp" \
-  ctest --no-tests=error --output-on-failure --timeout 900 -R 'Show\.RunsItsWholeCourseAndMatchesTheGoldenLog')
+if [ -n "$web_tests" ]; then
+  echo "-- the web page's tests"
+  finish "$web_tests" build/web-tests.log "the web page's tests"
+fi
+# Every test but the whole-show runs, and beside them the whole show once
+# against its golden log.
+export ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp"
+(cd build-asan && ctest --no-tests=error --output-on-failure --timeout 900 \
+  -R 'Show\.RunsItsWholeCourseAndMatchesTheGoldenLog') >build-asan/golden-run.log 2>&1 &
+golden_run=$!
+background+=("$golden_run")
+(cd build-asan && ctest --no-tests=error --output-on-failure -j"$tests" --timeout 900 -LE golden)
+echo "-- the whole show under the sanitizers"
+finish "$golden_run" build-asan/golden-run.log "the whole show under the sanitizers"
+unset ASAN_OPTIONS LSAN_OPTIONS
 
 echo "== threaded tests under ThreadSanitizer (with a virtual display for the window's threads)"
 cmake --preset tsan "${flags[@]}" >/dev/null
