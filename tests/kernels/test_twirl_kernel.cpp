@@ -1,9 +1,12 @@
 // The twirl frame from per-radius coefficients against the first version
 // that read the sine-product tables, over the kit's star picture and a
-// picture with scattered transparent pixels.
+// picture with scattered transparent pixels: the show's kernel (SSE2 on
+// x86-64) and the plain one that other machines use.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel_fixture.h"
@@ -26,15 +29,23 @@ class TwirlKernel : public KitTest {
     std::memcpy(twirlStar, kitStar_.data(), kFrameBytes);
     std::memcpy(twirlBackground, kitBackground_.data(), kFrameBytes);
   }
-  // The frame of the show's kernel and of the reference, for one spin.
+  // The first difference between the reference's frame and each kernel's,
+  // for one spin.
   std::string Compare(int variant, int32_t spin) {
     std::memset(workA, 0xA5, kFrameBytes);
     ref::ComposeTwirlFrame(variant, spin);
     std::vector<uint8_t> expected(workA, workA + kFrameBytes);
-    std::memset(workA, 0x5A, kFrameBytes);
-    SCN_ComposeTwirlFrame(variant, spin);
-    return FirstDifference(expected.data(), workA, kFrameBytes);
+    std::string differences;
+    for (const auto& [name, compose] : kKernels) {
+      std::memset(workA, 0x5A, kFrameBytes);
+      compose(variant, spin);
+      const std::string difference = FirstDifference(expected.data(), workA, kFrameBytes);
+      if (!difference.empty()) differences += std::string(name) + ": " + difference + "; ";
+    }
+    return differences;
   }
+  static constexpr std::pair<const char*, void (*)(int, int32_t)> kKernels[] = {
+      {"the show's kernel", SCN_ComposeTwirlFrame}, {"the plain kernel", SCN_ComposeTwirlFramePlain}};
   std::vector<uint8_t> kitStar_, kitBackground_;
 };
 
