@@ -102,6 +102,20 @@ void CopyKeyed(const uint8_t* source, uint8_t* destination, int key) {
     if (source[i] != k) destination[i] = source[i];
 }
 
+void CopyKeyedBlock(const uint8_t* source, int32_t stride, int32_t sourceX, int32_t sourceY, int32_t width,
+                    int32_t height, int32_t left, int32_t top, uint8_t* frame, uint8_t key) {
+  for (int32_t y = 0; y < height; ++y) {
+    const int32_t row = top + y;
+    if (row < 0 || row >= kScreenHeight) continue;
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t column = left + x;
+      if (column < 0 || column >= kScreenWidth) continue;
+      const uint8_t value = source[(sourceY + y) * stride + sourceX + x];
+      if (value != key) frame[row * kScreenWidth + column] = value;
+    }
+  }
+}
+
 void OverlayShifted(const uint8_t* source, uint8_t* destination, int32_t offset) {
   const int64_t shift = static_cast<int64_t>(offset) * kScreenWidth;
   const int64_t first = std::max<int64_t>(shift, -kFrameBytes);
