@@ -11,6 +11,10 @@
 #include <utility>
 
 #include "engine3d/fixed.h"
+#include "engine3d/mesh.h"
+#include "engine3d/transform.h"
+#include "engine3d/wire.h"
+#include "gfx/pixel.h"
 #include "platform/types.h"
 #include "scenes/scenes.h"
 #include "shell/memory.h"
@@ -114,6 +118,28 @@ void CopyKeyedBlock(const uint8_t* source, int32_t stride, int32_t sourceX, int3
       if (value != key) frame[row * kScreenWidth + column] = value;
     }
   }
+}
+
+void ComposeCreditsFrame(uint32_t frames) {
+  constexpr int kFirstWireSlot = 3, kWireSlots = 3;
+  constexpr uint8_t kLineBackground = 255;
+  currentSlot = kFirstWireSlot;
+  SCN_SetCreditsPose(SCN_ComputeCreditsAngle(frames));
+  std::memset(workA - 1, kLineBackground, kFrameBytes + 2);
+  for (int k = 0; k < kWireSlots; ++k) {
+    currentSlot = kFirstWireSlot + k;
+    R3D_BuildMatrix();
+    R3D_TransformObject();
+    R3D_ProjectWire();
+    R3D_DrawWire(workA);
+  }
+  PIX_Blur(workA, workB);
+  for (int k = 0; k < kWireSlots; ++k) {
+    currentSlot = kFirstWireSlot + k;
+    R3D_DrawWire(workB);
+  }
+  std::memcpy(workA, creditsPicture, kFrameBytes);
+  CopyKeyed(workB, workA, kLineBackground);
 }
 
 void OverlayShifted(const uint8_t* source, uint8_t* destination, int32_t offset) {

@@ -29,6 +29,10 @@ void OverlayShifted(const uint8_t* source, uint8_t* destination, int32_t offset)
 void LayPicture(const uint8_t* picture, int32_t width, int32_t height, int32_t left, int32_t top, uint8_t* frame,
                 int32_t minEdge);
 
+// The credits frame in workA (and its glow with the lines in workB) with
+// the lines drawn twice, once into the line frame and once over the glow.
+void ComposeCreditsFrame(uint32_t frames);
+
 // The current slot's faces into `order`, deepest first, by a four-pass radix
 // sort over linked records.
 void SortFaces(int32_t* order);
