@@ -32,7 +32,9 @@ constexpr int kBandBytes = 20 * kScreenWidth;
 // Two kernels give the same frame.  With SSE2 the pixels are visited in
 // raster order, four at a time: the mapped points of neighbouring pixels lie
 // near each other in the star picture, and each row's star values go to a
-// row buffer that is laid over the background.  The plain kernel visits
+// row buffer that is laid over the background; a row and its mirror below
+// the centre share one reading of radii and coefficients where their radii
+// agree.  The plain kernel visits
 // them ring by ring instead, so that the compiler can vectorise the
 // arithmetic of a block of pixels that share one radius (below).  Every
 // pixel is written exactly once, so the order of the visit does not show.
@@ -59,6 +61,8 @@ static struct {
   alignas(16) TwirlCoefficients byRadius[kRadii];
   uint8_t star[kFrameBytes + 1];  // twirlStar and the 0 byte
   alignas(16) uint8_t mappedRow[kScreenWidth];
+  alignas(16) uint8_t mirrorRow[kScreenWidth];
+  uint8_t ringRadii[kFrameBytes];  // the radial table the ring lists were built from
   bool ringsBuilt;
   int32_t blockCount;
   uint8_t blockRadius[kRingEntries / kBlock];
@@ -101,8 +105,9 @@ static void computeCoefficients(int variant, int32_t spin, int32_t amplitude) {
   }
 }
 
-// The ring lists from radialTable, once: a counting sort of the pixel
-// positions by radius, each group padded to whole blocks.
+// The ring lists from radialTable, built again whenever the table changes:
+// a counting sort of the pixel positions by radius, each group padded to
+// whole blocks.
 static void buildRings() {
   int32_t count[kRadii] = {};
   for (int32_t i = 0; i < kFrameBytes; ++i) ++count[radialTable[i]];
@@ -117,6 +122,7 @@ static void buildRings() {
   }
   for (int32_t i = 0; i < kFrameBytes; ++i) twirl.position[start[radialTable[i]]++] = static_cast<uint16_t>(i);
   twirl.blockCount = entries / kBlock;
+  std::memcpy(twirl.ringRadii, radialTable, kFrameBytes);
   twirl.ringsBuilt = true;
 }
 
@@ -146,10 +152,13 @@ static void mapBlock(const TwirlCoefficients& c, const uint16_t* __restrict posi
 // (exact: two 16 x 16-bit products and their 32-bit sum); after the shift
 // they fit 16 bits, and a second multiply-add by (1, 320) gives the index.
 // The star bytes themselves are read one by one, SSE2 having no gather.
-static void mapRowSse2(int32_t row, const uint8_t* __restrict radius, const uint8_t* __restrict star,
-                       uint8_t* __restrict mapped) {
-  const int16_t y = static_cast<int16_t>(row - 100);
+// kMirrored: the same radii also serve row `mirror`, into `mirrorMapped`.
+template <bool kMirrored>
+static void mapRowsSse2(int32_t row, int32_t mirror, const uint8_t* __restrict radius, const uint8_t* __restrict star,
+                        uint8_t* __restrict mapped, uint8_t* __restrict mirrorMapped) {
+  const int16_t y = static_cast<int16_t>(row - 100), yMirror = static_cast<int16_t>(mirror - 100);
   __m128i xy = _mm_setr_epi16(-160, y, -160, y, -159, y, -159, y);
+  __m128i xyMirror = _mm_setr_epi16(-160, yMirror, -160, yMirror, -159, yMirror, -159, yMirror);
   const __m128i step = _mm_setr_epi16(2, 0, 2, 0, 2, 0, 2, 0);
   const __m128i centre = _mm_setr_epi16(160, 100, 160, 100, 160, 100, 160, 100);
   // 0 <= w < limit as a signed comparison of w and the limit, both offset
@@ -162,21 +171,25 @@ static void mapRowSse2(int32_t row, const uint8_t* __restrict radius, const uint
   const __m128i outside = _mm_set1_epi32(kOutsideStar);
   const __m128i allSet = _mm_set1_epi32(-1);
   const auto pair = [](uint8_t r) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&twirl.byRadius[r])); };
-  for (int32_t column = 0; column < kScreenWidth; column += 4) {
-    const __m128i c01 = _mm_unpacklo_epi64(pair(radius[column]), pair(radius[column + 1]));
-    const __m128i p01 = _mm_srai_epi32(_mm_madd_epi16(c01, xy), 8);
-    xy = _mm_add_epi16(xy, step);
-    const __m128i c23 = _mm_unpacklo_epi64(pair(radius[column + 2]), pair(radius[column + 3]));
-    const __m128i p23 = _mm_srai_epi32(_mm_madd_epi16(c23, xy), 8);
-    xy = _mm_add_epi16(xy, step);
+  const auto emit = [&](__m128i c01, __m128i c23, __m128i& at, uint8_t* out) {
+    const __m128i p01 = _mm_srai_epi32(_mm_madd_epi16(c01, at), 8);
+    at = _mm_add_epi16(at, step);
+    const __m128i p23 = _mm_srai_epi32(_mm_madd_epi16(c23, at), 8);
+    at = _mm_add_epi16(at, step);
     const __m128i uv = _mm_add_epi16(_mm_packs_epi32(p01, p23), centre);
     const __m128i inside = _mm_cmpeq_epi32(_mm_cmpgt_epi16(limit, _mm_xor_si128(uv, bias)), allSet);
     const __m128i index =
         _mm_or_si128(_mm_and_si128(inside, _mm_madd_epi16(uv, stride)), _mm_andnot_si128(inside, outside));
-    mapped[column] = star[_mm_extract_epi16(index, 0)];
-    mapped[column + 1] = star[_mm_extract_epi16(index, 2)];
-    mapped[column + 2] = star[_mm_extract_epi16(index, 4)];
-    mapped[column + 3] = star[_mm_extract_epi16(index, 6)];
+    out[0] = star[_mm_extract_epi16(index, 0)];
+    out[1] = star[_mm_extract_epi16(index, 2)];
+    out[2] = star[_mm_extract_epi16(index, 4)];
+    out[3] = star[_mm_extract_epi16(index, 6)];
+  };
+  for (int32_t column = 0; column < kScreenWidth; column += 4) {
+    const __m128i c01 = _mm_unpacklo_epi64(pair(radius[column]), pair(radius[column + 1]));
+    const __m128i c23 = _mm_unpacklo_epi64(pair(radius[column + 2]), pair(radius[column + 3]));
+    emit(c01, c23, xy, mapped + column);
+    if (kMirrored) emit(c01, c23, xyMirror, mirrorMapped + column);
   }
 }
 #endif
@@ -200,7 +213,7 @@ static void beginFrame(int variant, int32_t spin) {
 
 void SCN_ComposeTwirlFramePlain(int variant, int32_t spin) {
   beginFrame(variant, spin);
-  if (!twirl.ringsBuilt) buildRings();
+  if (!twirl.ringsBuilt || std::memcmp(twirl.ringRadii, radialTable, kFrameBytes) != 0) buildRings();
   for (int32_t b = 0; b < twirl.blockCount; ++b) {
     mapBlock(twirl.byRadius[twirl.blockRadius[b]], twirl.position + b * kBlock, twirl.star, twirl.mapped);
   }
@@ -210,10 +223,21 @@ void SCN_ComposeTwirlFramePlain(int variant, int32_t spin) {
 void SCN_ComposeTwirlFrame(int variant, int32_t spin) {
 #if defined(__SSE2__) && !defined(DEMO_PLAIN_KERNELS)
   beginFrame(variant, spin);
-  for (int32_t row = 0; row < kScreenHeight; ++row) {
-    const int32_t at = row * kScreenWidth;
-    mapRowSse2(row, radialTable + at, twirl.star, twirl.mappedRow);
+  // Rows 100 - k and 100 + k lie at the same distance from the centre: where
+  // their radii agree, as they do for a radial table of distances, one pass
+  // reads the radii and coefficients for both.
+  for (int32_t row = 0; row <= kScreenHeight / 2; ++row) {
+    const int32_t mirror = kScreenHeight - row;
+    const int32_t at = row * kScreenWidth, mirrorAt = mirror * kScreenWidth;
+    const bool hasMirror = mirror < kScreenHeight && mirror != row;
+    if (hasMirror && std::memcmp(radialTable + at, radialTable + mirrorAt, kScreenWidth) == 0) {
+      mapRowsSse2<true>(row, mirror, radialTable + at, twirl.star, twirl.mappedRow, twirl.mirrorRow);
+    } else {
+      mapRowsSse2<false>(row, row, radialTable + at, twirl.star, twirl.mappedRow, nullptr);
+      if (hasMirror) mapRowsSse2<false>(mirror, mirror, radialTable + mirrorAt, twirl.star, twirl.mirrorRow, nullptr);
+    }
     layOver(twirl.mappedRow, twirlBackground + at, workA + at, kScreenWidth);
+    if (hasMirror) layOver(twirl.mirrorRow, twirlBackground + mirrorAt, workA + mirrorAt, kScreenWidth);
   }
 #else
   SCN_ComposeTwirlFramePlain(variant, spin);
