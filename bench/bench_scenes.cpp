@@ -142,6 +142,15 @@ void BM_SceneTwirl(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneTwirl)->Arg(1)->Arg(2);
 
+// The kernel without vector instructions, which machines without SSE2 use.
+void BM_SceneTwirlPlain(benchmark::State& state) {
+  bench::UseKitShow();
+  const int variant = static_cast<int>(state.range(0));
+  int32_t spin = 100;
+  for (auto _ : state) SCN_ComposeTwirlFramePlain(variant, spin++);
+}
+BENCHMARK(BM_SceneTwirlPlain)->Arg(1)->Arg(2);
+
 // The first version of the twirl, from the sine-product tables.
 void BM_ReferenceTwirl(benchmark::State& state) {
   bench::UseKitShow();

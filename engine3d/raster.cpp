@@ -114,9 +114,15 @@ static std::array<int32_t, N> SpanSteps(const Corner<N>& c0, const Corner<N>& c1
 
 // The span of scanline y between the two edges, from the left one, clipped
 // to the frame's columns; pixels left of column 0 still step the attributes.
+// This, the row loop and the walk below are inlined into each filler, so
+// that the corners, the edges and the filler's own values stay in
+// registers: the show's triangles are a few rows of a few pixels each, and
+// as calls the edges went through memory on every row (a fifth of the lit
+// filler's time).
 template <int N, class Fill>
-static void DrawSpan(int32_t y, const Edge<N>& shortEdge, const Edge<N>& longEdge,
-                     const std::array<int32_t, N>& spanStep, const WalkRules& rules, Fill& fill) {
+[[gnu::always_inline]] static inline void DrawSpan(int32_t y, const Edge<N>& shortEdge, const Edge<N>& longEdge,
+                                                   const std::array<int32_t, N>& spanStep, const WalkRules& rules,
+                                                   Fill& fill) {
   const bool longIsLeft = shortEdge.x > longEdge.x;
   const Edge<N>& leftEdge = longIsLeft ? longEdge : shortEdge;
   const int32_t left = leftEdge.x >> 16;
@@ -136,8 +142,9 @@ static void DrawSpan(int32_t y, const Edge<N>& shortEdge, const Edge<N>& longEdg
 // multiplication each (the same running values as single steps); false once
 // the rows have left the bottom of the frame, where nothing more is drawn.
 template <int N, class Fill>
-static bool DrawRows(int64_t first, int64_t end, Edge<N>& shortEdge, Edge<N>& longEdge,
-                     const std::array<int32_t, N>& spanStep, const WalkRules& rules, Fill& fill) {
+[[gnu::always_inline]] static inline bool DrawRows(int64_t first, int64_t end, Edge<N>& shortEdge, Edge<N>& longEdge,
+                                                   const std::array<int32_t, N>& spanStep, const WalkRules& rules,
+                                                   Fill& fill) {
   int64_t y = first;
   if (y < 0) {
     const int64_t skip = (end < 0 ? end : 0) - y;
@@ -158,7 +165,8 @@ static bool DrawRows(int64_t first, int64_t end, Edge<N>& shortEdge, Edge<N>& lo
 // to corner 2 on one side, the short edges 0-1 and 1-2 on the other, and
 // hands every span inside the frame to fill(span).
 template <int N, class Fill>
-static void WalkTriangle(Corner<N> c0, Corner<N> c1, Corner<N> c2, const WalkRules& rules, Fill fill) {
+[[gnu::always_inline]] static inline void WalkTriangle(Corner<N> c0, Corner<N> c1, Corner<N> c2, const WalkRules& rules,
+                                                       Fill fill) {
   SortByY(c0, c1, c2);
   if (c0.y == c2.y) return;
   Edge<N> longEdge = EdgeBetween(c0, c2, rules);

@@ -47,6 +47,22 @@ void PIX_CopyKeyedSpan(const uint8_t* source, uint8_t* destination, int count, i
     if (source[i] != k) destination[i] = source[i];
 }
 
+void PIX_CopyKeyedBlock(const uint8_t* source, int32_t stride, int32_t sourceX, int32_t sourceY, int32_t width,
+                        int32_t height, int32_t left, int32_t top, uint8_t* frame, int key) {
+  // The visible rows and columns of the block, in 64 bits so that no
+  // placement overflows.
+  const int64_t firstRow = std::max<int64_t>(0, -int64_t{top});
+  const int64_t endRow = std::min<int64_t>(height, int64_t{kScreenHeight} - top);
+  const int64_t firstColumn = std::max<int64_t>(0, -int64_t{left});
+  const int64_t endColumn = std::min<int64_t>(width, int64_t{kScreenWidth} - left);
+  if (firstColumn >= endColumn) return;
+  for (int64_t y = firstRow; y < endRow; ++y) {
+    PIX_CopyKeyedSpan(source + (sourceY + y) * stride + sourceX + firstColumn,
+                      frame + (top + y) * kScreenWidth + left + firstColumn, static_cast<int>(endColumn - firstColumn),
+                      key);
+  }
+}
+
 void PIX_CopyKeyed(const uint8_t* source, uint8_t* destination, int key) {
   PIX_CopyKeyedSpan(source, destination, kFrameBytes, key);
 }

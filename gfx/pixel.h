@@ -22,6 +22,12 @@ extern int32_t spriteHeight[4];
 void PIX_CopyKeyed(const uint8_t* source, uint8_t* destination, int key);
 // The keyed copy over `count` bytes of non-overlapping buffers.
 void PIX_CopyKeyedSpan(const uint8_t* source, uint8_t* destination, int count, int key);
+// A width x height block of `source` (row stride `stride`, the block from
+// column sourceX, row sourceY on) into the 320x200 `frame` with its top-left
+// pixel at (left, top), the key colour and every pixel outside the frame
+// skipped; only the source pixels of visible ones are read.
+void PIX_CopyKeyedBlock(const uint8_t* source, int32_t stride, int32_t sourceX, int32_t sourceY, int32_t width,
+                        int32_t height, int32_t left, int32_t top, uint8_t* frame, int key);
 void PIX_Blur(const uint8_t* source, uint8_t* destination);
 void PIX_SubtractBlur(const uint8_t* source, uint8_t* destination);
 void PIX_OverlayShifted(const uint8_t* source, uint8_t* destination);

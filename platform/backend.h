@@ -32,6 +32,10 @@ void PLT_NotifyTick(uint32_t tick);
 // from the music's start) on; what lies within the seek's window goes to
 // the audio file and the audio observer.
 void PLT_NotifyAudio(const uint8_t* bytes, uint32_t length, uint64_t musicSample);
+// Headless: whether anything takes the rendered music (the audio file or the
+// audio observer).  When nothing does, the music is rendered at no volume,
+// which spares the mixing of its voices; its course is the same.
+bool PLT_HeadlessMusicTaken();
 // Serialises SDL subsystem start and stop between the show's thread and the
 // window thread.
 std::mutex& PLT_SdlLock();

@@ -154,6 +154,8 @@ void PLT_NotifyTick(uint32_t tick) {
 
 void PLT_SetAudioObserver(AudioObserver observer) { plt.audioObserver = observer; }
 
+bool PLT_HeadlessMusicTaken() { return !plt.options.audioOut.empty() || plt.audioObserver != nullptr; }
+
 void PLT_NotifyAudio(const uint8_t* bytes, uint32_t length, uint64_t musicSample) {
   if (!plt.options.headless) return;
   // Only the part of the music within the seek's window goes on.

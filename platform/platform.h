@@ -59,7 +59,8 @@ void PLT_SetTickObserver(TickObserver observer);
 // stereo), within the part of the show a seek asks for; `at` is the virtual
 // clock's sample at which the block starts to sound.  The blocks come in
 // order, never beyond the clock's present sample, so a block may lag the
-// tick observer's latest tick by a wait's worth of music.
+// tick observer's latest tick by a wait's worth of music.  Set it before
+// the music starts: a headless run that nobody listens to renders it silent.
 using AudioObserver = void (*)(const int16_t* samples, uint32_t frames, uint64_t at);
 void PLT_SetAudioObserver(AudioObserver observer);
 

@@ -212,6 +212,12 @@ int32_t SND_PlayModule(SndModule* module, int) {
   MixFormat format{snd.settings.rate, headless || snd.settings.stereo, headless || snd.settings.bits16};
   int flags = (format.bits16 ? 0 : XMP_FORMAT_8BIT) | (format.stereo ? 0 : XMP_FORMAT_MONO);
   if (xmp_start_player(module->context, format.rate, flags) != 0) SND_ReportError(kSndDeviceFailure);
+  // Headless with neither an audio file nor an audio observer, the samples
+  // go nowhere: at volume 0 the player skips mixing its voices, while the
+  // positions, rows and frame lengths that the clock follows stay the same.
+  // Otherwise the player's own default, 100.
+  const bool unheard = headless && !PLT_HeadlessMusicTaken();
+  xmp_set_player(module->context, XMP_PLAYER_VOLUME, unheard ? 0 : 100);
   bool virtualClock = PLT_Virtual();
   MIX_Start(module->context, format, headless, !virtualClock && snd.wallClock, !headless && virtualClock);
   snd.playing = module;

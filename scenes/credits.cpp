@@ -41,6 +41,15 @@ void SCN_SetCreditsPose(int32_t a) {
   wireDepth[2] = R3D_Trunc(sa * 10.0 * 65536.0);
 }
 
+// Sharp lines over their own glow.  Drawn again from the same projection
+// they would mark exactly the pixels that they mark in the line frame, where
+// they are the only pixels of the wire colour (its background is another):
+// so the line frame selects them, and the lines are walked once a frame.
+static_assert(kWireColour != kLineBackground);
+static void layLinesOverGlow(const uint8_t* __restrict lines, uint8_t* __restrict glow) {
+  for (int32_t i = 0; i < kFrameBytes; ++i) glow[i] = lines[i] == kWireColour ? kWireColour : glow[i];
+}
+
 void SCN_ComposeCreditsFrame(uint32_t frames) {
   currentSlot = kFirstWireSlot;
   SCN_SetCreditsPose(SCN_ComputeCreditsAngle(frames));
@@ -56,11 +65,7 @@ void SCN_ComposeCreditsFrame(uint32_t frames) {
     R3D_DrawWire(workA);
   }
   PIX_Blur(workA, workB);
-  // Sharp lines over their own glow, from the same projection.
-  for (int k = 0; k < kWireSlots; ++k) {
-    currentSlot = kFirstWireSlot + k;
-    R3D_DrawWire(workB);
-  }
+  layLinesOverGlow(workA, workB);
   std::memcpy(workA, creditsPicture, kFrameBytes);
   PIX_CopyKeyed(workB, workA, kLineBackground);
 }

@@ -66,6 +66,10 @@ void SCN_ComposeTotemFrame(int32_t stage);
 int32_t SCN_ComputeTwirlSpin(uint32_t sinceStart, uint32_t position);
 int SCN_SelectTwirlVariant(uint32_t position);
 void SCN_ComposeTwirlFrame(int variant, int32_t spin);
+// The same frame through the kernel without vector instructions: the one
+// the show uses where SSE2 is missing or DEMO_PLAIN_KERNELS is set, kept in
+// every build so that both are tested.
+void SCN_ComposeTwirlFramePlain(int variant, int32_t spin);
 
 // Credits: the angles and depths of slots 3..5 for a refresh count, and
 // one frame composed in workA (workB holds the lines and their glow).

@@ -97,30 +97,12 @@ int32_t SCN_AdvanceTotemStage(uint32_t position, uint32_t row, int32_t stage) {
 
 int32_t SCN_ComputeFigureZoom(int32_t depth) { return R3D_Trunc(((depth + 200) / 2.5) * 65536.0 / 100.0); }
 
-// Copies a width x height block of `source` (row stride `stride`, block
-// starting at column sourceX, row sourceY) into workA with its top-left
-// pixel at (left, top), skipping the key colour and every pixel outside the
-// frame.
-static void copyKeyed(const uint8_t* source, int32_t stride, int32_t sourceX, int32_t sourceY, int32_t width,
-                      int32_t height, int32_t left, int32_t top, uint8_t key) {
-  for (int32_t y = 0; y < height; ++y) {
-    const int32_t row = top + y;
-    if (row < 0 || row >= kScreenHeight) continue;
-    for (int32_t x = 0; x < width; ++x) {
-      const int32_t column = left + x;
-      if (column < 0 || column >= kScreenWidth) continue;
-      const uint8_t value = source[(sourceY + y) * stride + sourceX + x];
-      if (value != key) workA[row * kScreenWidth + column] = value;
-    }
-  }
-}
-
 static void drawFigure(int item) {
   const TotemPoint& p = totemPoints[item];
   PIX_Zoom(spriteWidth[item], spriteHeight[item], SCN_ComputeFigureZoom(p.depth), totemSprites[item], workB);
   if (scaledWidth <= 0 || scaledHeight <= 0) return;
-  copyKeyed(workB, scaledWidth, 0, 0, scaledWidth, scaledHeight, p.screenX - (scaledWidth >> 1),
-            p.screenY - (scaledHeight >> 1), kFigureKey);
+  PIX_CopyKeyedBlock(workB, scaledWidth, 0, 0, scaledWidth, scaledHeight, p.screenX - (scaledWidth >> 1),
+                     p.screenY - (scaledHeight >> 1), workA, kFigureKey);
 }
 
 // The window shows the animation canvas under it, at the same screen place.
@@ -128,8 +110,8 @@ static void drawWindow() {
   const TotemPoint& p = totemPoints[kWindowItem];
   const int32_t left = p.screenX - spriteWidth[kWindowItem] / 2;
   const int32_t top = p.screenY - spriteHeight[kWindowItem] / 2;
-  copyKeyed(animationFrame, kScreenWidth, left, top, spriteWidth[kWindowItem], spriteHeight[kWindowItem], left, top,
-            kWindowKey);
+  PIX_CopyKeyedBlock(animationFrame, kScreenWidth, left, top, spriteWidth[kWindowItem], spriteHeight[kWindowItem], left,
+                     top, workA, kWindowKey);
 }
 
 void SCN_ComposeTotemFrame(int32_t stage) {

@@ -177,6 +177,25 @@ TEST(Show, IsDeterministic) {
   EXPECT_EQ(one.audio, second.audio);
 }
 
+// Headless, the music that nothing takes is rendered at no volume: the frames
+// and the course of the music are those of a run that records it, and the
+// recorded music is never the silent one.
+TEST(Show, DrawsTheSameFramesWhetherItsMusicIsRecordedOrNot) {
+  auto recorded = std::async(std::launch::async, [] { return RunShow({}, true); });
+  ShowRun unrecorded = RunShow();
+  ShowRun withMusic = recorded.get();
+  ASSERT_EQ(unrecorded.result.exitCode, 0) << unrecorded.result.err;
+  ASSERT_EQ(withMusic.result.exitCode, 0) << withMusic.result.err;
+  EXPECT_EQ(unrecorded.logBytes, withMusic.logBytes);
+  ASSERT_GT(withMusic.audio.size(), 44u + 44100u * 4u * 60u);
+  size_t loud = 0;
+  for (size_t i = 44; i + 1 < withMusic.audio.size(); i += 2) {
+    const int16_t sample = static_cast<int16_t>(withMusic.audio[i] | withMusic.audio[i + 1] << 8);
+    if (sample > 1000 || sample < -1000) ++loud;
+  }
+  EXPECT_GT(loud, (withMusic.audio.size() - 44) / 2 / 10) << "the recorded music is loud in a tenth of its samples";
+}
+
 TEST(Show, KeyboardChecksEndTheShowWhereTheyStand) {
   ShowRun plain = RunShow();
   ASSERT_EQ(plain.result.exitCode, 0);

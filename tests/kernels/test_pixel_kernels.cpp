@@ -1,6 +1,7 @@
-// The keyed copies and the shifted overlay written as selections over whole
-// runs, against their first versions, on the kit's pictures and on frames
-// held in blocks with their margins.
+// The keyed copies (whole frames, spans and clipped blocks) and the shifted
+// overlay written as selections over whole runs, against their first
+// versions, on the kit's pictures and on frames held in blocks with their
+// margins.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -63,6 +64,40 @@ TEST_F(PixelKernels, CopyKeyedSpanMatchesForLengthsAroundTheRun) {
     PIX_CopyKeyedSpan(source, actual.frame(), count, 0);
     EXPECT_EQ(FirstDifference(expected.block.data(), actual.block.data(), expected.block.size()), "")
         << "count " << count;
+  }
+}
+
+// The block lands where it is placed, clipped at every edge of the frame;
+// only the visible pixels' source bytes are read (a window block reads the
+// picture under it, a figure its own packed picture).
+TEST_F(PixelKernels, CopyKeyedBlockMatchesAtEveryEdgeOfTheFrame) {
+  struct Placement {
+    int32_t left, top, width, height;
+  };
+  const Placement kPlacements[] = {{10, 10, 64, 89}, {0, 0, 320, 200},  {-5, 20, 40, 30},     {300, 20, 40, 30},
+                                   {20, -7, 40, 30}, {20, 185, 40, 30}, {-20, -20, 67, 181},  {290, 180, 67, 181},
+                                   {320, 10, 5, 5},  {-5, 10, 5, 5},    {10, 200, 5, 5},      {10, -5, 5, 5},
+                                   {10, 10, 0, 9},   {10, 10, 9, 0},    {-100, -100, 30, 30}, {1, 1, 319, 199}};
+  for (const Placement& p : kPlacements) {
+    for (int key : {1, 36}) {
+      // A figure: a packed picture of its own size.
+      MarginFrame expected(11), actual(11);
+      ref::CopyKeyedBlock(twirlStar, p.width, 0, 0, p.width, p.height, p.left, p.top, expected.frame(),
+                          static_cast<uint8_t>(key));
+      PIX_CopyKeyedBlock(twirlStar, p.width, 0, 0, p.width, p.height, p.left, p.top, actual.frame(), key);
+      EXPECT_EQ(FirstDifference(expected.block.data(), actual.block.data(), expected.block.size()), "")
+          << "packed at " << p.left << "," << p.top << " " << p.width << "x" << p.height << ", key " << key;
+      // A window: the picture under the block, at the same place.
+      if (p.left + p.width > kScreenWidth || p.top + p.height > kScreenHeight) continue;
+      MarginFrame windowExpected(13), windowActual(13);
+      ref::CopyKeyedBlock(creditsPicture, kScreenWidth, p.left, p.top, p.width, p.height, p.left, p.top,
+                          windowExpected.frame(), static_cast<uint8_t>(key));
+      PIX_CopyKeyedBlock(creditsPicture, kScreenWidth, p.left, p.top, p.width, p.height, p.left, p.top,
+                         windowActual.frame(), key);
+      EXPECT_EQ(FirstDifference(windowExpected.block.data(), windowActual.block.data(), windowExpected.block.size()),
+                "")
+          << "window at " << p.left << "," << p.top << " " << p.width << "x" << p.height << ", key " << key;
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 // The line drawer, which tests the frame's bounds only for lines that leave
-// it, against the first version that tested every pixel.
+// it, against the first version that tested every pixel; the credits frame,
+// which walks its lines once, against the first version that drew them
+// again over the glow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +11,11 @@
 #include "kernel_fixture.h"
 #include "platform/types.h"
 #include "reference/reference.h"
+#include "scenes/scenes.h"
+#include "shell/memory.h"
 
 using kernels_test::FirstDifference;
+using kernels_test::KitTest;
 
 namespace {
 
@@ -32,6 +37,24 @@ TEST(WireKernels, DrawLineMatchesInsideAcrossAndOutsideTheFrame) {
           ASSERT_EQ(FirstDifference(expected.data(), actual.data(), expected.size()), "")
               << "(" << x0 << "," << y0 << ") to (" << x1 << "," << y1 << ")";
         }
+}
+
+class CreditsKernel : public KitTest {};
+
+// The picture with the sharp lines over their glow, and the glow frame with
+// the lines, at poses across the turn (the lines crossing and leaving the
+// frame as the objects move in depth).
+TEST_F(CreditsKernel, SameFrameAsDrawingTheLinesTwice) {
+  for (uint32_t frames : {0u, 1u, 60u, 61u, 120u, 239u, 240u, 1000u, 4321u}) {
+    ref::ComposeCreditsFrame(frames);
+    const std::vector<uint8_t> expectedPicture(workA, workA + kFrameBytes);
+    const std::vector<uint8_t> expectedGlow(workB, workB + kFrameBytes);
+    std::fill(workA, workA + kFrameBytes, 0x5A);
+    std::fill(workB, workB + kFrameBytes, 0xA5);
+    SCN_ComposeCreditsFrame(frames);
+    EXPECT_EQ(FirstDifference(expectedPicture.data(), workA, kFrameBytes), "") << "picture, frame " << frames;
+    EXPECT_EQ(FirstDifference(expectedGlow.data(), workB, kFrameBytes), "") << "glow, frame " << frames;
+  }
 }
 
 }  // namespace

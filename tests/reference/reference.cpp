@@ -11,6 +11,10 @@
 #include <utility>
 
 #include "engine3d/fixed.h"
+#include "engine3d/mesh.h"
+#include "engine3d/transform.h"
+#include "engine3d/wire.h"
+#include "gfx/pixel.h"
 #include "platform/types.h"
 #include "scenes/scenes.h"
 #include "shell/memory.h"
@@ -100,6 +104,42 @@ void CopyKeyed(const uint8_t* source, uint8_t* destination, int key) {
   const uint8_t k = static_cast<uint8_t>(key);
   for (int i = 0; i < kFrameBytes; ++i)
     if (source[i] != k) destination[i] = source[i];
+}
+
+void CopyKeyedBlock(const uint8_t* source, int32_t stride, int32_t sourceX, int32_t sourceY, int32_t width,
+                    int32_t height, int32_t left, int32_t top, uint8_t* frame, uint8_t key) {
+  for (int32_t y = 0; y < height; ++y) {
+    const int32_t row = top + y;
+    if (row < 0 || row >= kScreenHeight) continue;
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t column = left + x;
+      if (column < 0 || column >= kScreenWidth) continue;
+      const uint8_t value = source[(sourceY + y) * stride + sourceX + x];
+      if (value != key) frame[row * kScreenWidth + column] = value;
+    }
+  }
+}
+
+void ComposeCreditsFrame(uint32_t frames) {
+  constexpr int kFirstWireSlot = 3, kWireSlots = 3;
+  constexpr uint8_t kLineBackground = 255;
+  currentSlot = kFirstWireSlot;
+  SCN_SetCreditsPose(SCN_ComputeCreditsAngle(frames));
+  std::memset(workA - 1, kLineBackground, kFrameBytes + 2);
+  for (int k = 0; k < kWireSlots; ++k) {
+    currentSlot = kFirstWireSlot + k;
+    R3D_BuildMatrix();
+    R3D_TransformObject();
+    R3D_ProjectWire();
+    R3D_DrawWire(workA);
+  }
+  PIX_Blur(workA, workB);
+  for (int k = 0; k < kWireSlots; ++k) {
+    currentSlot = kFirstWireSlot + k;
+    R3D_DrawWire(workB);
+  }
+  std::memcpy(workA, creditsPicture, kFrameBytes);
+  CopyKeyed(workB, workA, kLineBackground);
 }
 
 void OverlayShifted(const uint8_t* source, uint8_t* destination, int32_t offset) {

@@ -19,11 +19,19 @@ void ComposeTwirlFrame(int variant, int32_t spin);
 void ComposeTwirlFrameNaive(int variant, int32_t spin);
 
 void CopyKeyed(const uint8_t* source, uint8_t* destination, int key);
+// A keyed block copy into a 320x200 frame, clipped pixel by pixel (the
+// totem's first version).
+void CopyKeyedBlock(const uint8_t* source, int32_t stride, int32_t sourceX, int32_t sourceY, int32_t width,
+                    int32_t height, int32_t left, int32_t top, uint8_t* frame, uint8_t key);
 void OverlayShifted(const uint8_t* source, uint8_t* destination, int32_t offset);
 // Lays a packed picture over a 320x200 frame at (left, top), colour 0
 // transparent, writing only rows and columns from minEdge on.
 void LayPicture(const uint8_t* picture, int32_t width, int32_t height, int32_t left, int32_t top, uint8_t* frame,
                 int32_t minEdge);
+
+// The credits frame in workA (and its glow with the lines in workB) with
+// the lines drawn twice, once into the line frame and once over the glow.
+void ComposeCreditsFrame(uint32_t frames);
 
 // The current slot's faces into `order`, deepest first, by a four-pass radix
 // sort over linked records.
