@@ -19,10 +19,11 @@ const std::string kStartupLines =
     "Using No Sound\nNo Sound, using port 0, IRQ 0 and DMA 0\nLoading music\n"
     "Allocating memory, might make your machine puke,..\nAllocated 14642240 bytes of memory,..\n";
 
-// A private copy of the kit's data with some files removed or replaced.
+// A private copy of the fast kit (its first keyboard check comes early) with
+// some files removed or replaced.
 struct DataCopy {
   test::ScratchDir dir;
-  DataCopy() { fs::copy(test::KitData(), dir.path(), fs::copy_options::recursive); }
+  DataCopy() { fs::copy(test::FastKitData(), dir.path(), fs::copy_options::recursive); }
   void Remove(const std::string& name) { fs::remove(dir.file(name)); }
   // Replaces a file by a named pipe that nobody ever writes to.
   void MakePipe(const std::string& name) {
