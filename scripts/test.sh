@@ -71,16 +71,9 @@ echo "-- the whole show under the sanitizers"
 finish "$golden_run" build-asan/golden-run.log "the whole show under the sanitizers"
 unset ASAN_OPTIONS LSAN_OPTIONS
 
-echo "== threaded tests under ThreadSanitizer (with a virtual display for the window's threads)"
-cmake --preset tsan "${flags[@]}" >/dev/null
-cmake --build --preset tsan -j"$jobs" --target test_platform test_e2e demo datakit
-tsan="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp"
-(cd build-tsan && TSAN_OPTIONS="$tsan" xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
-  ctest --no-tests=error --output-on-failure --timeout 600 -L platform)
-(cd build-tsan && TSAN_OPTIONS="$tsan" \
-  ctest --no-tests=error --output-on-failure -j"$tests" --timeout 600 -R '^Window\.')
-
-echo "== fuzzing"
+# The fuzzers run for a fixed time on whatever the thread sanitizer's build
+# leaves them; the threaded tests then run alone, on a quiet machine.
+echo "== fuzzing (beside the thread sanitizer's build)"
 cmake --preset fuzz >/dev/null
 fuzzers=()
 for source in fuzz/*.cpp; do fuzzers+=("$(basename "$source" .cpp)"); done
@@ -93,7 +86,12 @@ for name in "${fuzzers[@]}"; do
   build-fuzz/"$name" -max_total_time=30 -max_len=16384 -rss_limit_mb=2048 -artifact_prefix="$PWD/build-fuzz/$name-" \
     "$corpus" "$PWD/fuzz/corpus/${name#fuzz_}" >"build-fuzz/$name.log" 2>&1 &
   pids+=($!)
+  background+=($!)
 done
+
+echo "== threaded tests under ThreadSanitizer (with a virtual display for the window's threads)"
+cmake --preset tsan "${flags[@]}" >/dev/null
+cmake --build --preset tsan -j"$jobs" --target test_platform test_e2e demo datakit
 failed=0
 for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then
@@ -102,3 +100,10 @@ for i in "${!pids[@]}"; do
 done
 [ "$failed" -eq 0 ] || exit 1
 echo "fuzzers: ${#fuzzers[@]} ran 30 s each without a crash"
+
+tsan="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp"
+(cd build-tsan && TSAN_OPTIONS="$tsan" xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
+  ctest --no-tests=error --output-on-failure --timeout 600 -L platform)
+(cd build-tsan && TSAN_OPTIONS="$tsan" \
+  ctest --no-tests=error --output-on-failure -j"$tests" --timeout 600 -R '^Window\.')
+
