@@ -19,8 +19,10 @@ echo "formatting: every source file as .clang-format has it"
 lines="-O2 -g1 -DNDEBUG"
 flags=(-DDEMO_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$lines" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$lines")
 # Many end-to-end tests wait on a real clock (a window, a terminal, a
-# browser): twice as many tests as cores keeps the cores busy meanwhile.
+# browser): twice as many tests as cores keeps the cores busy meanwhile (at
+# most 16, so that a large machine does not starve the real-time ones).
 tests=$((jobs * 2))
+[ "$tests" -le 16 ] || tests=16
 
 echo "== build"
 cmake --preset default "${flags[@]}" >/dev/null
