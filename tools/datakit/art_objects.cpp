@@ -172,10 +172,10 @@ Image ART_ZoomPicture(int n) {
       image = PNT_NewImage(118, 127, 0);
       LogoText(image, "FEEL", 3 + FNT_TextWidth("FEEL", 2, 1) / 2, 3, 2, 2, 1);
       LogoText(image, "THE", 3 + FNT_TextWidth("THE", 2, 1) / 2, 24, 2, 2, 1);
-      LogoText(image, "BEAT", 3 + FNT_TextWidth("BEAT", 3, 1) / 2, 104, 3, 1, 1);
+      LogoText(image, "BEAT", 2 + FNT_TextWidth("BEAT", 3, 1) / 2, 104, 3, 1, 1);
       Rng rng = PNT_Seed(909);
       for (int i = 0; i < 5; ++i) {
-        int h = PNT_Range(rng, 4, 9) * 5, left = 2 + i * 8, bottom = 97;
+        int h = PNT_Range(rng, 4, 9) * 5, left = 1 + i * 8, bottom = 97;
         PNT_FillRect(image, left, bottom - h - 1, left + 7, bottom + 1, PNT_Solid(kObjOutline + 6));
         for (int y = bottom - h; y < bottom; y += 5)
           PNT_FillRect(image, left + 1, y + 1, left + 6, y + 5,
