@@ -123,9 +123,14 @@ static void Bar(Image& image, int top, int bottom, int left, int right) {
 // natural size in the object scene: s1 and s9 are centred on column 75 (118
 // columns of picture at most), s2 and s5 start at column 170 (120 at
 // most), none is taller than 127 rows, and s9, which the last object scene
-// lays at column 0, leaves its first column clear.  Within those widths a
-// five-letter word fits at three rows a font pixel, a four-letter one at
-// four.
+// lays at column 0, leaves its first column clear.  The zooms draw the logo
+// over the object and its shadow, so the pictures of zooms 2 to 4 keep
+// clear of where the object passes during them: in zoom 3 it grazes the
+// first eight columns of s5 at every row but its top ones, so "REAL TIME"
+// is drawn three rows a font pixel from column 22 on; in zoom 4 it passes
+// through the middle and the right of s9 from row 12 down, leaving its top,
+// a band down its left side 43 columns wide and its bottom rows, where the
+// words stand flush left around a level meter.
 Image ART_ZoomPicture(int n) {
   Image image;
   switch (n) {
@@ -158,22 +163,23 @@ Image ART_ZoomPicture(int n) {
       break;
     }
     case 2:  // s5
-      image = PNT_NewImage(120, 86, 0);
-      LogoText(image, "REAL", 58, 2, 4, 1, 2);
-      LogoText(image, "TIME", 58, 37, 4, 1, 2);
-      Bar(image, 75, 83, 12, 108);
+      image = PNT_NewImage(120, 68, 0);
+      LogoText(image, "REAL", 66, 3, 3, 1, 2);
+      LogoText(image, "TIME", 66, 29, 3, 1, 2);
+      Bar(image, 56, 64, 22, 112);
       break;
-    default: {  // s9: with a row of level bars
-      image = PNT_NewImage(118, 124, 0);
-      LogoText(image, "FEEL", 58, 2, 4, 2, 2);
-      LogoText(image, "THE", 58, 36, 3, 2, 2);
-      LogoText(image, "BEAT", 58, 62, 4, 2, 2);
+    default: {  // s9: flush left, a level meter between the words
+      image = PNT_NewImage(118, 127, 0);
+      LogoText(image, "FEEL", 3 + FNT_TextWidth("FEEL", 2, 1) / 2, 3, 2, 2, 1);
+      LogoText(image, "THE", 3 + FNT_TextWidth("THE", 2, 1) / 2, 24, 2, 2, 1);
+      LogoText(image, "BEAT", 2 + FNT_TextWidth("BEAT", 3, 1) / 2, 104, 3, 1, 1);
       Rng rng = PNT_Seed(909);
-      for (int i = 0; i < 9; ++i) {
-        int h = PNT_Range(rng, 8, 26), left = 10 + i * 11;
-        PNT_FillRect(image, left, 122 - h, left + 9, 122, PNT_Solid(kObjOutline + 6));
-        PNT_FillRect(image, left + 1, 123 - h, left + 8, 121,
-                     [](int, int y) { return kObjAccent + PNT_Clamp((122 - y) / 4, 0, 7); });
+      for (int i = 0; i < 5; ++i) {
+        int h = PNT_Range(rng, 4, 9) * 5, left = 1 + i * 8, bottom = 97;
+        PNT_FillRect(image, left, bottom - h - 1, left + 7, bottom + 1, PNT_Solid(kObjOutline + 6));
+        for (int y = bottom - h; y < bottom; y += 5)
+          PNT_FillRect(image, left + 1, y + 1, left + 6, y + 5,
+                       [bottom](int, int row) { return kObjAccent + PNT_Clamp((bottom - row) / 6, 0, 7); });
       }
       break;
     }
