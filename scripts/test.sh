@@ -93,7 +93,7 @@ done
 
 echo "== threaded tests under ThreadSanitizer (with a virtual display for the window's threads)"
 cmake --preset tsan "${flags[@]}" >/dev/null
-cmake --build --preset tsan -j"$jobs" --target test_platform test_e2e demo datakit
+cmake --build --preset tsan -j"$jobs" --target test_platform test_window demo datakit
 failed=0
 for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then
