@@ -2,7 +2,6 @@
 // every output honours, and what happens when an output file cannot be
 // written or the run is ended by a signal.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -67,18 +66,6 @@ bool SameLine(const test::LogLine& a, const test::LogLine& b) {
 // start together on the virtual clock).
 uint64_t SampleOfTick(uint32_t tick) { return tick * kRate / 70; }
 
-// The palette indices of a captured frame.
-std::vector<uint8_t> ReadIndices(const std::string& path) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image)), colours(PNG_IMAGE_COLORMAP_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, colours.data())) return {};
-  return pixels;
-}
-
 }  // namespace
 
 // The state on arrival is that of a full run at that tick: the frame log and
@@ -99,9 +86,8 @@ TEST(Seek, ARunFromASceneAgreesWithTheFullRunFromItsFirstTick) {
     }
     // Each picture holds the frame the log's line describes.
     for (const test::LogLine& line : capture.log) {
-      char name[32];
-      std::snprintf(name, sizeof name, "/tick-%06u.png", line.tick);
-      std::vector<uint8_t> indices = ReadIndices(frames.path() + name);
+      const std::string name = test::FrameFile(frames.path(), line.tick);
+      std::vector<uint8_t> indices = test::ReadFrameIndices(name);
       char crc[16];
       std::snprintf(crc, sizeof crc, "%08x", CRC_Compute(indices.data(), indices.size()));
       EXPECT_EQ(indices.size(), 64000u) << name;

@@ -2,7 +2,6 @@
 // lay the logo over it and its shadow, so each logo must keep clear of where
 // the object passes.  Checked on the show's own headless frames.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -30,20 +29,6 @@ struct Zoom {
 };
 const Zoom kZooms[] = {{"zoom 2", 11, "s2.pcx"}, {"zoom 3", 14, "s5.pcx"}, {"zoom 4", 17, "s9.pcx"}};
 
-// The colour indices of a frame written by --frames, empty if unreadable.
-std::vector<uint8_t> ReadFrame(const std::string& path) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  std::vector<uint8_t> pixels(kFrame), colours(768);
-  if (image.width != kWidth || image.height != kHeight ||
-      !png_image_finish_read(&image, nullptr, pixels.data(), kWidth, colours.data()))
-    return {};
-  return pixels;
-}
-
 // A copy of the data set whose logos have their sizes and palettes but no
 // pixel that shows (colour 0 is transparent).
 void BlankLogos(const std::string& from, const std::string& to) {
@@ -56,12 +41,6 @@ void BlankLogos(const std::string& from, const std::string& to) {
     ASSERT_EQ(PCX_Load(path.c_str(), pixels.data(), palette.rgb, &width, &height, pixels.size()), 1) << path;
     ASSERT_TRUE(PCXW_WriteFile(path, PCXW_Encode256(PNT_NewImage(width, height, 0), palette)));
   }
-}
-
-std::string FramePath(const std::string& dir, uint32_t tick) {
-  char name[32];
-  std::snprintf(name, sizeof name, "/tick-%06u.png", tick);
-  return dir + name;
 }
 
 }  // namespace
@@ -121,8 +100,10 @@ TEST(KIT_Zooms, LogosLeaveTheObjectAndItsShadowUncovered) {
   for (int z = 0; z < 3; ++z) {
     std::string covered;
     for (uint32_t tick = starts[z] + 1; tick <= starts[z] + kZoomTicks; ++tick) {
-      std::vector<uint8_t> withLogo = ReadFrame(FramePath(scratch.file("kit" + std::to_string(z)), tick));
-      std::vector<uint8_t> without = ReadFrame(FramePath(scratch.file("blank" + std::to_string(z)), tick));
+      std::vector<uint8_t> withLogo =
+          test::ReadFrameIndices(test::FrameFile(scratch.file("kit" + std::to_string(z)), tick));
+      std::vector<uint8_t> without =
+          test::ReadFrameIndices(test::FrameFile(scratch.file("blank" + std::to_string(z)), tick));
       ASSERT_EQ(withLogo.size(), size_t{kFrame}) << kZooms[z].name << " tick " << tick;
       ASSERT_EQ(without.size(), size_t{kFrame}) << kZooms[z].name << " tick " << tick;
       int object = 0, logo = 0, both = 0;

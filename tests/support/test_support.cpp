@@ -1,10 +1,12 @@
 #include "support/test_support.h"
 
+#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -146,6 +148,23 @@ std::vector<LogLine> ReadFrameLog(const std::string& path) {
     lines.push_back(line);
   }
   return lines;
+}
+
+std::string FrameFile(const std::string& dir, uint32_t tick) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/tick-%06u.png", tick);
+  return dir + name;
+}
+
+std::vector<uint8_t> ReadFrameIndices(const std::string& path) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image)), colours(PNG_IMAGE_COLORMAP_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, colours.data())) return {};
+  return pixels;
 }
 
 }  // namespace test

@@ -67,4 +67,11 @@ struct LogLine {
 // header is not the expected one.
 std::vector<LogLine> ReadFrameLog(const std::string& path);
 
+// The file in which `demo --frames DIR` keeps the frame of `tick`.
+std::string FrameFile(const std::string& dir, uint32_t tick);
+
+// The palette indices of a frame written by `--frames`, in rows; empty when
+// the file cannot be read as one.
+std::vector<uint8_t> ReadFrameIndices(const std::string& path);
+
 }  // namespace test
