@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/sound.h"
+#include "shell/memory.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -320,6 +321,28 @@ TEST(Startup, DamagedTablesAnimationAndMeshesEndInAnOrderlyWay) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.file;
     EXPECT_EQ(run.out.substr(0, kStartupLines.size()), kStartupLines) << c.file;
     EXPECT_NE(run.out.find(c.message, kStartupLines.size()), std::string::npos) << c.file << ": " << run.out;
+  }
+}
+
+// A buffer of the memory plan that cannot be had ends the start-up like the
+// tables' failures: text mode, a line naming the buffer, exit code 1.  A
+// preloaded shim makes the one request of that size fail.
+TEST(Startup, AFailedAllocationEndsWithOne) {
+  const std::string allocating = kStartupLines.substr(0, kStartupLines.find("Allocated"));
+  struct Case {
+    size_t bytes;
+    std::string message;
+  } cases[] = {
+      {3 * static_cast<size_t>(kFrameBytes), "Not enough memory for the work frames\n"},
+      {kZoomPictureBytes, "Not enough memory for the zoom pictures\n"},
+  };
+  for (const Case& c : cases) {
+    test::RunResult run = test::Run({"/usr/bin/env", "LD_PRELOAD=" + std::string(FAIL_CALLOC_LIBRARY),
+                                     "FAIL_CALLOC_BYTES=" + std::to_string(c.bytes),
+                                     "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0", DEMO_BINARY, "--headless",
+                                     "-C", test::FastKitData(), "--keys", "1:x"});
+    EXPECT_EQ(run.exitCode, 1) << c.message;
+    EXPECT_EQ(run.out, allocating + c.message);
   }
 }
 
