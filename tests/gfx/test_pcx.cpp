@@ -69,13 +69,18 @@ class InDirectory {
   std::filesystem::path previous_;
 };
 
+// Bytes after the given capacity that keep their fill unless the reader
+// writes past it: room for a whole run of 63 plane bytes (8 pixels each),
+// so that a reader that overruns is seen doing so, not left to corrupt the heap.
+constexpr size_t kGuard = 63 * 8;
+
 Loaded Load(const std::string& path, size_t capacity, uint8_t fill = 0xEE, bool wantPixels = true,
             bool wantPalette = true) {
   std::filesystem::path full(path);
   InDirectory here(full.parent_path().string());
   const std::string name = full.filename().string();
   Loaded out;
-  out.pixels.assign(capacity + 16, fill);
+  out.pixels.assign(capacity + kGuard, fill);
   out.result = PCX_Load(name.c_str(), wantPixels ? out.pixels.data() : nullptr,
                         wantPalette ? out.palette.data() : nullptr, &out.width, &out.height, capacity);
   return out;
@@ -199,7 +204,7 @@ TEST(PCX_Load, CutsARunAtTheEndOfTheLastLine) {
     Loaded got = LoadBytes(c.file, c.capacity, 0xEE, true, false);
     ASSERT_EQ(got.result, 1);
     EXPECT_EQ(Bytes(got.pixels.begin(), got.pixels.begin() + static_cast<long>(c.capacity)), c.pixels);
-    EXPECT_EQ(Bytes(got.pixels.begin() + static_cast<long>(c.capacity), got.pixels.end()), Bytes(16, 0xEE));
+    EXPECT_EQ(Bytes(got.pixels.begin() + static_cast<long>(c.capacity), got.pixels.end()), Bytes(kGuard, 0xEE));
   }
 }
 
@@ -312,7 +317,7 @@ TEST(PCX_Load, RejectsWhatItCannotRead) {
     SCOPED_TRACE(c.what);
     Loaded got = LoadBytes(c.file, c.capacity, 0xEE, true, c.wantPalette);
     EXPECT_EQ(got.result, 0);
-    EXPECT_EQ(got.pixels, Bytes(c.capacity + 16, 0xEE));
+    EXPECT_EQ(got.pixels, Bytes(c.capacity + kGuard, 0xEE));
     EXPECT_EQ(got.palette, Bytes(768, 0xEE));
     EXPECT_EQ(got.width != -7, c.sizesWritten);
     EXPECT_EQ(got.height != -7, c.sizesWritten);
