@@ -191,6 +191,8 @@ class TinyDisk {
 // Every output file's first failed write ends the run with exit code 1 and
 // "demo: cannot write PATH: reason".
 TEST(OutputFailures, EndTheRunWithTheFileAndTheReason) {
+  test::ScratchDir scratch;  // a directory that surely does not exist: a name inside one made here
+  const std::string missing = scratch.file("missing");
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -198,9 +200,10 @@ TEST(OutputFailures, EndTheRunWithTheFileAndTheReason) {
       {{"--frame-log", "/dev/full"}, "demo: cannot write /dev/full: No space left on device\n"},
       {{"--audio-out", "/dev/full"}, "demo: cannot write /dev/full: No space left on device\n"},
       {{"--frames", "/dev/null/frames"}, "demo: cannot write /dev/null/frames: Not a directory\n"},
-      {{"--frame-log", "/nonexistent/log.tsv"}, "demo: cannot write /nonexistent/log.tsv: No such file or directory\n"},
-      {{"--audio-out", "/nonexistent/music.wav"},
-       "demo: cannot write /nonexistent/music.wav: No such file or directory\n"},
+      {{"--frame-log", missing + "/log.tsv"},
+       "demo: cannot write " + missing + "/log.tsv: No such file or directory\n"},
+      {{"--audio-out", missing + "/music.wav"},
+       "demo: cannot write " + missing + "/music.wav: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", test::KitData()};

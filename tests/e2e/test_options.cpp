@@ -25,7 +25,7 @@ TEST(Options, HelpVersionAndMistakes) {
       {{"-C"}, 2, "", "missing value for -C"},
       {{"-C", missing}, 1, "", "cannot change to " + missing},
       // --option=value is --option value; a flag takes no value.
-      {{"-C=/nonexistent/dir"}, 2, "", "unknown option -C=/nonexistent/dir"},
+      {{"-C=" + missing}, 2, "", "unknown option -C=" + missing},
       {{"--pace=sometimes"}, 2, "", "--pace takes refresh or free, not sometimes"},
       {{"--frame-every=0", "--headless"}, 2, "", "bad --frame-every value 0"},
       {{"--headless", "--frame-log="}, 2, "", "missing value for --frame-log"},

@@ -249,9 +249,9 @@ TEST(Video, RefusesWhatCannotWorkBeforeAnyWork) {
   } cases[] = {
       {{"--video-out", out.file("show.avi")}, 1, "cannot tell the video type of " + out.file("show.avi"), ""},
       {{"--video-out", out.file("show")}, 1, "name it .mkv, .mp4 or .webm", ""},
-      {{"--video-out", "/nonexistent/dir/show.mp4"},
+      {{"--video-out", out.file("missing/show.mp4")},
        1,
-       "demo: cannot write /nonexistent/dir/show.mp4: No such file or directory",
+       "demo: cannot write " + out.file("missing/show.mp4") + ": No such file or directory",
        ""},
       {{"--video-out", out.path() + "/show.mkv/"}, 1, "demo: cannot", ""},
       {{"--video-out", out.file("a.mp4"), "--video-size", "1441x1080"}, 2, "--video-size takes WIDTHxHEIGHT", ""},

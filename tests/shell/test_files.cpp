@@ -15,6 +15,7 @@ TEST(FIL_Resolve, FindsStoredNames) {
   test::WriteFile(dir.file("CAPS/DIR/BL\xC3\x85.PCX"), "c");
   test::WriteFile(dir.file("CAPS/DIR/STJERNE.PCX"), "d");
   test::WriteFile(dir.file("CAPS/DIR/OLD\x86.PCX"), "e");
+  const std::string missingAbsolute = dir.file("missing/x.pcx");
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
@@ -27,7 +28,7 @@ TEST(FIL_Resolve, FindsStoredNames) {
       {"caps\\dir\\bl\x86.pcx", "c"},      // capitals, A-ring as the capital of a-ring
       {"caps\\dir\\stjerne.pcx", "d"},       {"caps\\dir\\old\x86.pcx", "e"},  // a raw 0x86 byte in the host's name
       {"data\\twirl\\missing.pcx", nullptr}, {"data\\twirl", nullptr},         // a directory is not a file
-      {"/nonexistent/x.pcx", nullptr},
+      {missingAbsolute.c_str(), nullptr},                                      // an absolute name
   };
   for (const Case& c : cases) {
     std::FILE* file = FIL_Open(c.stored);
