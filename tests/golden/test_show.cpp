@@ -236,17 +236,20 @@ TEST(Show, KeyboardChecksEndTheShowWhereTheyStand) {
 }
 
 // A step that ends at a sync point ends at the first poll that reaches it:
-// no tick of the step before its last has reached the point (the last one
-// may show the poll that did, when the step waits for a tick after it), and
-// the first tick after the step has.
+// no tick of the step has reached the point, and the first tick after the
+// step has.  The two object scenes that wait for the next refresh after each
+// poll (steps 15 and 19) spend that one wait in the step, so their last tick,
+// and only it, shows the poll that reached the point.
 TEST(Show, EverySyncEndedStepEndsAtItsSyncPoint) {
   ShowRun run = RunShow();
   ASSERT_EQ(run.result.exitCode, 0);
   struct Point {
     int step;
     uint32_t position, row;
-  } points[] = {{2, 3, 32},  {3, 5, 50},  {8, 6, 20},   {10, 8, 31},  {12, 9, 1},  {15, 11, 32},
-                {19, 13, 1}, {21, 21, 1}, {23, 25, 50}, {24, 26, 61}, {25, 30, 61}};
+    bool waitsAfterItsPoll;
+  } points[] = {{2, 3, 32, false},   {3, 5, 50, false},   {8, 6, 20, false},  {10, 8, 31, false},
+                {12, 9, 1, false},   {15, 11, 32, true},  {19, 13, 1, true},  {21, 21, 1, false},
+                {23, 25, 50, false}, {24, 26, 61, false}, {25, 30, 61, false}};
   auto reached = [](const test::LogLine& l, const Point& p) { return l.position >= p.position && l.row >= p.row; };
   for (const Point& p : points) {
     SCOPED_TRACE(testing::Message() << "step " << p.step);
@@ -256,9 +259,10 @@ TEST(Show, EverySyncEndedStepEndsAtItsSyncPoint) {
     while (after < run.log.size() && run.log[after].step == p.step) ++after;
     ASSERT_LT(first + 1, after) << "the step runs at least two ticks";
     for (size_t i = first; i + 1 < after; ++i) ASSERT_FALSE(reached(run.log[i], p)) << "tick " << run.log[i].tick;
+    EXPECT_EQ(reached(run.log[after - 1], p), p.waitsAfterItsPoll)
+        << "the step's last tick " << run.log[after - 1].tick;
     if (p.step == 25) {
       EXPECT_EQ(after, run.log.size()) << "the credits end the show";
-      EXPECT_FALSE(reached(run.log[after - 1], p));
     } else {
       ASSERT_LT(after, run.log.size());
       EXPECT_TRUE(reached(run.log[after], p)) << "tick " << run.log[after].tick;
