@@ -215,6 +215,7 @@ TEST(Show, KeyboardChecksEndTheShowWhereTheyStand) {
       {"other key dropped at step 16", 15, "a", 25},
       // No keyboard check follows the twirl or the credits.
       {"any key during the twirl", 23, "x", 25},
+      {"Escape during the twirl", 23, "esc", 25},
       {"Escape during the credits", 25, "esc", 25},
   };
   std::vector<std::future<ShowRun>> runs;
