@@ -292,15 +292,28 @@ TEST(MeshErrors, NoMusicPlaysBeforeTheMeshesAreLoaded) {
 }
 
 // The normal end returns to the text mode, which clears the terminal; a
-// keyboard abort ends with the graphics mode still set and leaves the
-// start-up lines standing.
+// keyboard abort, at an any-key check or at an Escape check, ends with the
+// graphics mode still set and leaves the start-up lines standing.
 TEST(ShowEnd, NormalEndClearsTheTerminalAndAKeyboardAbortDoesNot) {
   if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  // Escape pressed in the last zoom is read at the Escape check after it.
+  test::ScratchDir out;
+  ASSERT_EQ(
+      test::Run({DEMO_BINARY, "--headless", "-C", test::FastKitData(), "--frame-log", out.file("log.tsv")}).exitCode,
+      0);
+  uint32_t lastZoom = 0;
+  for (const test::LogLine& line : test::ReadFrameLog(out.file("log.tsv"))) {
+    if (line.step == 17 && lastZoom == 0) lastZoom = line.tick;
+  }
+  ASSERT_NE(lastZoom, 0u);
+  const std::string escape = " --keys " + std::to_string(lastZoom) + ":esc";
   struct Case {
     const char* what;
-    const char* keys;
+    std::string keys;
     bool cleared;
-  } cases[] = {{"normal end", "", true}, {"keyboard abort at the first check", " --keys 1:x", false}};
+  } cases[] = {{"normal end", "", true},
+               {"keyboard abort at the first check", " --keys 1:x", false},
+               {"Escape at the check after the last zoom", escape, false}};
   for (const Case& c : cases) {
     Terminal terminal("'" + std::string(DEMO_BINARY) + "' --headless -C '" + test::FastKitData() + "'" + c.keys);
     ASSERT_TRUE(terminal.started());
