@@ -245,6 +245,21 @@ TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
   }
 }
 
+// A failed start of the show's own (here a missing light map) sets the text
+// mode too: its line stands alone on a cleared screen, and no key is awaited.
+TEST(StartupErrors, StandAloneOnAClearedScreenAndEndWithOne) {
+  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  test::ScratchDir data;
+  fs::copy(test::KitData(), data.path(), fs::copy_options::recursive);
+  fs::remove(data.file("data/light.raw"));
+  Terminal terminal("'" + std::string(DEMO_BINARY) + "' --headless -C '" + data.path() + "'");
+  ASSERT_TRUE(terminal.started());
+  EXPECT_EQ(terminal.ExitCode(), "1\n");
+  const std::string screen = terminal.Screen();
+  EXPECT_NE(screen.find("data\\light.raw: file not found"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Loading music"), std::string::npos) << "the screen is cleared:\n" << screen;
+}
+
 // The music starts only once every picture is loaded: while the last
 // picture's error waits for a key, the audio device (SDL's disk driver) has
 // played no music.
