@@ -317,17 +317,42 @@ function finishRealTime(code) {
   document.title = code === 0 ? "done" : "failed: exit code " + code;
 }
 
-// Snapshots of the canvas at given ticks (?snap=T1,T2): the size and the
-// colours of the picture, for tests to hold against a headless frame.
+// Snapshots of the shown canvas at given ticks (?snap=T1,T2), for tests to
+// hold against a headless frame: the canvas's size and the picture's box on
+// it, the colours at the centres of the box's 320x200 cells with their
+// counts, the box's pixels that differ from their cell's centre, and the
+// pixels around the box that are not black.
 function snapshot(tick) {
-  const pixels = pictureContext.getImageData(0, 0, 320, 200).data;
+  const screen = $("screen");
+  const { x, y, w, h } = layout;
+  const pixels = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
+  const rgbAt = (px, py) => {
+    const i = 4 * (py * screen.width + px);
+    return (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
+  };
   const counts = new Map();
-  for (let i = 0; i < pixels.length; i += 4) {
-    const rgb = ((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]).toString(16).padStart(6, "0");
-    counts.set(rgb, (counts.get(rgb) || 0) + 1);
+  const cellX = (px) => x + Math.floor(((2 * px + 1) * w) / 640);
+  const cellY = (py) => y + Math.floor(((2 * py + 1) * h) / 400);
+  for (let py = 0; py < 200; ++py) {
+    for (let px = 0; px < 320; ++px) {
+      const rgb = rgbAt(cellX(px), cellY(py));
+      counts.set(rgb, (counts.get(rgb) || 0) + 1);
+    }
   }
-  const colours = Array.from(counts, ([rgb, n]) => rgb + ":" + n).sort().join(" ");
-  $("snapshots").textContent += tick + "\t" + picture.width + "x" + picture.height + "\t" + colours + "\n";
+  let offCell = 0, aroundLit = 0;
+  for (let py = 0; py < screen.height; ++py) {
+    for (let px = 0; px < screen.width; ++px) {
+      const inside = px >= x && px < x + w && py >= y && py < y + h;
+      if (!inside) {
+        if (rgbAt(px, py) !== 0) ++aroundLit;
+      } else if (rgbAt(px, py) !== rgbAt(cellX(Math.floor(((px - x) * 320) / w)), cellY(Math.floor(((py - y) * 200) / h)))) {
+        ++offCell;
+      }
+    }
+  }
+  const colours = Array.from(counts, ([rgb, n]) => rgb.toString(16).padStart(6, "0") + ":" + n).sort().join(" ");
+  $("snapshots").textContent += [tick, screen.width + "x" + screen.height, [x, y, w, h].join(","),
+                                 colours, offCell, aroundLit].join("\t") + "\n";
 }
 
 // Scheduled key presses for the real-time page (?keys=TICK:KEY,...), sent

@@ -68,7 +68,8 @@ def chromium(url, budget_ms, timeout_s=280):
     try:
         done = subprocess.run(
             ["chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-             "--user-data-dir=" + profile, "--virtual-time-budget=%d" % budget_ms, "--dump-dom", url],
+             "--user-data-dir=" + profile, "--window-size=1024,768", "--force-device-scale-factor=1",
+             "--virtual-time-budget=%d" % budget_ms, "--dump-dom", url],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout_s, check=True)
     finally:
         shutil.rmtree(profile, ignore_errors=True)
@@ -146,6 +147,22 @@ def histogram(pixels):
 def overlap(a, b):
     """The share of pixels whose colour the two pictures have in common (1.0: the same colour counts)."""
     return sum(min(n, b.get(rgb, 0)) for rgb, n in a.items()) / max(1, sum(a.values()))
+
+
+class Snapshot:
+    """One line of the real-time page's <pre id="snapshots">: the shown canvas at a tick."""
+
+    def __init__(self, line):
+        tick, canvas, box, colours, off_cell, around_lit = line.split("\t")
+        self.tick = int(tick)
+        self.canvas = tuple(int(n) for n in canvas.split("x"))
+        self.box = tuple(int(n) for n in box.split(","))
+        self.colours = dict((rgb, int(n)) for rgb, n in (item.split(":") for item in colours.split()))
+        self.off_cell, self.around_lit = int(off_cell), int(around_lit)
+
+
+def snapshots(page):
+    return [Snapshot(line) for line in page.pre["snapshots"].strip().split("\n") if line]
 
 
 class Server:
@@ -307,17 +324,33 @@ class WebPage(unittest.TestCase):
         # The text screen was cleared before the message, as the mode switch clears it.
         self.assertEqual(ended.pre["console"], console[console.rindex("..\n") + 3:])
 
-    # The real-time page shows moving frames in the native colours, and a key
-    # at a check ends its show there.
-    def test_real_time_page_shows_frames_and_ends_on_a_key_at_a_check(self):
+    def native_frames(self, ticks):
+        """The native headless show's frame log and its pictures at `ticks` (multiples of 150)."""
         out = tempfile.mkdtemp(prefix="demo-native-")
         try:
             native(self.kit, "--frame-log", os.path.join(out, "log.tsv"), "--frames", out, "--frame-every", "150")
             with open(os.path.join(out, "log.tsv")) as f:
                 lines = log_lines(f.read())
-            frames = {tick: read_indexed_png(os.path.join(out, "tick-%06d.png" % tick)) for tick in (150, 600)}
+            frames = {tick: read_indexed_png(os.path.join(out, "tick-%06d.png" % tick)) for tick in ticks}
         finally:
             shutil.rmtree(out, ignore_errors=True)
+        return lines, frames
+
+    def assert_shows_the_native_frame(self, shot, frame):
+        """The canvas holds the picture in a 4:3 box, black around it, in the native frame's colours."""
+        width, height, pixels = frame
+        self.assertEqual((width, height), (320, 200))
+        x, y, w, h = shot.box
+        canvas_w, canvas_h = shot.canvas
+        self.assertTrue(0 <= x and x + w <= canvas_w and 0 <= y and y + h <= canvas_h, shot.box)
+        self.assertEqual(shot.around_lit, 0, "pixels lit around the picture's box")
+        self.assertGreater(overlap(shot.colours, histogram(pixels)), 0.9, "tick %d" % shot.tick)
+
+    # The real-time page shows moving frames in the native colours, scaled
+    # sharply into the 4:3 box that fills the canvas, and a key at a check
+    # ends its show there.
+    def test_real_time_page_shows_frames_and_ends_on_a_key_at_a_check(self):
+        lines, frames = self.native_frames((150, 600))
         press = first_tick_of_step(lines, 5)  # the any-key check follows this step
         resume = first_tick_of_step(lines, 7)
         page = chromium(self.server.base + "?muted&snap=150,600&keys=%d:x" % press, (resume + 700) * 1000 // 70)
@@ -327,14 +360,30 @@ class WebPage(unittest.TestCase):
         self.assertGreaterEqual(int(end_tick), press)
         self.assertLess(int(end_tick), resume + 70)
 
-        shots = [line.split("\t") for line in page.pre["snapshots"].strip().split("\n")]
-        self.assertEqual([int(shot[0]) for shot in shots], [150, 600])
-        counts = [dict((rgb, int(n)) for rgb, n in (item.split(":") for item in shot[2].split())) for shot in shots]
-        self.assertNotEqual(counts[0], counts[1], "the canvas did not change")
-        for shot, seen in zip(shots, counts):
-            width, height, pixels = frames[int(shot[0])]
-            self.assertEqual(shot[1], "%dx%d" % (width, height))
-            self.assertGreater(overlap(seen, histogram(pixels)), 0.9, "tick " + shot[0])
+        shots = snapshots(page)
+        self.assertEqual([shot.tick for shot in shots], [150, 600])
+        self.assertNotEqual(shots[0].colours, shots[1].colours, "the canvas did not change")
+        for shot in shots:
+            self.assert_shows_the_native_frame(shot, frames[shot.tick])
+            x, y, w, h = shot.box
+            canvas_w, canvas_h = shot.canvas
+            self.assertLessEqual(abs(3 * w - 4 * h), 4, "the box is not 4:3")
+            self.assertTrue(w == canvas_w or h == canvas_h, "the box does not fill the canvas")
+            self.assertGreater(w, 2 * 320, "the canvas was not scaled up")
+
+    # ?scale=pixel: every pixel of the picture a crisp block of whole
+    # factors, the largest that fit, centred on black.
+    def test_real_time_page_scales_by_whole_factors_in_pixel_mode(self):
+        _, frames = self.native_frames((150,))
+        page = chromium(self.server.base + "?muted&scale=pixel&snap=150", 200 * 1000 // 70 + 2000)
+        [shot] = snapshots(page)
+        self.assert_shows_the_native_frame(shot, frames[150])
+        x, y, w, h = shot.box
+        canvas_w, canvas_h = shot.canvas
+        self.assertEqual((w % 320, h % 200), (0, 0), "not whole factors")
+        self.assertEqual((x, y), ((canvas_w - w) // 2, (canvas_h - h) // 2), "not centred")
+        self.assertTrue(canvas_w - w < 320 or canvas_h - h < 200, "a larger whole factor fits")
+        self.assertEqual(shot.off_cell, 0, "pixels of the box differ from their block")
 
     # The real-time page with sound: the music goes through the AudioWorklet,
     # and the sample heard follows the output's clock while the ticks follow
