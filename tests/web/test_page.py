@@ -19,7 +19,9 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
+import zipfile
 import zlib
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -74,6 +76,84 @@ def chromium(url, budget_ms, timeout_s=280):
     finally:
         shutil.rmtree(profile, ignore_errors=True)
     return Page(done.stdout.decode("utf-8"))
+
+
+class DevTools:
+    """Headless Chromium on a page, driven through its DevTools protocol on a
+    pipe (the browser reads fd 3 and writes fd 4, a NUL after each message)."""
+
+    def __init__(self, url):
+        to_browser, self.commands = os.pipe()
+        self.replies, from_browser = os.pipe()
+
+        def pipes():
+            ours = os.dup(to_browser), os.dup(from_browser)
+            os.dup2(ours[0], 3)
+            os.dup2(ours[1], 4)
+
+        self.profile = tempfile.mkdtemp(prefix="demo-chromium-")
+        self.browser = subprocess.Popen(
+            ["chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--autoplay-policy=no-user-gesture-required", "--user-data-dir=" + self.profile,
+             "--remote-debugging-pipe", url],
+            preexec_fn=pipes, close_fds=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_browser)
+        os.close(from_browser)
+        self.pending, self.last, self.session = b"", 0, None
+        page = next(t for t in self.call("Target.getTargets")["targetInfos"] if t["type"] == "page")
+        self.session = self.call("Target.attachToTarget", targetId=page["targetId"], flatten=True)["sessionId"]
+
+    def close(self):
+        self.browser.kill()
+        self.browser.wait()
+        os.close(self.commands)
+        os.close(self.replies)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def call(self, method, **params):
+        self.last += 1
+        message = {"id": self.last, "method": method, "params": params}
+        if self.session:
+            message["sessionId"] = self.session
+        os.write(self.commands, json.dumps(message).encode() + b"\0")
+        while True:  # events in between are dropped
+            while b"\0" not in self.pending:
+                chunk = os.read(self.replies, 1 << 16)
+                if not chunk:
+                    raise RuntimeError("the browser went away")
+                self.pending += chunk
+            line, self.pending = self.pending.split(b"\0", 1)
+            reply = json.loads(line)
+            if reply.get("id") == self.last:
+                if "error" in reply:
+                    raise RuntimeError("%s: %s" % (method, reply["error"]))
+                return reply["result"]
+
+    def eval(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError(result["exceptionDetails"])
+        return result["result"].get("value")
+
+    def wait_for(self, expression, timeout_s=60):
+        """Polls `expression` until it is true; returns its last value."""
+        deadline = time.monotonic() + timeout_s
+        while True:
+            value = self.eval(expression)
+            if value or time.monotonic() > deadline:
+                return value
+            time.sleep(0.05)
+
+    def set_files(self, selector, paths):
+        root = self.call("DOM.getDocument")["root"]["nodeId"]
+        node = self.call("DOM.querySelector", nodeId=root, selector=selector)["nodeId"]
+        self.call("DOM.setFileInputFiles", nodeId=node, files=paths)
+
+    def press(self, key, code, keycode, modifiers=0, text=""):
+        """A key pressed and released on the page, as the keyboard sends it."""
+        for kind in ("keyDown" if text else "rawKeyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code, windowsVirtualKeyCode=keycode,
+                      modifiers=modifiers, text=text if kind == "keyDown" else "")
 
 
 def native(data_dir, *extra):
@@ -264,7 +344,6 @@ class WebPage(unittest.TestCase):
     # A data set chosen as a zip, its names in capitals as on a DOS disk, is
     # found by the same case-insensitive matching and plays as the kit's own.
     def test_zip_of_capitalised_names_plays_as_the_kit(self):
-        import zipfile
         with zipfile.ZipFile(os.path.join(self.root, "upper.zip"), "w", zipfile.ZIP_DEFLATED) as archive:
             for where, _, names in os.walk(self.kit):
                 for name in names:
@@ -345,6 +424,50 @@ class WebPage(unittest.TestCase):
         self.assertTrue(0 <= x and x + w <= canvas_w and 0 <= y and y + h <= canvas_h, shot.box)
         self.assertEqual(shot.around_lit, 0, "pixels lit around the picture's box")
         self.assertGreater(overlap(shot.colours, histogram(pixels)), 0.9, "tick %d" % shot.tick)
+
+    # The set-up form starts the show on a folder or a zip of the user's own,
+    # its names in capitals as on a DOS disk, at the chosen mixing rate; the
+    # window's own keys (F11, Alt+Enter) never reach the show's key wait,
+    # and a key typed on the page ends it as natively.
+    def test_form_starts_a_folder_or_zip_of_the_users_own(self):
+        work = tempfile.mkdtemp(prefix="demo-own-")
+        self.addCleanup(shutil.rmtree, work, True)
+        own = os.path.join(work, "MYSET")
+        for where, _, names in os.walk(self.kit):
+            for name in names:
+                path = os.path.relpath(os.path.join(where, name), self.kit)
+                if name not in ("index.json", "pal1.pcx"):  # without its first picture, it waits for a key
+                    os.makedirs(os.path.dirname(os.path.join(own, path.upper())), exist_ok=True)
+                    shutil.copy(os.path.join(where, name), os.path.join(own, path.upper()))
+        with zipfile.ZipFile(os.path.join(work, "myset.zip"), "w", zipfile.ZIP_DEFLATED) as archive:
+            for where, _, names in os.walk(own):
+                for name in names:
+                    archive.write(os.path.join(where, name), os.path.relpath(os.path.join(where, name), work))
+        _, console = native(own)
+        message = console[console.rindex("..\n") + 3:]
+
+        for choice, paths in (("folder", [own]), ("zip", [os.path.join(work, "myset.zip")])):
+            with self.subTest(choice):
+                page = DevTools(self.server.base)
+                try:
+                    page.wait_for("document.readyState === 'complete' && typeof $ === 'function' && !$('setup').hidden")
+                    page.eval("""$('rate').value = '22050'; $('mode').value = '0';
+                                 $('data').value = '%s'; $('data').dispatchEvent(new Event('change'));""" % choice)
+                    page.set_files("#" + choice, paths)
+                    page.eval("$('start').click()")
+                    shown = page.wait_for("(document.title !== 'demo' || $('console').textContent === %s)"
+                                          " && $('console').textContent" % json.dumps(message))
+                    self.assertEqual(shown, message, page.eval("document.title"))
+                    self.assertEqual(page.eval("demo.web.audio && demo.web.audio.rate()"), 22050)
+                    page.press("F11", "F11", 122)
+                    page.press("Enter", "Enter", 13, modifiers=1, text="\r")
+                    time.sleep(1)
+                    self.assertEqual(page.eval("$('exit').textContent"), "", "a window key reached the show")
+                    page.press("x", "KeyX", 88, text="x")
+                    self.assertEqual(page.wait_for("document.title !== 'demo' && document.title"), "done")
+                    self.assertEqual(page.eval("$('exit').textContent").split()[0], "0")
+                finally:
+                    page.close()
 
     # The real-time page shows moving frames in the native colours, scaled
     # sharply into the 4:3 box that fills the canvas, and a key at a check
