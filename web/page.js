@@ -9,7 +9,8 @@ const params = new URLSearchParams(location.search);
 const $ = (id) => document.getElementById(id);
 const consoleBytes = [];
 let consoleShown = 0;
-let firstFrameMs = null;
+let firstFrameMs = null; // the first picture the show handed over, once it is on the canvas
+let pictureShown = false;
 let dataReadyMs = null; // the wasm compiled and the data set in the show's file system
 let demo = null;
 let finished = false;
@@ -192,16 +193,17 @@ function drawScreen() {
   }
   context.imageSmoothingEnabled = layout.mode !== "pixel";
   context.drawImage(source, layout.x, layout.y, layout.w, layout.h);
+  if (firstFrameMs === null && pictureShown) {
+    firstFrameMs = performance.now();
+    $("timing").textContent = "first-frame-ms\t" + firstFrameMs.toFixed(0) + "\n";
+  }
 }
 
 function blit(rgba) {
   pictureData.data.set(rgba);
   pictureContext.putImageData(pictureData, 0, 0);
+  pictureShown = true;
   drawScreen();
-  if (firstFrameMs === null) {
-    firstFrameMs = performance.now();
-    $("timing").textContent = "first-frame-ms\t" + firstFrameMs.toFixed(0) + "\n";
-  }
 }
 
 function toggleFullscreen() {
