@@ -23,6 +23,11 @@ extern "C" {
 void WEB_Key(int code);
 // The page asks the show to end (the stop button, the page closing).
 void WEB_RequestQuit(int exitCode);
+// The picture's place on a canvas of outputW x outputH device pixels, laid
+// out for the --scale mode as the window lays out its own: seven ints, the
+// box's x, y, width and height, the whole-factor pre-scale across and down,
+// and the mode (0 sharp, 1 pixel, 2 smooth).
+void WEB_ScaleLayout(int outputW, int outputH, int* layout);
 // The refresh ticks fired so far.
 uint32_t WEB_FrameCount();
 }

@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "platform/scale.h"
 #include "platform/sound.h"
 #include "platform/vga.h"
 #include "platform/web.h"
@@ -19,7 +20,7 @@ constexpr int kTextKeys = 16;  // presses beyond this, unread, are dropped
 constexpr double kKeyPollMs = 10;
 }  // namespace
 
-// The page's script side (web/demo.js): the canvas, the console panel and
+// The page's script side (web/page.js): the canvas, the console panel and
 // the set-up form.  Each call is a no-op on a page without that part.
 EM_JS(void, web_show_canvas, (int shown), {
   if (Module.web && Module.web.showCanvas) Module.web.showCanvas(shown);
@@ -51,6 +52,7 @@ static struct {
   int textKeys[kTextKeys] = {};
   int textHead = 0;
   int textCount = 0;
+  ScalePlan plan;  // the canvas's layout, as the window lays out its own
 } page;
 
 void WEB_DrawIfChanged() {
@@ -147,3 +149,11 @@ void WEB_Key(int code) {
 }
 
 void WEB_RequestQuit(int exitCode) { PLT_RequestQuit(exitCode); }
+
+void WEB_ScaleLayout(int outputW, int outputH, int* layout) {
+  SCL_Plan(PLT_Options().scale, outputW, outputH, &page.plan);
+  const ScalePlan& plan = page.plan;
+  const int values[] = {
+      plan.box.x, plan.box.y, plan.box.w, plan.box.h, plan.factorX, plan.factorY, static_cast<int>(plan.mode)};
+  std::memcpy(layout, values, sizeof values);
+}

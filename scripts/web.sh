@@ -66,6 +66,8 @@ if [ "$serve" -eq 1 ]; then
   port=${PORT:-8070}
   echo "serving $site on http://127.0.0.1:$port/ (Ctrl+C stops)"
   echo "web build: $site"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+  # The server's own banner stays off standard output, so that the line
+  # above remains the last one there; its request log goes to stderr.
+  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site" >/dev/null
 fi
 echo "web build: $site"

@@ -9,7 +9,8 @@ const params = new URLSearchParams(location.search);
 const $ = (id) => document.getElementById(id);
 const consoleBytes = [];
 let consoleShown = 0;
-let firstFrameMs = null;
+let firstFrameMs = null; // the first picture the show handed over, once it is on the canvas
+let pictureShown = false;
 let dataReadyMs = null; // the wasm compiled and the data set in the show's file system
 let demo = null;
 let finished = false;
@@ -134,37 +135,75 @@ function installSet(FS, root, files) {
 
 // --- the canvas: 320x200 pictures, shown 4:3 ---
 
+// The show's picture, drawn by the wasm side through the DAC.
 const picture = document.createElement("canvas");
 picture.width = 320;
 picture.height = 200;
 const pictureContext = picture.getContext("2d");
 const pictureData = pictureContext.createImageData(320, 200);
+// The picture scaled up by whole factors, each pixel a crisp block.
+const prescaled = document.createElement("canvas");
+const scaleModes = ["sharp", "pixel", "smooth"];
+// The shown canvas has one pixel per device pixel, laid out as the window
+// lays out its own (the show's WEB_ScaleLayout, for its --scale mode): the
+// picture's box and pre-scale; black around the box.
+let layout = null;
+let outputSize = null;
 
-// sharp: scaled up by whole factors without smoothing, then smoothly to the
-// 4:3 box; pixel: nearest sampling all the way; smooth: smoothing all the way.
-function setView(mode) {
+function relayout() {
+  if (!demo || !outputSize) return;
   const screen = $("screen");
-  screen.width = mode === "sharp" ? 1280 : 320;
-  screen.height = mode === "sharp" ? 1000 : 200;
-  screen.classList.toggle("pixel", mode === "pixel");
+  const [w, h] = outputSize;
+  if (screen.width !== w) screen.width = w;
+  if (screen.height !== h) screen.height = h;
+  const at = demo._malloc(7 * 4);
+  demo._WEB_ScaleLayout(w, h, at);
+  const [x, y, boxW, boxH, factorX, factorY, mode] = demo.HEAP32.subarray(at >> 2, (at >> 2) + 7);
+  demo._free(at);
+  layout = { x, y, w: boxW, h: boxH, factorX, factorY, mode: scaleModes[mode] };
+  prescaled.width = 320 * factorX;
+  prescaled.height = 200 * factorY;
+  const context = screen.getContext("2d");
+  context.fillStyle = "#000";
+  context.fillRect(0, 0, w, h);
   drawScreen();
 }
 
+new ResizeObserver((entries) => {
+  const entry = entries[entries.length - 1];
+  const device = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+  const w = device ? device.inlineSize : Math.round(entry.contentRect.width * devicePixelRatio);
+  const h = device ? device.blockSize : Math.round(entry.contentRect.height * devicePixelRatio);
+  if (w < 1 || h < 1) return;
+  outputSize = [w, h];
+  relayout();
+}).observe($("screen"));
+
+// sharp: the whole-factor copy, then smoothly to the box; pixel: the
+// whole-factor copy is the box; smooth: one smooth pass.
 function drawScreen() {
-  const screen = $("screen");
-  const context = screen.getContext("2d");
-  context.imageSmoothingEnabled = false;
-  context.drawImage(picture, 0, 0, screen.width, screen.height);
+  if (!layout) return;
+  const context = $("screen").getContext("2d");
+  let source = picture;
+  if (layout.factorX > 1 || layout.factorY > 1) {
+    const scaling = prescaled.getContext("2d");
+    scaling.imageSmoothingEnabled = false;
+    scaling.drawImage(picture, 0, 0, prescaled.width, prescaled.height);
+    source = prescaled;
+  }
+  context.imageSmoothingEnabled = layout.mode !== "pixel";
+  context.drawImage(source, layout.x, layout.y, layout.w, layout.h);
+  if (firstFrameMs === null && pictureShown) {
+    firstFrameMs = performance.now();
+    $("timing").textContent = "first-frame-ms\t" + firstFrameMs.toFixed(0) + "\n";
+  }
 }
 
 function blit(rgba) {
   pictureData.data.set(rgba);
   pictureContext.putImageData(pictureData, 0, 0);
+  pictureShown = true;
   drawScreen();
-  if (firstFrameMs === null) {
-    firstFrameMs = performance.now();
-    $("timing").textContent = "first-frame-ms\t" + firstFrameMs.toFixed(0) + "\n";
-  }
 }
 
 function toggleFullscreen() {
@@ -280,17 +319,42 @@ function finishRealTime(code) {
   document.title = code === 0 ? "done" : "failed: exit code " + code;
 }
 
-// Snapshots of the canvas at given ticks (?snap=T1,T2): the size and the
-// colours of the picture, for tests to hold against a headless frame.
+// Snapshots of the shown canvas at given ticks (?snap=T1,T2), for tests to
+// hold against a headless frame: the canvas's size and the picture's box on
+// it, the colours at the centres of the box's 320x200 cells with their
+// counts, the box's pixels that differ from their cell's centre, and the
+// pixels around the box that are not black.
 function snapshot(tick) {
-  const pixels = pictureContext.getImageData(0, 0, 320, 200).data;
+  const screen = $("screen");
+  const { x, y, w, h } = layout;
+  const pixels = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
+  const rgbAt = (px, py) => {
+    const i = 4 * (py * screen.width + px);
+    return (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
+  };
   const counts = new Map();
-  for (let i = 0; i < pixels.length; i += 4) {
-    const rgb = ((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]).toString(16).padStart(6, "0");
-    counts.set(rgb, (counts.get(rgb) || 0) + 1);
+  const cellX = (px) => x + Math.floor(((2 * px + 1) * w) / 640);
+  const cellY = (py) => y + Math.floor(((2 * py + 1) * h) / 400);
+  for (let py = 0; py < 200; ++py) {
+    for (let px = 0; px < 320; ++px) {
+      const rgb = rgbAt(cellX(px), cellY(py));
+      counts.set(rgb, (counts.get(rgb) || 0) + 1);
+    }
   }
-  const colours = Array.from(counts, ([rgb, n]) => rgb + ":" + n).sort().join(" ");
-  $("snapshots").textContent += tick + "\t" + picture.width + "x" + picture.height + "\t" + colours + "\n";
+  let offCell = 0, aroundLit = 0;
+  for (let py = 0; py < screen.height; ++py) {
+    for (let px = 0; px < screen.width; ++px) {
+      const inside = px >= x && px < x + w && py >= y && py < y + h;
+      if (!inside) {
+        if (rgbAt(px, py) !== 0) ++aroundLit;
+      } else if (rgbAt(px, py) !== rgbAt(cellX(Math.floor(((px - x) * 320) / w)), cellY(Math.floor(((py - y) * 200) / h)))) {
+        ++offCell;
+      }
+    }
+  }
+  const colours = Array.from(counts, ([rgb, n]) => rgb.toString(16).padStart(6, "0") + ":" + n).sort().join(" ");
+  $("snapshots").textContent += [tick, screen.width + "x" + screen.height, [x, y, w, h].join(","),
+                                 colours, offCell, aroundLit].join("\t") + "\n";
 }
 
 // Scheduled key presses for the real-time page (?keys=TICK:KEY,...), sent
@@ -326,10 +390,14 @@ function watchRealTime() {
   }, 5);
 }
 
-async function run(headless, setup, dataChoice) {
+async function run(headless, setup, dataChoice, view) {
   const web = {
     blit,
-    showCanvas(shown) { $("stage").hidden = !shown; $("bar").hidden = false; },
+    showCanvas(shown) {
+      $("stage").hidden = !shown;
+      $("bar").hidden = false;
+      if (shown) relayout();
+    },
     clearConsole() {
       showConsole();
       $("console").textContent = "";
@@ -361,6 +429,7 @@ async function run(headless, setup, dataChoice) {
   const home = installSet(FS, "/set", files);
   dataReadyMs = performance.now();
   const args = ["-C", home];
+  if (!headless) args.push("--scale", view);
   // ?from=POINT, ?to=POINT: where the show begins and (headless) ends, as --from and --to.
   for (const name of ["from", "to"]) {
     const point = params.get(name);
@@ -387,10 +456,15 @@ function chosenSetup() {
   return { device: $("device").value, rate: Number($("rate").value), mode: Number($("mode").value) };
 }
 
+// The scaling: the form's choice, or ?scale=sharp|pixel|smooth for a page started without it.
+function chosenView() {
+  const asked = params.get("scale");
+  return scaleModes.includes(asked) ? asked : $("view").value;
+}
+
 function start(setup) {
   $("setup").hidden = true;
-  setView($("view").value);
-  run(false, setup, $("data").value).catch((error) => fail(error.message || String(error)));
+  run(false, setup, $("data").value, chosenView()).catch((error) => fail(error.message || String(error)));
 }
 
 window.addEventListener("error", (event) => fail(event.message));
@@ -400,10 +474,9 @@ $("data").addEventListener("change", () => {
   $("folder").hidden = $("data").value !== "folder";
   $("zip").hidden = $("data").value !== "zip";
 });
-$("view").addEventListener("change", () => setView($("view").value));
 
 if (params.has("headless")) {
-  run(true, null, "kit").catch((error) => fail(error.message || String(error)));
+  run(true, null, "kit", "sharp").catch((error) => fail(error.message || String(error)));
 } else if (params.has("autostart")) {
   // The form's defaults at once; the browser may refuse the sound without a click.
   start({ device: "auto", rate: 44100, mode: 3 });

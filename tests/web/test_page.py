@@ -19,7 +19,9 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
+import zipfile
 import zlib
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -68,11 +70,90 @@ def chromium(url, budget_ms, timeout_s=280):
     try:
         done = subprocess.run(
             ["chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-             "--user-data-dir=" + profile, "--virtual-time-budget=%d" % budget_ms, "--dump-dom", url],
+             "--user-data-dir=" + profile, "--window-size=1024,768", "--force-device-scale-factor=1",
+             "--virtual-time-budget=%d" % budget_ms, "--dump-dom", url],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout_s, check=True)
     finally:
         shutil.rmtree(profile, ignore_errors=True)
     return Page(done.stdout.decode("utf-8"))
+
+
+class DevTools:
+    """Headless Chromium on a page, driven through its DevTools protocol on a
+    pipe (the browser reads fd 3 and writes fd 4, a NUL after each message)."""
+
+    def __init__(self, url):
+        to_browser, self.commands = os.pipe()
+        self.replies, from_browser = os.pipe()
+
+        def pipes():
+            ours = os.dup(to_browser), os.dup(from_browser)
+            os.dup2(ours[0], 3)
+            os.dup2(ours[1], 4)
+
+        self.profile = tempfile.mkdtemp(prefix="demo-chromium-")
+        self.browser = subprocess.Popen(
+            ["chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--autoplay-policy=no-user-gesture-required", "--user-data-dir=" + self.profile,
+             "--remote-debugging-pipe", url],
+            preexec_fn=pipes, close_fds=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_browser)
+        os.close(from_browser)
+        self.pending, self.last, self.session = b"", 0, None
+        page = next(t for t in self.call("Target.getTargets")["targetInfos"] if t["type"] == "page")
+        self.session = self.call("Target.attachToTarget", targetId=page["targetId"], flatten=True)["sessionId"]
+
+    def close(self):
+        self.browser.kill()
+        self.browser.wait()
+        os.close(self.commands)
+        os.close(self.replies)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def call(self, method, **params):
+        self.last += 1
+        message = {"id": self.last, "method": method, "params": params}
+        if self.session:
+            message["sessionId"] = self.session
+        os.write(self.commands, json.dumps(message).encode() + b"\0")
+        while True:  # events in between are dropped
+            while b"\0" not in self.pending:
+                chunk = os.read(self.replies, 1 << 16)
+                if not chunk:
+                    raise RuntimeError("the browser went away")
+                self.pending += chunk
+            line, self.pending = self.pending.split(b"\0", 1)
+            reply = json.loads(line)
+            if reply.get("id") == self.last:
+                if "error" in reply:
+                    raise RuntimeError("%s: %s" % (method, reply["error"]))
+                return reply["result"]
+
+    def eval(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError(result["exceptionDetails"])
+        return result["result"].get("value")
+
+    def wait_for(self, expression, timeout_s=60):
+        """Polls `expression` until it is true; returns its last value."""
+        deadline = time.monotonic() + timeout_s
+        while True:
+            value = self.eval(expression)
+            if value or time.monotonic() > deadline:
+                return value
+            time.sleep(0.05)
+
+    def set_files(self, selector, paths):
+        root = self.call("DOM.getDocument")["root"]["nodeId"]
+        node = self.call("DOM.querySelector", nodeId=root, selector=selector)["nodeId"]
+        self.call("DOM.setFileInputFiles", nodeId=node, files=paths)
+
+    def press(self, key, code, keycode, modifiers=0, text=""):
+        """A key pressed and released on the page, as the keyboard sends it."""
+        for kind in ("keyDown" if text else "rawKeyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code, windowsVirtualKeyCode=keycode,
+                      modifiers=modifiers, text=text if kind == "keyDown" else "")
 
 
 def native(data_dir, *extra):
@@ -146,6 +227,22 @@ def histogram(pixels):
 def overlap(a, b):
     """The share of pixels whose colour the two pictures have in common (1.0: the same colour counts)."""
     return sum(min(n, b.get(rgb, 0)) for rgb, n in a.items()) / max(1, sum(a.values()))
+
+
+class Snapshot:
+    """One line of the real-time page's <pre id="snapshots">: the shown canvas at a tick."""
+
+    def __init__(self, line):
+        tick, canvas, box, colours, off_cell, around_lit = line.split("\t")
+        self.tick = int(tick)
+        self.canvas = tuple(int(n) for n in canvas.split("x"))
+        self.box = tuple(int(n) for n in box.split(","))
+        self.colours = dict((rgb, int(n)) for rgb, n in (item.split(":") for item in colours.split()))
+        self.off_cell, self.around_lit = int(off_cell), int(around_lit)
+
+
+def snapshots(page):
+    return [Snapshot(line) for line in page.pre["snapshots"].strip().split("\n") if line]
 
 
 class Server:
@@ -247,7 +344,6 @@ class WebPage(unittest.TestCase):
     # A data set chosen as a zip, its names in capitals as on a DOS disk, is
     # found by the same case-insensitive matching and plays as the kit's own.
     def test_zip_of_capitalised_names_plays_as_the_kit(self):
-        import zipfile
         with zipfile.ZipFile(os.path.join(self.root, "upper.zip"), "w", zipfile.ZIP_DEFLATED) as archive:
             for where, _, names in os.walk(self.kit):
                 for name in names:
@@ -307,17 +403,77 @@ class WebPage(unittest.TestCase):
         # The text screen was cleared before the message, as the mode switch clears it.
         self.assertEqual(ended.pre["console"], console[console.rindex("..\n") + 3:])
 
-    # The real-time page shows moving frames in the native colours, and a key
-    # at a check ends its show there.
-    def test_real_time_page_shows_frames_and_ends_on_a_key_at_a_check(self):
+    def native_frames(self, ticks):
+        """The native headless show's frame log and its pictures at `ticks` (multiples of 150)."""
         out = tempfile.mkdtemp(prefix="demo-native-")
         try:
             native(self.kit, "--frame-log", os.path.join(out, "log.tsv"), "--frames", out, "--frame-every", "150")
             with open(os.path.join(out, "log.tsv")) as f:
                 lines = log_lines(f.read())
-            frames = {tick: read_indexed_png(os.path.join(out, "tick-%06d.png" % tick)) for tick in (150, 600)}
+            frames = {tick: read_indexed_png(os.path.join(out, "tick-%06d.png" % tick)) for tick in ticks}
         finally:
             shutil.rmtree(out, ignore_errors=True)
+        return lines, frames
+
+    def assert_shows_the_native_frame(self, shot, frame):
+        """The canvas holds the picture in a 4:3 box, black around it, in the native frame's colours."""
+        width, height, pixels = frame
+        self.assertEqual((width, height), (320, 200))
+        x, y, w, h = shot.box
+        canvas_w, canvas_h = shot.canvas
+        self.assertTrue(0 <= x and x + w <= canvas_w and 0 <= y and y + h <= canvas_h, shot.box)
+        self.assertEqual(shot.around_lit, 0, "pixels lit around the picture's box")
+        self.assertGreater(overlap(shot.colours, histogram(pixels)), 0.9, "tick %d" % shot.tick)
+
+    # The set-up form starts the show on a folder or a zip of the user's own,
+    # its names in capitals as on a DOS disk, at the chosen mixing rate; the
+    # window's own keys (F11, Alt+Enter) never reach the show's key wait,
+    # and a key typed on the page ends it as natively.
+    def test_form_starts_a_folder_or_zip_of_the_users_own(self):
+        work = tempfile.mkdtemp(prefix="demo-own-")
+        self.addCleanup(shutil.rmtree, work, True)
+        own = os.path.join(work, "MYSET")
+        for where, _, names in os.walk(self.kit):
+            for name in names:
+                path = os.path.relpath(os.path.join(where, name), self.kit)
+                if name not in ("index.json", "pal1.pcx"):  # without its first picture, it waits for a key
+                    os.makedirs(os.path.dirname(os.path.join(own, path.upper())), exist_ok=True)
+                    shutil.copy(os.path.join(where, name), os.path.join(own, path.upper()))
+        with zipfile.ZipFile(os.path.join(work, "myset.zip"), "w", zipfile.ZIP_DEFLATED) as archive:
+            for where, _, names in os.walk(own):
+                for name in names:
+                    archive.write(os.path.join(where, name), os.path.relpath(os.path.join(where, name), work))
+        _, console = native(own)
+        message = console[console.rindex("..\n") + 3:]
+
+        for choice, paths in (("folder", [own]), ("zip", [os.path.join(work, "myset.zip")])):
+            with self.subTest(choice):
+                page = DevTools(self.server.base)
+                try:
+                    page.wait_for("document.readyState === 'complete' && typeof $ === 'function' && !$('setup').hidden")
+                    page.eval("""$('rate').value = '22050'; $('mode').value = '0';
+                                 $('data').value = '%s'; $('data').dispatchEvent(new Event('change'));""" % choice)
+                    page.set_files("#" + choice, paths)
+                    page.eval("$('start').click()")
+                    shown = page.wait_for("(document.title !== 'demo' || $('console').textContent === %s)"
+                                          " && $('console').textContent" % json.dumps(message))
+                    self.assertEqual(shown, message, page.eval("document.title"))
+                    self.assertEqual(page.eval("demo.web.audio && demo.web.audio.rate()"), 22050)
+                    page.press("F11", "F11", 122)
+                    page.press("Enter", "Enter", 13, modifiers=1, text="\r")
+                    time.sleep(1)
+                    self.assertEqual(page.eval("$('exit').textContent"), "", "a window key reached the show")
+                    page.press("x", "KeyX", 88, text="x")
+                    self.assertEqual(page.wait_for("document.title !== 'demo' && document.title"), "done")
+                    self.assertEqual(page.eval("$('exit').textContent").split()[0], "0")
+                finally:
+                    page.close()
+
+    # The real-time page shows moving frames in the native colours, scaled
+    # sharply into the 4:3 box that fills the canvas, and a key at a check
+    # ends its show there.
+    def test_real_time_page_shows_frames_and_ends_on_a_key_at_a_check(self):
+        lines, frames = self.native_frames((150, 600))
         press = first_tick_of_step(lines, 5)  # the any-key check follows this step
         resume = first_tick_of_step(lines, 7)
         page = chromium(self.server.base + "?muted&snap=150,600&keys=%d:x" % press, (resume + 700) * 1000 // 70)
@@ -327,14 +483,30 @@ class WebPage(unittest.TestCase):
         self.assertGreaterEqual(int(end_tick), press)
         self.assertLess(int(end_tick), resume + 70)
 
-        shots = [line.split("\t") for line in page.pre["snapshots"].strip().split("\n")]
-        self.assertEqual([int(shot[0]) for shot in shots], [150, 600])
-        counts = [dict((rgb, int(n)) for rgb, n in (item.split(":") for item in shot[2].split())) for shot in shots]
-        self.assertNotEqual(counts[0], counts[1], "the canvas did not change")
-        for shot, seen in zip(shots, counts):
-            width, height, pixels = frames[int(shot[0])]
-            self.assertEqual(shot[1], "%dx%d" % (width, height))
-            self.assertGreater(overlap(seen, histogram(pixels)), 0.9, "tick " + shot[0])
+        shots = snapshots(page)
+        self.assertEqual([shot.tick for shot in shots], [150, 600])
+        self.assertNotEqual(shots[0].colours, shots[1].colours, "the canvas did not change")
+        for shot in shots:
+            self.assert_shows_the_native_frame(shot, frames[shot.tick])
+            x, y, w, h = shot.box
+            canvas_w, canvas_h = shot.canvas
+            self.assertLessEqual(abs(3 * w - 4 * h), 4, "the box is not 4:3")
+            self.assertTrue(w == canvas_w or h == canvas_h, "the box does not fill the canvas")
+            self.assertGreater(w, 2 * 320, "the canvas was not scaled up")
+
+    # ?scale=pixel: every pixel of the picture a crisp block of whole
+    # factors, the largest that fit, centred on black.
+    def test_real_time_page_scales_by_whole_factors_in_pixel_mode(self):
+        _, frames = self.native_frames((150,))
+        page = chromium(self.server.base + "?muted&scale=pixel&snap=150", 200 * 1000 // 70 + 2000)
+        [shot] = snapshots(page)
+        self.assert_shows_the_native_frame(shot, frames[150])
+        x, y, w, h = shot.box
+        canvas_w, canvas_h = shot.canvas
+        self.assertEqual((w % 320, h % 200), (0, 0), "not whole factors")
+        self.assertEqual((x, y), ((canvas_w - w) // 2, (canvas_h - h) // 2), "not centred")
+        self.assertTrue(canvas_w - w < 320 or canvas_h - h < 200, "a larger whole factor fits")
+        self.assertEqual(shot.off_cell, 0, "pixels of the box differ from their block")
 
     # The real-time page with sound: the music goes through the AudioWorklet,
     # and the sample heard follows the output's clock while the ticks follow
