@@ -274,6 +274,32 @@ TEST(Video, RefusesWhatCannotWorkBeforeAnyWork) {
   EXPECT_NE(windowed.err.find("--video-out needs --headless"), std::string::npos) << windowed.err;
 }
 
+// FFmpeg's libraries as a distribution may build them, without one of the
+// encoders a type needs (a preloaded shim hides it): the run names the
+// codec and the type, before the show starts, and leaves no file.
+TEST(Video, AnEncoderMissingFromTheLibrariesIsSaidBeforeAnyWork) {
+  test::ScratchDir out;
+  struct Case {
+    const char* name;
+    const char* hidden;
+    const char* message;
+  } cases[] = {
+      {"show.mp4", "libx264", "the installed FFmpeg libraries have no H.264 encoder (libx264) for .mp4 files"},
+      {"show.webm", "libopus", "the installed FFmpeg libraries have no Opus encoder (libopus) for .webm files"},
+      {"show.mkv", "ffv1", "the installed FFmpeg libraries have no FFV1 encoder (ffv1) for .mkv files"},
+  };
+  for (const Case& c : cases) {
+    test::RunResult run =
+        test::Run({"/usr/bin/env", std::string("LD_PRELOAD=") + HIDE_ENCODER_LIBRARY,
+                   std::string("HIDE_ENCODER=") + c.hidden, "ASAN_OPTIONS=verify_asan_link_order=0", DEMO_BINARY,
+                   "--headless", "-C", test::FastKitData(), "--video-out", out.file(c.name)});
+    EXPECT_EQ(run.exitCode, 1) << c.name;
+    EXPECT_EQ(run.out, "") << c.name << ": the show did not start";
+    EXPECT_EQ(run.err, std::string("demo: ") + c.message + "\n") << c.name;
+    EXPECT_FALSE(fs::exists(out.file(c.name))) << c.name;
+  }
+}
+
 // The encoder is a module beside the program, loaded only by a run that
 // writes a video: a program without it still shows and captures everything
 // else, and a video run says at once that it cannot load it.
