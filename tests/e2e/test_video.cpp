@@ -140,7 +140,9 @@ TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
   }
 
   // The sound track: silence until the music starts, then the audio file's
-  // samples, to the end of the last frame.
+  // samples, to the end of the last frame, in step with the pictures: the
+  // music of tick t begins at sample t * 630 of the audio file (the ticks and
+  // the music start together), and frame 0 shows the first recorded tick.
   ASSERT_EQ(
       test::Run({"/usr/bin/ffmpeg", "-v", "error", "-i", video, "-map", "0:a", "-f", "s16le", out.file("sound.raw")})
           .exitCode,
@@ -156,8 +158,8 @@ TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
       std::search(music.begin(), music.begin() + std::min<size_t>(music.size(), 4 * 44100 * 2), sound, sound + 2000);
   ASSERT_NE(found, music.end()) << "the track's music is the audio file's";
   const ptrdiff_t shift = (found - music.begin()) - (sound - track.begin());  // music sample at track sample 0
-  EXPECT_LT(std::abs(shift), 70 * 630 * 2);
-  EXPECT_EQ(shift % 2, 0);
+  EXPECT_EQ(shift, static_cast<ptrdiff_t>(log.front().tick) * 630 * 2)
+      << "the sound is off by " << shift << " samples against the pictures";
   for (size_t i = 0; i < track.size(); ++i) {
     const ptrdiff_t from = static_cast<ptrdiff_t>(i) + shift;
     const int16_t want = from >= 0 && static_cast<size_t>(from) < music.size() ? music[from] : 0;
@@ -317,16 +319,21 @@ TEST(Video, WithoutTheEncoderModuleAVideoRunFailsBeforeAnyWork) {
 }
 
 // A full disk: the first write that fails ends the run with the path and the
-// reason, and exit code 1.
+// reason, and exit code 1, there and then: the frame log beside the video
+// stops within the encoder's queue of the failure, far short of the show's
+// end (about 4,800 ticks).
 TEST(Video, AFullDiskEndsTheRunWithTheReason) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
   test::ScratchDir out;
   for (const char* name : {"full.mp4", "full.mkv"}) {
     fs::create_symlink("/dev/full", out.file(name));
-    test::RunResult run = test::Run(Demo({"--video-out", out.file(name), "--video-size", "320x240"}));
+    const std::string log = out.file(std::string(name) + ".tsv");
+    test::RunResult run =
+        test::Run(Demo({"--video-out", out.file(name), "--video-size", "320x240", "--frame-log", log}));
     EXPECT_EQ(run.exitCode, 1) << name;
     EXPECT_NE(run.err.find("demo: cannot write " + out.file(name) + ": No space left on device"), std::string::npos)
         << name << ": " << run.err;
+    EXPECT_LT(test::ReadFrameLog(log).size(), 1000u) << name << ": the run went on after the failed write";
   }
 }
 
@@ -340,9 +347,24 @@ TEST(Video, ShowsProgressOnATerminal) {
   test::RunResult run = test::Run({"/usr/bin/script", "-qefc", command, out.file("typescript")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string screen = test::ReadText(out.file("typescript"));
-  EXPECT_NE(screen.find("demo: video ["), std::string::npos) << screen;
-  EXPECT_NE(screen.find("ticks/s"), std::string::npos) << screen;
-  EXPECT_NE(screen.find(" ticks ("), std::string::npos) << "the closing line: " << screen;
+  // While it runs: the bar, the share done, the ticks done of the show's
+  // length (the music's, longer than this run), the rate and the time left.
+  bool running = false;
+  const std::string start = "\rdemo: video [";
+  for (size_t at = screen.find(start); at != std::string::npos && !running; at = screen.find(start, at + 1)) {
+    const std::string line = screen.substr(at + start.size(), screen.find('\r', at + 1) - at - start.size());
+    const size_t cells = line.find_first_not_of("#.");
+    unsigned share = 0, done = 0, total = 0, rate = 0, minutes = 0, seconds = 0;
+    double times = 0;
+    int used = 0;
+    running = cells == 30 &&
+              std::sscanf(line.c_str() + cells, "]%*[ ]%u%% %u/%u ticks, %u ticks/s (%lfx), %u:%2u left%n", &share,
+                          &done, &total, &rate, &times, &minutes, &seconds, &used) == 7 &&
+              used > 0 && done < 1000 && total > 4000 && share == done * 100 / total;
+  }
+  EXPECT_TRUE(running) << "no running line with the ticks done of the show's length, the rate and the time left:\n"
+                       << screen;
+  EXPECT_NE(screen.find("] 999 ticks (0:14 of the show) in "), std::string::npos) << "the closing line: " << screen;
 }
 
 // Ctrl+C during an export ends the show through its orderly path: the file
