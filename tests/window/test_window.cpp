@@ -62,15 +62,16 @@ size_t DistinctColours(const Picture& picture, int x0, int y0, int x1, int y1) {
 }
 
 // Runs the show in a window under a virtual X server of `screen` (WxH) with
-// the extra options, waits for the picture, runs `act` (shell commands; $wid
-// is the window) and saves the window as window.ppm in `out`; the show is
-// then ended.  The exit code lands in out/rc.
+// the extra options (and `env`, variables for the program), waits for the
+// picture, runs `act` (shell commands; $wid is the window) and saves the
+// window as window.ppm in `out`; the show is then ended.  The exit code
+// lands in out/rc.
 test::RunResult RunInWindow(const test::ScratchDir& out, const std::string& screen, const std::string& options,
-                            const std::string& act, bool windowManager = false) {
+                            const std::string& act, bool windowManager = false, const std::string& env = "") {
   std::string script =
       std::string(windowManager ? "openbox >/dev/null 2>&1 & sleep 1\n" : "") +
-      "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) + "' -C '" + test::KitData() +
-      "' --no-setup " + options + " >/dev/null 2>" + out.file("stderr") +
+      "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy " + env + " '" + std::string(DEMO_BINARY) + "' -C '" +
+      test::KitData() + "' --no-setup " + options + " >/dev/null 2>" + out.file("stderr") +
       " & pid=$!\n"
       "for i in $(seq 600); do wid=$(xdotool search --onlyvisible --name '^demo ' 2>/dev/null | head -1);"
       " [ -n \"$wid\" ] && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
@@ -340,21 +341,27 @@ TEST(ShowEnd, NormalEndClearsTheTerminalAndAKeyboardAbortDoesNot) {
 }
 
 // The picture keeps 4:3 in any window size: a wide window gets black bars
-// left and right, a tall one above and below, and the picture fills the rest.
+// left and right, a tall one above and below, and the picture fills the rest;
+// so it does where a renderer scales it (as on a GPU; here SDL's software
+// renderer, asked for by name).
 TEST(Window, KeepsTheFourToThreeBoxInAnyWindowSize) {
   if (!HaveWindowTools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and xwdtopnm";
   struct Case {
     const char* size;
     int w, h;        // the window
     int boxW, boxH;  // the picture in it
-  } cases[] = {{"1000 600", 1000, 600, 800, 600}, {"600 700", 600, 700, 600, 450}};
+    const char* env;
+  } cases[] = {{"1000 600", 1000, 600, 800, 600, ""},
+               {"600 700", 600, 700, 600, 450, ""},
+               {"1000 600", 1000, 600, 800, 600, "SDL_RENDER_DRIVER=software"}};
   for (const Case& c : cases) {
     test::ScratchDir out;
     RunInWindow(out, "1024x768", "",
-                std::string("xdotool windowmove --sync $wid 0 0 windowsize --sync $wid ") + c.size + "; sleep 1");
+                std::string("xdotool windowmove --sync $wid 0 0 windowsize --sync $wid ") + c.size + "; sleep 1", false,
+                c.env);
     Picture window = ReadPpm(out.file("window.ppm"));
-    ASSERT_EQ(window.w, c.w) << c.size << ": " << test::ReadText(out.file("stderr"));
-    ASSERT_EQ(window.h, c.h) << c.size;
+    ASSERT_EQ(window.w, c.w) << c.size << c.env << ": " << test::ReadText(out.file("stderr"));
+    ASSERT_EQ(window.h, c.h) << c.size << c.env;
     int x0 = (c.w - c.boxW) / 2, y0 = (c.h - c.boxH) / 2;
     int lit = 0, litOutside = 0;
     for (int y = 0; y < c.h; ++y) {
@@ -363,65 +370,117 @@ TEST(Window, KeepsTheFourToThreeBoxInAnyWindowSize) {
         if (!window.black(x, y)) ++(inBox ? lit : litOutside);
       }
     }
-    EXPECT_EQ(litOutside, 0) << c.size << ": outside the 4:3 box the window is black";
-    EXPECT_GT(DistinctColours(window, x0, y0, x0 + c.boxW, y0 + c.boxH), 16u) << c.size << ": a picture in the box";
+    EXPECT_EQ(litOutside, 0) << c.size << c.env << ": outside the 4:3 box the window is black";
+    EXPECT_GT(DistinctColours(window, x0, y0, x0 + c.boxW, y0 + c.boxH), 16u) << c.size << c.env << ": a picture";
   }
 }
 
 // Pixel mode: whole blocks only.  A 960x720 window takes 3 by 3 blocks (5 by 6
-// does not fit), a 960x600 picture with black bars above and below.
+// does not fit), a 960x600 picture with black bars above and below; so it
+// does where a renderer scales the picture (SDL's software renderer here).
 TEST(Window, PixelModeShowsWholeBlocks) {
   if (!HaveWindowTools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and xwdtopnm";
-  test::ScratchDir out;
-  RunInWindow(out, "1024x768", "--scale pixel", "");
-  Picture window = ReadPpm(out.file("window.ppm"));
-  ASSERT_EQ(window.w, 960) << test::ReadText(out.file("stderr"));
-  ASSERT_EQ(window.h, 720);
-  const int x0 = 0, y0 = 60, factor = 3;
-  int broken = 0, litBars = 0;
-  for (int by = 0; by < 200; ++by) {
-    for (int bx = 0; bx < 320; ++bx) {
-      uint32_t colour = window.at(x0 + bx * factor, y0 + by * factor);
-      for (int k = 0; k < factor * factor; ++k) {
-        broken += window.at(x0 + bx * factor + k % factor, y0 + by * factor + k / factor) != colour;
+  for (const char* env : {"", "SDL_RENDER_DRIVER=software"}) {
+    test::ScratchDir out;
+    RunInWindow(out, "1024x768", "--scale pixel", "", false, env);
+    Picture window = ReadPpm(out.file("window.ppm"));
+    ASSERT_EQ(window.w, 960) << env << ": " << test::ReadText(out.file("stderr"));
+    ASSERT_EQ(window.h, 720) << env;
+    const int x0 = 0, y0 = 60, factor = 3;
+    int broken = 0, litBars = 0;
+    for (int by = 0; by < 200; ++by) {
+      for (int bx = 0; bx < 320; ++bx) {
+        uint32_t colour = window.at(x0 + bx * factor, y0 + by * factor);
+        for (int k = 0; k < factor * factor; ++k) {
+          broken += window.at(x0 + bx * factor + k % factor, y0 + by * factor + k / factor) != colour;
+        }
       }
     }
+    for (int y = 0; y < 720; ++y) {
+      if (y >= y0 && y < y0 + 600) continue;
+      for (int x = 0; x < 960; ++x) litBars += !window.black(x, y);
+    }
+    EXPECT_EQ(broken, 0) << env << ": every pixel of the picture is a whole 3x3 block";
+    EXPECT_EQ(litBars, 0) << env << ": black bars above and below";
+    EXPECT_GT(DistinctColours(window, 0, y0, 960, y0 + 600), 16u) << env << ": a picture";
   }
-  for (int y = 0; y < 720; ++y) {
-    if (y >= y0 && y < y0 + 600) continue;
-    for (int x = 0; x < 960; ++x) litBars += !window.black(x, y);
-  }
-  EXPECT_EQ(broken, 0) << "every pixel of the picture is a whole 3x3 block";
-  EXPECT_EQ(litBars, 0) << "black bars above and below";
-  EXPECT_GT(DistinctColours(window, 0, y0, 960, y0 + 600), 16u) << "a picture";
 }
 
-// Sharp (the default) softens the seams between blocks, so it shows more
-// colours than the palette's whole blocks but keeps most of each block.
+// The three modes in a 960x720 window, where the 4:3 box is the whole window.
+// Sharp (the default) takes 3 by 3 blocks (960x600) and scales them linearly
+// to 720 rows: across, every pixel is still a crisp run of three; down, the
+// seams between blocks are blended, so it shows colours that pixel mode's
+// whole blocks do not.  Smooth scales the 320 columns linearly to 960, so
+// the runs of three are blended too.
 TEST(Window, SharpAndSmoothScaleLinearlyToTheBox) {
   if (!HaveWindowTools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and xwdtopnm";
-  size_t colours[2];
-  const char* modes[2] = {"--scale pixel", "--scale smooth"};
-  for (int m = 0; m < 2; ++m) {
+  struct Result {
+    size_t colours = 0;
+    double blendedRuns = 0;  // the share of the picture's runs of three columns not of one colour
+  };
+  auto look = [](const char* options) {
     test::ScratchDir out;
-    RunInWindow(out, "1024x768", modes[m], "");
+    RunInWindow(out, "1024x768", options, "");
     Picture window = ReadPpm(out.file("window.ppm"));
-    ASSERT_EQ(window.w, 960) << modes[m] << ": " << test::ReadText(out.file("stderr"));
-    colours[m] = DistinctColours(window, 0, 0, window.w, window.h);
-  }
-  EXPECT_GT(colours[1], colours[0]) << "smooth blends colours that no palette entry has";
+    Result result;
+    EXPECT_EQ(window.w, 960) << options << ": " << test::ReadText(out.file("stderr"));
+    EXPECT_EQ(window.h, 720) << options;
+    if (window.w != 960 || window.h != 720) return result;
+    result.colours = DistinctColours(window, 0, 0, window.w, window.h);
+    int runs = 0, blended = 0;
+    for (int y = 0; y < window.h; ++y) {
+      for (int x = 0; x < window.w; x += 3) {
+        uint32_t colour = window.at(x, y);
+        if (colour == 0 && window.at(x + 1, y) == 0 && window.at(x + 2, y) == 0) continue;  // the bars, or black
+        ++runs;
+        blended += window.at(x + 1, y) != colour || window.at(x + 2, y) != colour;
+      }
+    }
+    result.blendedRuns = runs ? static_cast<double>(blended) / runs : 0;
+    return result;
+  };
+  const Result pixel = look("--scale pixel"), sharp = look(""), smooth = look("--scale smooth");
+  EXPECT_EQ(sharp.blendedRuns, 0) << "sharp keeps each pixel a whole run of three columns";
+  EXPECT_GT(sharp.colours, pixel.colours) << "sharp blends the rows at the seams between blocks";
+  EXPECT_GT(smooth.blendedRuns, 0.05) << "smooth blends across as well";
+  EXPECT_GT(smooth.colours, pixel.colours);
+}
+
+// The window's title names the program and the data directory it shows, and
+// the pointer is hidden over the picture (near the middle of the screen) and
+// shown again beside the window.
+TEST(Window, NamesItsDataAndHidesThePointer) {
+#ifndef CURSOR_PROBE
+  GTEST_SKIP() << "needs the XFIXES headers for the pointer probe";
+#else
+  if (!HaveWindowTools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and xwdtopnm";
+  test::ScratchDir out;
+  RunInWindow(out, "1024x768", "",
+              "xdotool getwindowname $wid >" + out.file("title") + "\n" +
+                  "xdotool mousemove --sync 500 380; sleep 0.3; '" + CURSOR_PROBE + "' >" + out.file("over") + "\n" +
+                  "xdotool mousemove --sync 1020 764; sleep 0.3; '" + CURSOR_PROBE + "' >" + out.file("beside") + "\n");
+  EXPECT_EQ(test::ReadText(out.file("title")), "demo \u2014 " + test::KitData() + "\n")
+      << test::ReadText(out.file("stderr"));
+  EXPECT_EQ(test::ReadText(out.file("over")), "pointer hidden\n");
+  EXPECT_EQ(test::ReadText(out.file("beside")), "pointer shown\n") << "the probe sees a pointer that is there";
+#endif
 }
 
 // --fullscreen starts in fullscreen (a window manager puts it there): the
 // window covers the screen and the picture keeps its 4:3 box, black bars at
-// the sides of a wide screen; Alt+Enter goes back to the window.
+// the sides of a wide screen; Alt+Enter goes back to the window, and F11
+// to fullscreen again.
 TEST(Window, FullscreenStartCoversTheScreenAt4To3) {
   if (!HaveWindowTools() || !Have("openbox")) GTEST_SKIP() << "needs Xvfb, xdotool, xwd, xwdtopnm and openbox";
   test::ScratchDir out;
   RunInWindow(out, "1280x800", "--fullscreen",
               "xwd -silent -id $wid | xwdtopnm >" + out.file("full.ppm") +
                   " 2>/dev/null\n"
-                  "xdotool windowfocus --sync $wid key alt+Return; sleep 1",
+                  "xdotool windowfocus --sync $wid key alt+Return; sleep 1\n"
+                  "xwd -silent -id $wid | xwdtopnm >" +
+                  out.file("windowed.ppm") +
+                  " 2>/dev/null\n"
+                  "xdotool windowfocus --sync $wid key F11; sleep 1",
               true);
   Picture full = ReadPpm(out.file("full.ppm"));
   ASSERT_EQ(full.w, 1280) << test::ReadText(out.file("stderr"));
@@ -433,9 +492,12 @@ TEST(Window, FullscreenStartCoversTheScreenAt4To3) {
   }
   EXPECT_EQ(litBars, 0) << "black bars left and right of the 4:3 picture";
   EXPECT_GT(DistinctColours(full, x0, 0, x0 + boxW, 800), 16u);
-  Picture windowed = ReadPpm(out.file("window.ppm"));
+  Picture windowed = ReadPpm(out.file("windowed.ppm"));
   EXPECT_EQ(windowed.w, 960) << "Alt+Enter leaves fullscreen";
   EXPECT_EQ(windowed.h, 720);
+  Picture again = ReadPpm(out.file("window.ppm"));
+  EXPECT_EQ(again.w, 1280) << "F11 goes to fullscreen";
+  EXPECT_EQ(again.h, 800);
 }
 
 // A lost display ends the run in order, whichever way it goes: the window
