@@ -19,8 +19,9 @@ bool PLT_QuitPending();
 // then a pending quit to the quit handler (or ends the process); returns
 // only when no quit is pending.
 void PLT_TakeQuit();
-// The viewer asked for a screenshot; safe from any thread.
-void PLT_RequestScreenshot();
+// The viewer asked for a screenshot of the picture on screen, 320x200
+// indices and their DAC (copied at once); safe from any thread.
+void PLT_RequestScreenshot(const uint8_t* pixels, const uint8_t* dac);
 bool PLT_ScreenshotPending();
 // The clock is the virtual one: a headless run, or a seek not yet finished.
 bool PLT_Virtual();
@@ -73,8 +74,6 @@ bool HLS_KeysAhead();
 enum class DspTake { Nothing, Taken, Pending };
 DspTake DSP_TakeComplete(uint8_t* pixels, uint8_t* dac);
 void DSP_MarkChanged();  // the next take copies the state even if nothing changed
-// Show's thread: copies display memory and DAC as they stand.
-void DSP_Snapshot(uint8_t* pixels, uint8_t* dac);
 void DSP_Reset();
 
 // --- window.cpp: the window thread ---

@@ -117,12 +117,6 @@ DspTake DSP_TakeComplete(uint8_t* pixels, uint8_t* dac) {
   return dsp.changed ? DspTake::Pending : DspTake::Nothing;
 }
 
-void DSP_Snapshot(uint8_t* pixels, uint8_t* dac) {
-  std::lock_guard<std::mutex> guard(dsp.lock);
-  std::memcpy(pixels, dsp.memory, sizeof dsp.memory);
-  std::memcpy(dac, dsp.dac, sizeof dsp.dac);
-}
-
 void DSP_MarkChanged() {
   std::lock_guard<std::mutex> guard(dsp.lock);
   dsp.changed = true;

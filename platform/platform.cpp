@@ -31,6 +31,9 @@ static struct {
   std::atomic<bool> handlingQuit{false};
   std::atomic<QuitHandler> quitHandler{nullptr};
   std::atomic<bool> screenshotPending{false};
+  std::mutex screenshotLock;  // the picture on screen when the viewer asked
+  uint8_t screenshotPixels[kFrameBytes] = {};
+  uint8_t screenshotDac[kPaletteBytes] = {};
   ScreenshotHandler screenshotHandler = nullptr;  // show's thread only
   TickObserver tickObserver = nullptr;            // show's thread only
   AudioObserver audioObserver = nullptr;          // show's thread only
@@ -129,20 +132,30 @@ void PLT_SetQuitHandler(QuitHandler handler) { plt.quitHandler = handler; }
 
 void PLT_SetScreenshotHandler(ScreenshotHandler handler) { plt.screenshotHandler = handler; }
 
-void PLT_RequestScreenshot() {
+void PLT_RequestScreenshot(const uint8_t* pixels, const uint8_t* dac) {
+  {
+    std::lock_guard<std::mutex> guard(plt.screenshotLock);
+    std::memcpy(plt.screenshotPixels, pixels, kFrameBytes);
+    std::memcpy(plt.screenshotDac, dac, kPaletteBytes);
+  }
   plt.screenshotPending = true;
   KBF_WakeReaders();
 }
 
 bool PLT_ScreenshotPending() { return plt.screenshotPending.load(); }
 
-// The picture on screen is display memory and the DAC as the show's thread
-// last left them: between its calls nothing else changes them.
+// The picture the window showed when the key came, not display memory as
+// the show has left it since: that may be a tick half done (a new palette
+// over the picture before it), which no viewer ever saw.
 static void TakeScreenshot() {
   if (!plt.screenshotPending.exchange(false) || !plt.screenshotHandler) return;
   static uint8_t pixels[kFrameBytes];
   static uint8_t dac[kPaletteBytes];
-  DSP_Snapshot(pixels, dac);
+  {
+    std::lock_guard<std::mutex> guard(plt.screenshotLock);
+    std::memcpy(pixels, plt.screenshotPixels, kFrameBytes);
+    std::memcpy(dac, plt.screenshotDac, kPaletteBytes);
+  }
   plt.screenshotHandler(pixels, dac);
 }
 

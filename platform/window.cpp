@@ -71,8 +71,8 @@ static struct {
   bool clearSurface = true;
   ScalePlan plan;
   bool planned = false;
-  bool redraw = true;  // exposed, resized or toggled: draw even without a new picture
-  uint8_t pixels[kFrameBytes] = {};
+  bool redraw = true;                // exposed, resized or toggled: draw even without a new picture
+  uint8_t pixels[kFrameBytes] = {};  // the picture on screen, and its DAC (a screenshot's source)
   uint8_t dac[kPaletteBytes] = {};
   uint32_t colours[256] = {};
   int64_t periodNs = 1000000000 / kAssumedRefreshHz;
@@ -180,7 +180,7 @@ static void HandleEvent(const SDL_Event& event) {
       if (altEnter || key.sym == SDLK_F11) {
         if (!event.key.repeat) ToggleFullscreen();
       } else if (key.sym == SDLK_F12 || key.sym == SDLK_PRINTSCREEN) {
-        if (!event.key.repeat) PLT_RequestScreenshot();
+        if (!event.key.repeat) PLT_RequestScreenshot(view.pixels, view.dac);
       } else if (!IsModifier(key.sym)) {
         KBF_Push(CharacterOf(key));
       }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
@@ -154,6 +155,20 @@ void RecordShot(const uint8_t* pixels, const uint8_t* dac) {
   std::fprintf(stderr, "shot pixels %d dac %d\n", samePixels ? 1 : 0, sameDac ? 1 : 0);
 }
 
+// Waits for this process's window, gives it a moment to show what was
+// presented, and presses `key` in it; false when xdotool fails.
+bool PressInOurWindow(const char* key) {
+  char command[200];
+  std::snprintf(command, sizeof command,
+                "xdotool search --sync --onlyvisible --pid %d --name ^demo windowfocus --sync >/dev/null",
+                static_cast<int>(getpid()));
+  if (std::system(command) != 0) return false;
+  usleep(300000);
+  std::snprintf(command, sizeof command, "xdotool search --onlyvisible --pid %d --name ^demo key %s",
+                static_cast<int>(getpid()), key);
+  return std::system(command) == 0;
+}
+
 // F12 (or PrintScreen) in the window hands the picture on screen to the
 // screenshot handler at the show's next present, and is not a key the show
 // can read.
@@ -166,14 +181,50 @@ void ScreenshotOnKey(const char* key) {
   for (int i = 0; i < kFrameBytes; ++i) shotFrame[i] = static_cast<uint8_t>(i * 13 + i / kScreenWidth);
   VGA_SetPalette(shotPalette);
   VGA_Present(shotFrame);
-  char command[200];
-  std::snprintf(command, sizeof command,
-                "xdotool search --sync --onlyvisible --pid %d --name ^demo windowfocus --sync key %s",
-                static_cast<int>(getpid()), key);
-  if (std::system(command) != 0) std::_Exit(7);
+  if (!PressInOurWindow(key)) std::_Exit(7);
   for (int n = 0; n < 700 && shots == 0; ++n) VGA_Present(shotFrame);
   for (int n = 0; n < 20; ++n) VGA_Present(shotFrame);
   std::fprintf(stderr, "shots %d keys %d\n", shots, KEY_Waiting() ? 1 : 0);
+  PLT_Shutdown();
+  std::_Exit(0);
+}
+
+// The two states of a tick half done: the picture on screen under its own
+// palette, and the next picture's palette uploaded with that picture still
+// to come.
+uint8_t onScreenFrame[kFrameBytes], onScreenPalette[kPaletteBytes];
+uint8_t nextFrame[kFrameBytes], nextPalette[kPaletteBytes];
+
+void RecordHalfTickShot(const uint8_t* pixels, const uint8_t* dac) {
+  ++shots;
+  std::fprintf(stderr, "shot picture %d palette %d\n", std::memcmp(pixels, onScreenFrame, kFrameBytes) == 0 ? 1 : 0,
+               std::memcmp(dac, onScreenPalette, kPaletteBytes) == 0 ? 1 : 0);
+}
+
+// F12 pressed while a picture is on screen; before the show's next present
+// it uploads the next picture's palette.  The screenshot is the picture the
+// viewer saw under its own palette, not display memory under the palette of
+// a picture that was never shown with it.
+void ScreenshotOfThePictureOnScreen() {
+  PLT_Init(RealOptions());
+  PLT_SetScreenshotHandler(RecordHalfTickShot);
+  SND_SyncToRefresh(14285, CountRoutine, nullptr, nullptr);
+  VGA_SetMode(kModeGraphics);
+  for (int i = 0; i < kPaletteBytes; ++i) {
+    onScreenPalette[i] = static_cast<uint8_t>(i % 64);
+    nextPalette[i] = static_cast<uint8_t>(63 - i % 64);
+  }
+  for (int i = 0; i < kFrameBytes; ++i) {
+    onScreenFrame[i] = static_cast<uint8_t>(i * 13 + i / kScreenWidth);
+    nextFrame[i] = static_cast<uint8_t>(i * 7);
+  }
+  VGA_SetPalette(onScreenPalette);
+  VGA_Present(onScreenFrame);
+  if (!PressInOurWindow("F12")) std::_Exit(7);
+  for (int n = 0; n < 500 && !PLT_ScreenshotPending(); ++n) usleep(10000);
+  VGA_SetPalette(nextPalette);  // no present since the key: the request still waits
+  VGA_Present(nextFrame);
+  std::fprintf(stderr, "shots %d\n", shots);
   PLT_Shutdown();
   std::_Exit(0);
 }
@@ -263,6 +314,13 @@ TEST(WIN_WindowDeathTest, ScreenshotKeyHandsThePictureOnScreenToTheHandler) {
   for (const char* key : {"F12", "Print"}) {
     EXPECT_EXIT(ScreenshotOnKey(key), ::testing::ExitedWithCode(0), "^shot pixels 1 dac 1\nshots 1 keys 0\n$") << key;
   }
+}
+
+TEST(WIN_WindowDeathTest, ScreenshotIsThePictureOnScreenNotAHalfDoneTick) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ScreenshotOfThePictureOnScreen(), ::testing::ExitedWithCode(0), "^shot picture 1 palette 1\nshots 1\n$");
 }
 
 TEST(WIN_WindowDeathTest, OpensPresentsAndQuitsAtTheNextPresent) {
