@@ -205,33 +205,41 @@ TEST(Video, SixtyFramesASecondShowTheLatestTick) {
 // The lossy containers: their codecs, one frame per tick at 70 frames a
 // second, and at 60 the latest tick at each frame's time, so that both last
 // as long as the show (within one frame); with --from and --to, as long as
-// that window of it.
+// that window of it.  Without --video-size and --video-fps a video is
+// 1440x1080 at 70 frames a second.
 TEST(Video, LossyContainersKeepTheShowsLength) {
   if (!Have("ffprobe")) GTEST_SKIP() << "needs ffprobe";
   struct Case {
     const char* name;
-    const char* fps;
+    const char* fps;   // empty: the default
+    const char* size;  // empty: the default
     const char* videoCodec;
     const char* audioCodec;
     const char* from;
     const char* to;
-  } cases[] = {{"show.mp4", "70", "h264", "aac", "1", "506"},
-               {"show.webm", "60", "vp9", "opus", "1", "506"},
-               {"show60.mp4", "60", "h264", "aac", "1", "506"},
-               {"window.mp4", "70", "h264", "aac", "300", "750"}};
+    int width, height;
+  } cases[] = {{"show.mp4", "70", "320x240", "h264", "aac", "1", "506", 320, 240},
+               {"show.webm", "60", "320x240", "vp9", "opus", "1", "506", 320, 240},
+               {"show60.mp4", "60", "320x240", "h264", "aac", "1", "506", 320, 240},
+               {"window.mp4", "70", "320x240", "h264", "aac", "300", "750", 320, 240},
+               {"default.mp4", "", "", "h264", "aac", "300", "370", 1440, 1080}};
   for (const Case& c : cases) {
     test::ScratchDir out;
     const std::string video = out.file(c.name);
-    test::RunResult run = test::Run(Demo({"--from", c.from, "--to", c.to, "--video-out", video, "--video-size",
-                                          "320x240", "--video-fps", c.fps, "--frame-log", out.file("log.tsv")}));
+    std::vector<std::string> argv =
+        Demo({"--from", c.from, "--to", c.to, "--video-out", video, "--frame-log", out.file("log.tsv")});
+    if (*c.size) argv.insert(argv.end(), {"--video-size", c.size});
+    if (*c.fps) argv.insert(argv.end(), {"--video-fps", c.fps});
+    test::RunResult run = test::Run(argv);
     ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
     const size_t ticks = test::ReadFrameLog(out.file("log.tsv")).size();
     ASSERT_EQ(ticks, std::stoul(c.to) - std::stoul(c.from)) << c.name;
-    const int fps = std::atoi(c.fps);
+    const int fps = *c.fps ? std::atoi(c.fps) : 70;
     const size_t frames = (ticks * fps + 69) / 70;  // frames n with n / fps < ticks / 70
-    EXPECT_EQ(Probe(video, "v:0", "stream=codec_name,width,height,nb_read_packets"),
-              std::string("codec_name=") + c.videoCodec +
-                  "\nwidth=320\nheight=240\nnb_read_packets=" + std::to_string(frames) + "\n")
+    EXPECT_EQ(Probe(video, "v:0", "stream=codec_name,width,height,r_frame_rate,nb_read_packets"),
+              std::string("codec_name=") + c.videoCodec + "\nwidth=" + std::to_string(c.width) +
+                  "\nheight=" + std::to_string(c.height) + "\nr_frame_rate=" + std::to_string(fps) +
+                  "/1\nnb_read_packets=" + std::to_string(frames) + "\n")
         << c.name;
     EXPECT_EQ(Probe(video, "a:0", "stream=codec_name"), std::string("codec_name=") + c.audioCodec + "\n") << c.name;
     EXPECT_NEAR(Duration(video), ticks / 70.0, 1.0 / fps) << c.name;
