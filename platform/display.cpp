@@ -1,7 +1,7 @@
 // The five display operations over the emulated display memory and colour
 // DAC, with the present pacing and the mode switch.  Owns display memory,
 // the DAC and the mode; the window thread reads them only through
-// DSP_TakeChanged, under the display lock.
+// DSP_TakeComplete, under the display lock.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The real programs: the show in a window under a virtual X server (its
-// picture read back with xwd: the 4:3 box, the scaling modes, fullscreen, a
-// lost display), the audio probe's messages, and the sound set-up screen in
-// a terminal.
+// picture read back with xwd: the 4:3 box, the scaling modes, fullscreen; its
+// title and the pointer over it; a lost display), the audio probe's
+// messages, and the sound set-up screen in a terminal.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
