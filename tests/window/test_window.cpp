@@ -129,7 +129,10 @@ class Terminal {
  public:
   explicit Terminal(const std::string& command)
       : socket_("demo-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_)) {
-    std::string wrapped = command + "; echo $? >" + out_.file("rc") + "; sleep 30";
+    // The code is written under another name and renamed, so that the file
+    // never exists empty (the shell creates it before echo writes into it).
+    std::string wrapped = command + "; echo $? >" + out_.file("rc.new") + "; mv " + out_.file("rc.new") + " " +
+                          out_.file("rc") + "; sleep 30";
     started_ =
         test::Run({"/usr/bin/tmux", "-L", socket_, "new-session", "-d", "-x", "100", "-y", "30", wrapped}).exitCode ==
         0;
