@@ -13,10 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Have(const char* program) {
-  return test::Run({"/bin/sh", "-c", std::string("command -v ") + program + " >/dev/null"}).exitCode == 0;
-}
-
 struct Png {
   int width = 0, height = 0;
   bool indexed = false;
@@ -52,7 +48,7 @@ Png ReadPng(const std::string& path) {
 }  // namespace
 
 TEST(Screenshot, F12WritesThePictureAndItsFourToThreeCopy) {
-  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  if (!test::Have("Xvfb") || !test::Have("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
   test::ScratchDir out;
   // A name already taken is never written over: the first shot is number 2.
   test::WriteFile(out.file("demo-0001.png"), std::string("not ours"));

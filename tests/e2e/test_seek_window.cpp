@@ -11,10 +11,6 @@
 
 namespace {
 
-bool Have(const char* program) {
-  return test::Run({"/bin/sh", "-c", std::string("command -v ") + program + " >/dev/null"}).exitCode == 0;
-}
-
 // Where `needle` begins in `haystack`, or npos.
 size_t Find(const std::vector<uint8_t>& haystack, const uint8_t* needle, size_t length) {
   auto at = std::search(haystack.begin(), haystack.end(), needle, needle + length);
@@ -24,7 +20,7 @@ size_t Find(const std::vector<uint8_t>& haystack, const uint8_t* needle, size_t 
 }  // namespace
 
 TEST(SeekWindow, GoesOnInRealTimeWithTheMusicAtTheSamePlace) {
-  if (!Have("Xvfb") || !Have("xwd")) GTEST_SKIP() << "needs Xvfb and xwd";
+  if (!test::Have("Xvfb") || !test::Have("xwd")) GTEST_SKIP() << "needs Xvfb and xwd";
   test::ScratchDir out;
   // The headless run gives the scene's first tick and the music as it should sound from there.
   test::RunResult headless = test::Run({DEMO_BINARY, "--headless", "-C", test::FastKitData(), "--frame-log",

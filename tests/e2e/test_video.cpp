@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Have(const char* program) {
-  return test::Run({"/bin/sh", "-c", std::string("command -v ") + program + " >/dev/null"}).exitCode == 0;
-}
-
 std::vector<std::string> Demo(std::initializer_list<std::string> args) {
   std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", test::FastKitData()};
   argv.insert(argv.end(), args);
@@ -88,7 +84,7 @@ std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes, size_t skip) {
 // ticks after the same sharp scaling, and the music exactly as the audio
 // file has it, from the tick at which it starts.
 TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
-  if (!Have("ffprobe") || !Have("ffmpeg")) GTEST_SKIP() << "needs ffprobe and ffmpeg";
+  if (!test::Have("ffprobe") || !test::Have("ffmpeg")) GTEST_SKIP() << "needs ffprobe and ffmpeg";
   test::ScratchDir out;
   const std::string video = out.file("show.mkv");
   test::RunResult run = test::Run(
@@ -172,7 +168,7 @@ TEST(Video, LosslessFileIsTheHeadlessShowScaled) {
 // never shown.  At 320x200 the scaling is the identity, so each frame is
 // that tick's headless picture exactly.
 TEST(Video, SixtyFramesASecondShowTheLatestTick) {
-  if (!Have("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
+  if (!test::Have("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
   test::ScratchDir out;
   const std::string video = out.file("show.mkv");
   test::RunResult run =
@@ -208,7 +204,7 @@ TEST(Video, SixtyFramesASecondShowTheLatestTick) {
 // that window of it.  Without --video-size and --video-fps a video is
 // 1440x1080 at 70 frames a second.
 TEST(Video, LossyContainersKeepTheShowsLength) {
-  if (!Have("ffprobe")) GTEST_SKIP() << "needs ffprobe";
+  if (!test::Have("ffprobe")) GTEST_SKIP() << "needs ffprobe";
   struct Case {
     const char* name;
     const char* fps;   // empty: the default
@@ -348,7 +344,7 @@ TEST(Video, AFullDiskEndsTheRunWithTheReason) {
 // On a terminal the run draws a progress bar on stderr: ticks done of the
 // show's length, the rate and the time left, and a closing line.
 TEST(Video, ShowsProgressOnATerminal) {
-  if (!Have("script")) GTEST_SKIP() << "needs script";
+  if (!test::Have("script")) GTEST_SKIP() << "needs script";
   test::ScratchDir out;
   std::string command = "'" + std::string(DEMO_BINARY) + "' --headless -C '" + test::FastKitData() +
                         "' --to 1000 --video-out '" + out.file("show.mp4") + "' --video-size 320x240 >/dev/null";
@@ -379,7 +375,7 @@ TEST(Video, ShowsProgressOnATerminal) {
 // is finished (every queued frame encoded, the container closed) and plays
 // up to where the show was, picture and sound alike.
 TEST(Video, AnInterruptedRunLeavesAFinishedFile) {
-  if (!Have("ffprobe")) GTEST_SKIP() << "needs ffprobe";
+  if (!test::Have("ffprobe")) GTEST_SKIP() << "needs ffprobe";
   test::ScratchDir out;
   const std::string video = out.file("show.mp4");
   const std::string script = "'" + std::string(DEMO_BINARY) + "' --headless -C '" + test::KitData() +

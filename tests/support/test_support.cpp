@@ -71,6 +71,10 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& cwd) {
   return result;
 }
 
+bool Have(const std::string& program) {
+  return Run({"/bin/sh", "-c", "command -v " + program + " >/dev/null"}).exitCode == 0;
+}
+
 std::vector<std::string> OnVirtualDisplay(const std::string& screen, const std::string& script) {
   // The server writes its display number and then a newline to descriptor 3.
   std::string wrapped =

@@ -38,6 +38,9 @@ struct RunResult {
 // when given; stdout and stderr are captured.
 RunResult Run(const std::vector<std::string>& argv, const std::string& cwd = "");
 
+// Whether a program of that name is on the PATH.
+bool Have(const std::string& program);
+
 // The command that runs shell `script` on a virtual X server of its own with
 // a screen of `screen` (such as "1024x768"), giving the script's exit code.
 // Unlike xvfb-run -a, many may start at once: the server picks a free display

@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Have(const char* program) {
-  return test::Run({"/bin/sh", "-c", std::string("command -v ") + program + " >/dev/null"}).exitCode == 0;
-}
-
 // An RGB picture read from a PPM (xwdtopnm's output).
 struct Picture {
   int w = 0, h = 0;
@@ -86,12 +82,15 @@ test::RunResult RunInWindow(const test::ScratchDir& out, const std::string& scre
   return test::Run(test::OnVirtualDisplay(screen, script));
 }
 
-bool HaveWindowTools() { return Have("Xvfb") && Have("xdotool") && Have("xwd") && Have("xwdtopnm"); }
+bool HaveWindowTools() {
+  return test::Have("Xvfb") && test::Have("xdotool") && test::Have("xwd") && test::Have("xwdtopnm");
+}
 
 }  // namespace
 
 TEST(Window, ShowsFramesPlaysMusicAndEndsOnAKey) {
-  if (!Have("Xvfb") || !Have("xdotool") || !Have("xwd")) GTEST_SKIP() << "needs Xvfb, xdotool and xwd";
+  if (!test::Have("Xvfb") || !test::Have("xdotool") || !test::Have("xwd"))
+    GTEST_SKIP() << "needs Xvfb, xdotool and xwd";
   test::ScratchDir out;
   // The display libraries keep allocations of their own until exit (some in
   // modules they unload), so the leak check is left to the headless runs.
@@ -167,7 +166,7 @@ class Terminal {
 // Without a display the start-up goes on to the switch to the graphics mode,
 // which then ends the program with a clear message.
 TEST(SetupScreen, ShowsItsTitleAndEscapeGoesOn) {
-  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  if (!test::Have("tmux")) GTEST_SKIP() << "needs tmux";
   Terminal terminal("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) + "' -C '" +
                     test::KitData() + "'");
   ASSERT_TRUE(terminal.started());
@@ -182,7 +181,7 @@ TEST(SetupScreen, ShowsItsTitleAndEscapeGoesOn) {
 // Enter confirms the settings on screen: Left on the first field wraps to
 // "No Sound", and the start-up then names that device.
 TEST(SetupScreen, EnterConfirmsTheChosenDevice) {
-  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  if (!test::Have("tmux")) GTEST_SKIP() << "needs tmux";
   Terminal terminal("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) + "' -C '" +
                     test::KitData() + "'");
   ASSERT_TRUE(terminal.started());
@@ -199,7 +198,7 @@ TEST(SetupScreen, EnterConfirmsTheChosenDevice) {
 // as SIGTERM does: through the orderly end, exit code 129, the terminal
 // given back in its own modes (echo, line editing).
 TEST(SetupScreen, HangUpRestoresTheTerminal) {
-  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  if (!test::Have("tmux")) GTEST_SKIP() << "needs tmux";
   test::ScratchDir out;
   Terminal terminal("sh -c 'echo $$ >" + out.file("pid") + "; exec env -u DISPLAY -u WAYLAND_DISPLAY " +
                     "SDL_AUDIODRIVER=dummy \"" + DEMO_BINARY + "\" -C \"" + test::KitData() + "\"'; echo $? >" +
@@ -220,7 +219,7 @@ TEST(SetupScreen, HangUpRestoresTheTerminal) {
 // Each first sets the text mode, which leaves a cleared screen on which the
 // message then stands alone.
 TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
-  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  if (!test::Have("tmux")) GTEST_SKIP() << "needs tmux";
   struct Case {
     const char* removed;
     const char* message;
@@ -252,7 +251,7 @@ TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
 // A failed start of the show's own (here a missing light map) sets the text
 // mode too: its line stands alone on a cleared screen, and no key is awaited.
 TEST(StartupErrors, StandAloneOnAClearedScreenAndEndWithOne) {
-  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  if (!test::Have("tmux")) GTEST_SKIP() << "needs tmux";
   test::ScratchDir data;
   fs::copy(test::KitData(), data.path(), fs::copy_options::recursive);
   fs::remove(data.file("data/light.raw"));
@@ -268,7 +267,7 @@ TEST(StartupErrors, StandAloneOnAClearedScreenAndEndWithOne) {
 // picture's error waits for a key, the audio device (SDL's disk driver) has
 // played no music.
 TEST(PictureErrors, NoMusicPlaysBeforeThePicturesAreLoaded) {
-  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  if (!test::Have("tmux")) GTEST_SKIP() << "needs tmux";
   test::ScratchDir data, out;
   fs::copy(test::KitData(), data.path(), fs::copy_options::recursive);
   fs::remove(data.file("data/fade2.pcx"));
@@ -291,7 +290,7 @@ TEST(PictureErrors, NoMusicPlaysBeforeThePicturesAreLoaded) {
 // a half (a preloaded shim), the audio device (SDL's disk driver) plays only
 // silence; that mesh is damaged, so the show then ends at its error.
 TEST(MeshErrors, NoMusicPlaysBeforeTheMeshesAreLoaded) {
-  if (!Have("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+  if (!test::Have("Xvfb")) GTEST_SKIP() << "needs Xvfb";
   test::ScratchDir data, out;
   fs::copy(test::KitData(), data.path(), fs::copy_options::recursive);
   test::WriteFile(data.file("data/keyb.asc"), std::string("this is no mesh\n"));
@@ -314,7 +313,7 @@ TEST(MeshErrors, NoMusicPlaysBeforeTheMeshesAreLoaded) {
 // keyboard abort, at an any-key check or at an Escape check, ends with the
 // graphics mode still set and leaves the start-up lines standing.
 TEST(ShowEnd, NormalEndClearsTheTerminalAndAKeyboardAbortDoesNot) {
-  if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
+  if (!test::Have("tmux")) GTEST_SKIP() << "needs tmux";
   // Escape pressed in the last zoom is read at the Escape check after it.
   test::ScratchDir out;
   ASSERT_EQ(
@@ -474,7 +473,7 @@ TEST(Window, NamesItsDataAndHidesThePointer) {
 // the sides of a wide screen; Alt+Enter goes back to the window, and F11
 // to fullscreen again.
 TEST(Window, FullscreenStartCoversTheScreenAt4To3) {
-  if (!HaveWindowTools() || !Have("openbox")) GTEST_SKIP() << "needs Xvfb, xdotool, xwd, xwdtopnm and openbox";
+  if (!HaveWindowTools() || !test::Have("openbox")) GTEST_SKIP() << "needs Xvfb, xdotool, xwd, xwdtopnm and openbox";
   test::ScratchDir out;
   RunInWindow(out, "1280x800", "--fullscreen",
               "xwd -silent -id $wid | xwdtopnm >" + out.file("full.ppm") +
@@ -507,7 +506,8 @@ TEST(Window, FullscreenStartCoversTheScreenAt4To3) {
 // destroyed by another client, the connection killed, or the X server gone.
 // "demo: lost the display", exit code 1, no abort, the terminal as it was.
 TEST(Window, ALostDisplayEndsTheRunInOrder) {
-  if (!Have("Xvfb") || !Have("xdotool") || !Have("tmux")) GTEST_SKIP() << "needs Xvfb, xdotool and tmux";
+  if (!test::Have("Xvfb") || !test::Have("xdotool") || !test::Have("tmux"))
+    GTEST_SKIP() << "needs Xvfb, xdotool and tmux";
   struct Case {
     const char* how;
     const char* act;
