@@ -52,7 +52,6 @@ static struct {
   int textKeys[kTextKeys] = {};
   int textHead = 0;
   int textCount = 0;
-  ScalePlan plan;  // the canvas's layout, as the window lays out its own
 } page;
 
 void WEB_DrawIfChanged() {
@@ -151,8 +150,8 @@ void WEB_Key(int code) {
 void WEB_RequestQuit(int exitCode) { PLT_RequestQuit(exitCode); }
 
 void WEB_ScaleLayout(int outputW, int outputH, int* layout) {
-  SCL_Plan(PLT_Options().scale, outputW, outputH, &page.plan);
-  const ScalePlan& plan = page.plan;
+  ScalePlan plan;
+  SCL_Plan(PLT_Options().scale, outputW, outputH, &plan);
   const int values[] = {
       plan.box.x, plan.box.y, plan.box.w, plan.box.h, plan.factorX, plan.factorY, static_cast<int>(plan.mode)};
   std::memcpy(layout, values, sizeof values);
