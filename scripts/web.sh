@@ -31,9 +31,10 @@ quiet() {
   rm -f "$log"
 }
 
-# The data kit is a native program: it makes the default set packed with the page.
+# The data kit is a native program: it makes the default set packed with the
+# page; the native show finds where its seeks land, for the page's scene list.
 quiet cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-quiet cmake --build build -j"$jobs" --target datakit
+quiet cmake --build build -j"$jobs" --target datakit demo
 
 # Debian's Emscripten finds its JavaScript tools' modules only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
@@ -61,6 +62,7 @@ quiet build/datakit make "$site/kit"
   printf ']}\n'
 ) >"$site/kit-index.json"
 mv "$site/kit-index.json" "$site/kit/index.json"
+quiet python3 scripts/web_show.py build/demo "$site/kit" "$site/show.json"
 
 if [ "$serve" -eq 1 ]; then
   port=${PORT:-8070}
