@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the show, the data kit and the tests need.
 # Does nothing when everything is already there.  With --web also the web
-# build's toolchain (Emscripten, Chromium) and a source entry for apt, so
+# build's toolchain (Emscripten, Chromium and Firefox for its tests) and a source entry for apt, so
 # that the web build can fetch Debian's source packages of its libraries.
 set -euo pipefail
 web=0
@@ -11,7 +11,7 @@ packages=(g++ cmake make pkg-config clang clang-format libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg
           xvfb xauth xdotool x11-apps x11-utils openbox tmux python3-pil netpbm)
-[ "$web" -eq 1 ] && packages+=(emscripten chromium dpkg-dev)
+[ "$web" -eq 1 ] && packages+=(emscripten chromium firefox-esr dpkg-dev)
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
