@@ -11,7 +11,7 @@ packages=(g++ cmake make pkg-config clang clang-format libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg
           xvfb xauth xdotool x11-apps x11-utils openbox tmux python3-pil netpbm)
-[ "$web" -eq 1 ] && packages+=(emscripten chromium firefox-esr dpkg-dev)
+[ "$web" -eq 1 ] && packages+=(emscripten chromium firefox-esr zopfli dpkg-dev)
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 

@@ -91,6 +91,92 @@ async function fetchSet(name) {
   return files;
 }
 
+// The kit's default set as one bundle (scripts/web_pack.py): one zlib
+// stream holding an index, the pictures' headers and palettes, and each
+// file in turn; pictures come as filtered pixels and are encoded again as
+// their files were, the music's 16-bit samples as second differences, low
+// bytes before high.
+async function fetchBundle(name) {
+  const reply = await fetch(name);
+  if (!reply.ok) throw new PageError("The page could not load its data set (" + name + "): reload the page.");
+  const stream = reply.body.pipeThrough(new DecompressionStream("deflate"));
+  const payload = new Uint8Array(await new Response(stream).arrayBuffer());
+  return unpackBundle(payload);
+}
+
+function unpackBundle(payload) {
+  const view = new DataView(payload.buffer, payload.byteOffset, payload.byteLength);
+  const length = view.getUint32(0, true);
+  const index = JSON.parse(new TextDecoder().decode(payload.subarray(4, 4 + length)));
+  let meta = 4 + length;
+  let at = meta;
+  for (const entry of index.files) if (entry.as === "pcx") at += 128 + entry.tail;
+  const files = [];
+  for (const entry of index.files) {
+    let bytes;
+    if (entry.as === "pcx") {
+      const header = payload.subarray(meta, meta + 128), tail = payload.subarray(meta + 128, meta + 128 + entry.tail);
+      meta += 128 + entry.tail;
+      bytes = encodePcx(header, unfilter(payload.subarray(at, at + entry.pixels), header[66] | (header[67] << 8),
+                                         entry.filter), tail, entry.size);
+      at += entry.pixels;
+    } else if (entry.as === "xm") {
+      bytes = payload.slice(at, at + entry.size);
+      for (const [offset, range] of entry.samples) {
+        const count = range >> 1, packed = payload.subarray(at + offset, at + offset + range);
+        let word = 0;
+        for (let i = 0; i < count; ++i) {
+          word = (word + (packed[i] | (packed[count + i] << 8))) & 0xffff;
+          bytes[offset + 2 * i] = word & 0xff;
+          bytes[offset + 2 * i + 1] = word >> 8;
+        }
+      }
+      at += entry.size;
+    } else {
+      bytes = payload.subarray(at, at + entry.size);
+      at += entry.size;
+    }
+    if (bytes.length !== entry.size) throw new PageError("The page's data set is damaged: reload the page.");
+    files.push({ path: entry.path, bytes });
+  }
+  return files;
+}
+
+function unfilter(filtered, line, kind) {
+  const pixels = filtered.slice();
+  if (kind === "sub") {
+    for (let i = 0; i < pixels.length; ++i) if (i % line) pixels[i] = (pixels[i] + pixels[i - 1]) & 0xff;
+  } else if (kind === "up") {
+    for (let i = line; i < pixels.length; ++i) pixels[i] = (pixels[i] + pixels[i - line]) & 0xff;
+  }
+  return pixels;
+}
+
+// Runs of up to 63 within each scan line; a single byte below 0xC0 as itself.
+function encodePcx(header, pixels, tail, size) {
+  const out = new Uint8Array(size);
+  out.set(header);
+  const line = header[66] | (header[67] << 8);
+  let o = 128;
+  for (let start = 0; start < pixels.length; start += line) {
+    const end = start + line;
+    for (let x = start; x < end;) {
+      const value = pixels[x];
+      let count = 1;
+      while (x + count < end && pixels[x + count] === value && count < 63) ++count;
+      if (count > 1 || value >= 0xc0) {
+        out[o++] = 0xc0 | count;
+        out[o++] = value;
+      } else {
+        out[o++] = value;
+      }
+      x += count;
+    }
+  }
+  out.set(tail, o);
+  return out;
+}
+
 // The folder of the set within a list of paths: the one holding SAD.XM (any case).
 function homeOf(paths, where) {
   const homes = paths.map((path) => path.split("/")).filter((parts) => parts[parts.length - 1].toLowerCase() === "sad.xm")
@@ -629,7 +715,8 @@ function compileShow() {
 async function loadSet(dataChoice) {
   if (dataChoice === "folder") return { files: await readFolder($("folder")), where: "the chosen folder" };
   if (dataChoice === "zip") return { files: await readZip($("zip").files[0]), where: $("zip").files[0].name };
-  const set = params.get("set") || "kit";
+  const set = params.get("set");
+  if (set === null) return { files: await fetchBundle("kit.pack"), where: "the kit's default set" };
   if (set.endsWith(".zip")) return { files: await fetchZip(set), where: set };
   return { files: await fetchSet(checkedSetName(set)), where: "the data set " + set };
 }

@@ -7,6 +7,7 @@ build's own headless runs.
 
 SITE is the directory scripts/web.sh builds, DEMO the native program.
 """
+import gzip
 import hashlib
 import html.parser
 import http.server
@@ -372,6 +373,33 @@ class WebPage(unittest.TestCase):
         self.assertEqual(code, 0)
         self.assertEqual(page.pre["audio-sha256"], hashlib.sha256(wav[44:]).hexdigest())
         self.assertEqual(page.pre["console"], console)
+
+    # The kit's set comes to the page as one bundle, packed smaller than its
+    # files: the page unpacks it to the very bytes of every file.
+    def test_bundle_unpacks_to_the_kits_own_files(self):
+        expected, compressed = {}, 0
+        for where, _, names in os.walk(self.kit):
+            for name in names:
+                if name != "index.json":
+                    path = os.path.join(where, name)
+                    with open(path, "rb") as f:
+                        data = f.read()
+                    expected[os.path.relpath(path, self.kit)] = hashlib.sha256(data).hexdigest()
+                    compressed += len(gzip.compress(data, 9))
+        page = DevTools(self.server.base)
+        try:
+            page.wait_for("document.readyState === 'complete' && typeof fetchBundle === 'function'")
+            unpacked = page.eval("""(async () => {
+                const digests = {};
+                for (const file of await fetchBundle('kit.pack')) {
+                  digests[file.path] = hex(await crypto.subtle.digest('SHA-256', file.bytes));
+                }
+                return digests; })()""")
+        finally:
+            page.close()
+        self.assertEqual(unpacked, expected)
+        self.assertLess(os.path.getsize(os.path.join(self.root, "kit.pack")), 0.85 * compressed,
+                        "the bundle is not smaller than the set's files compressed one by one")
 
     # A key scheduled for a check ends the headless page's show where it ends the native one.
     def test_headless_page_takes_scheduled_keys_as_the_native_show_does(self):
