@@ -47,11 +47,11 @@ function sizeText(bytes) {
 
 // --- the console panel: every byte the show writes, as a text screen shows it ---
 
-function writeConsole(byte) {
-  if (byte === null || byte === undefined || !run) return;
-  run.console.push(byte & 0xff);
-  if (!run.consolePending) {
-    run.consolePending = true;
+function writeConsole(state, byte) {
+  if (byte === null || byte === undefined || state !== run) return;
+  state.console.push(byte & 0xff);
+  if (!state.consolePending) {
+    state.consolePending = true;
     setTimeout(showConsole, 0);
   }
 }
@@ -727,14 +727,18 @@ async function startRun(headless, from) {
   const state = { headless, from, seeking: from !== null, finished: false, replaced: false, stopAsked: false,
                   musicStarted: false, lastFile: null, home: "/set", console: [], consoleShown: 0,
                   consolePending: false, module: null };
+  // A run that a seek replaced may still be ending: it no longer reaches the page.
+  const current = () => run === state;
   state.web = {
-    blit,
+    blit(rgba, width, height) { if (current()) blit(rgba, width, height); },
     showCanvas(shown) {
+      if (!current()) return;
       $("stage").hidden = !shown;
       $("bar").hidden = headless;
       if (shown) relayout();
     },
     clearConsole() {
+      if (!current()) return;
       showConsole();
       $("console").textContent = "";
     },
@@ -758,7 +762,7 @@ async function startRun(headless, from) {
     web: state.web,
     noInitialRun: true,
     print: () => {}, printErr: () => {},
-    preRun: [(m) => m.FS.init(null, writeConsole, writeConsole)],
+    preRun: [(m) => m.FS.init(null, (byte) => writeConsole(state, byte), (byte) => writeConsole(state, byte))],
     onExit: (code) => { headless ? finishHeadless(state, code) : finishRealTime(state, code); },
     onAbort: (what) => fail("the show stopped with an error inside the page (" + what + "): reload the page"),
     locateFile: (path) => path,

@@ -684,6 +684,11 @@ class WebPage(unittest.TestCase):
             self.assertEqual(page.wait_for("location.hash === '#from=3000' && " + arrival),
                              self.native_landing("3000"), "the position bar")
             self.assertEqual(page.eval("document.title"), PAGE_TITLE, "a seek ended the page's show")
+            # The run a seek replaced ends behind it without touching the page.
+            time.sleep(1)
+            self.assertFalse(page.eval("$('stage').hidden"), "the canvas was hidden by the run a seek replaced")
+            self.assertEqual(page.eval("$('console').textContent.split('Loading music').length"), 2,
+                             "the console holds more than one run's lines")
         finally:
             page.close()
 
