@@ -421,8 +421,19 @@ new ResizeObserver((entries) => {
   relayout();
 }).observe($("area"));
 
-// The picture straight from the show's memory: one putImageData.
+// The picture straight from the show's memory: one putImageData into an
+// opaque canvas, at most once for each frame the browser shows.
+let pendingPicture = null;
 function blit(rgba, width, height) {
+  if (!pendingPicture) requestAnimationFrame(drawPicture);
+  pendingPicture = { rgba, width, height };
+}
+
+function drawPicture() {
+  if (!pendingPicture) return; // drawn already, for a snapshot
+  const { rgba, width, height } = pendingPicture;
+  pendingPicture = null;
+  if (rgba.byteLength !== 4 * width * height) return; // the show's memory grew since: its next picture comes soon
   const screen = $("screen");
   if (screen.width !== width || screen.height !== height) {
     screen.width = width;
@@ -432,7 +443,7 @@ function blit(rgba, width, height) {
       pictureData.width !== width || pictureData.height !== height) {
     pictureData = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height);
   }
-  screen.getContext("2d").putImageData(pictureData, 0, 0);
+  screen.getContext("2d", { alpha: false }).putImageData(pictureData, 0, 0);
   if (firstFrameMs === null) {
     firstFrameMs = performance.now();
     $("timing").textContent = "first-frame-ms\t" + firstFrameMs.toFixed(0) + "\n";
@@ -632,9 +643,10 @@ function finishRealTime(state, code) {
 // colours of its 320x200 cells with their counts, and how many of its
 // pixels differ from their cell's colour.
 function snapshot(tick) {
+  if (pendingPicture) drawPicture(); // the latest picture, not the one the browser showed last
   const screen = $("screen");
   const { x, y, w, h } = layout;
-  const pixels = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
+  const pixels = screen.getContext("2d", { alpha: false }).getImageData(0, 0, screen.width, screen.height).data;
   const fx = screen.width / 320, fy = screen.height / 200;
   const rgbAt = (px, py) => {
     const i = 4 * (py * screen.width + px);
