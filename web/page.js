@@ -562,6 +562,14 @@ async function loadShowInfo() {
   }
 }
 
+// The module's own title (its bytes 17 to 36), once a data set is loaded.
+function showMusicTitle(files) {
+  const music = files.find((file) => file.path.split("/").pop().toLowerCase() === "sad.xm");
+  if (!music || music.bytes.length < 37) return;
+  const title = String.fromCharCode(...music.bytes.subarray(17, 37)).replace(/[^\x20-\x7e]/g, "").trim();
+  $("music").textContent = title ? "The music: “" + title + "”." : "";
+}
+
 // The point in the address's fragment (#from=twirl or #from=TICK), if any.
 function hashPoint() {
   const match = /^#from=([A-Za-z0-9-]+)$/.exec(location.hash);
@@ -788,6 +796,7 @@ async function startRun(headless, from) {
   if (run !== state) return; // replaced while it loaded
   const FS = module.FS;
   loadedSet = await data;
+  showMusicTitle(loadedSet.files);
   FS.mkdir("/set");
   FS.mkdir("/out");
   state.home = installSet(FS, "/set", loadedSet.files, loadedSet.where);

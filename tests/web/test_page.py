@@ -30,7 +30,7 @@ TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))
 GOLDEN = os.path.join(TOP, "tests", "golden", "show.golden")
 SITE = DEMO = ""
 # The page's own title, kept while the show runs; "done" or "failed: ..." replace it at the end.
-PAGE_TITLE = "demo: a mid-1990s PC demo in the browser"
+PAGE_TITLE = "Lumen Drift: a mid-1990s PC demo in the browser"
 FIREFOX = shutil.which("firefox-esr") or shutil.which("firefox")
 FIREFOX_PREFS = """
 user_pref("media.autoplay.default", 0);
@@ -619,6 +619,7 @@ class WebPage(unittest.TestCase):
         try:
             page.wait_for("document.readyState === 'complete' && typeof $ === 'function' && $('scenes').children.length")
             self.assertEqual(page.eval("document.title"), PAGE_TITLE)
+            self.assertEqual(page.eval("$('name').textContent"), "Lumen Drift")
             self.assertIn("5 minutes 9 seconds", page.eval("$('about').textContent"))
             self.assertIn("PC demo", page.eval("$('about').textContent"))
             buttons = page.eval("Array.from(document.querySelectorAll('button')).filter(b => b.offsetParent)"
