@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-static const char kVersion[] = "datakit 1.0";
+static const char kVersion[] = "datakit " DEMO_VERSION;  // the build's project version
 
 static const char kUsage[] =
     "usage: datakit make DIR                       write the default data set into DIR\n"
