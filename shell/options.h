@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/types.h"
 
 // A point of the show: a refresh tick, or the first tick of a named scene.
 struct ShowPoint {
@@ -23,9 +24,9 @@ struct ShowOptions {
   std::string videoOut;        // --video-out FILE
   int videoWidth = 1440;       // --video-size WxH
   int videoHeight = 1080;
-  int videoFps = 70;  // --video-fps 70|60
-  ShowPoint from;     // --from NAME|TICK: what is shown and recorded begins here
-  ShowPoint to;       // --to NAME|TICK: and ends just before this
+  int videoFps = kRefreshesPerSecond;  // --video-fps 70|60
+  ShowPoint from;                      // --from NAME|TICK: what is shown and recorded begins here
+  ShowPoint to;                        // --to NAME|TICK: and ends just before this
 };
 
 // One option as the usage text shows it.
