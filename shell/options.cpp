@@ -196,6 +196,12 @@ const Option kOptions[] = {
        p->options->directory = v;
        return Applied{};
      }},
+    {{"--home-data", nullptr, false, false,
+      "play the default data set kept in $XDG_DATA_HOME/demo/\n(made there by datakit on the first start)"},
+     [](std::string_view, Parse* p) {
+       p->options->homeData = true;
+       return Applied{};
+     }},
     {{"--no-setup", nullptr, false, false, "skip the sound set-up screen"},
      [](std::string_view, Parse* p) {
        p->options->platform.noSetup = true;
@@ -353,6 +359,9 @@ bool CheckTogether(const std::string& headlessOnly, Parse* parse, int* exitCode)
   data = std::filesystem::path(data).lexically_normal().string();
   if (data.size() > 1 && data.back() == '/') data.pop_back();
   options->platform.windowTitle = "demo \u2014 " + data;
+  if (options->homeData && !options->directory.empty()) {
+    return Fail("--home-data and -C name two data sets", "", exitCode);
+  }
   if (!headlessOnly.empty() && !options->platform.headless) {
     return Fail(headlessOnly, " needs --headless", exitCode);
   }

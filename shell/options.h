@@ -17,6 +17,7 @@ struct ShowPoint {
 struct ShowOptions {
   PlatformOptions platform;
   std::string directory;       // -C DIR
+  bool homeData = false;       // --home-data: the default set in the user's data directory
   std::string startDirectory;  // where the program was started: screenshots go there
   std::string frameLog;        // --frame-log FILE
   std::string framesDir;       // --frames DIR
