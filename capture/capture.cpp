@@ -244,7 +244,7 @@ void DEMO_StartCapture(const ShowOptions& options) {
   capture.to = options.to;
   capture.arrived = !options.from.given();
   if (!options.platform.headless) {
-    SHOT_Start(options.startDirectory);
+    SHOT_Start(options.shotDir, options.startDirectory);
     // A window records nothing; the observer only finds where a seek arrives.
     if (options.from.given()) {
       PLT_SetOutputCloser(CloseCapture);

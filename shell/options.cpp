@@ -229,6 +229,9 @@ const Option kOptions[] = {
       "begin at a scene (names below) or a tick: the show\nruns its exact course up to there unseen and unheard,\n"
       "then goes on in real time (or is recorded, headless)"},
      SetFrom},
+    {{"--shot-dir", "DIR", false, false,
+      "where F12 puts screenshots (default: demo/ in the\npictures directory, or the current directory)"},
+     [](std::string_view v, Parse* p) { return Absolute(v, *p, &p->options->shotDir); }},
     {{"-h", nullptr, false, false, "this text, and the scenes' names"}, ShowHelp, true},
     {{"--help", nullptr, false, true, nullptr}, ShowHelp, true},
     {{"--version", nullptr, false, false, "the program's name and version"}, ShowVersion, true},

@@ -18,7 +18,8 @@ struct ShowOptions {
   PlatformOptions platform;
   std::string directory;       // -C DIR
   bool homeData = false;       // --home-data: the default set in the user's data directory
-  std::string startDirectory;  // where the program was started: screenshots go there
+  std::string startDirectory;  // where the program was started (empty: it cannot be read)
+  std::string shotDir;         // --shot-dir DIR: where screenshots go
   std::string frameLog;        // --frame-log FILE
   std::string framesDir;       // --frames DIR
   int frameEvery = 1;          // --frame-every N
