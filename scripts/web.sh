@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the show for the web: the core and the web backend compiled to
-# WebAssembly (build-web/), the page and the kit's default data set, all in
-# one static directory that any web server can serve (out/web/).
+# Builds the show for the web: the show's rooms and the web backend compiled
+# to WebAssembly from the same CMakeLists.txt as the desktop's (build-web/),
+# the page and the kit's default data set, all in one static directory that
+# any web server can serve (out/web/).
 #   bash scripts/web.sh            builds; the last line names the directory
 #   bash scripts/web.sh --serve    builds, then serves it on 127.0.0.1 (PORT, default 8070)
 set -euo pipefail
@@ -46,7 +47,9 @@ key=$({
   cat web/deps.cmake web/fetch-source.sh
 } | sha256sum | cut -c1-16)
 deps_dir=${DEMO_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/demo/web-deps-$key}
-quiet emcmake cmake -S web -B build-web -DCMAKE_BUILD_TYPE=Release -DWEB_DEPS_DIR="$deps_dir"
+# The same build description as the desktop's; Emscripten's toolchain picks
+# the page's backend, and warnings are errors as in every preset.
+quiet emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DDEMO_WERROR=ON -DWEB_DEPS_DIR="$deps_dir"
 quiet cmake --build build-web -j"$jobs"
 
 rm -rf "$site"
