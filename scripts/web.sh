@@ -14,6 +14,8 @@ for arg in "$@"; do
     *) echo "usage: bash scripts/web.sh [--serve]" >&2; exit 2 ;;
   esac
 done
+NAME=web
+source scripts/lib.sh
 bash scripts/bootstrap.sh --web
 jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6
@@ -32,9 +34,18 @@ quiet() {
   rm -f "$log"
 }
 
+# A quiet step that may be long: says what it does first, and every 10
+# seconds while it runs.
+quiet_step() {
+  local what=$1
+  shift
+  echo "web: $what" >&2
+  busy "$what" quiet "$@"
+}
+
 # The data kit is a native program: it makes the default set packed with the page.
-quiet cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-quiet cmake --build build -j"$jobs" --target datakit
+quiet_step "configuring the desktop tree for the data kit (build/)" cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+quiet_step "building the data kit" cmake --build build -j"$jobs" --target datakit
 
 # Debian's Emscripten finds its JavaScript tools' modules only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
@@ -49,8 +60,14 @@ key=$({
 deps_dir=${DEMO_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/demo/web-deps-$key}
 # The same build description as the desktop's; Emscripten's toolchain picks
 # the page's backend, and warnings are errors as in every preset.
-quiet emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DDEMO_WERROR=ON -DWEB_DEPS_DIR="$deps_dir"
-quiet cmake --build build-web -j"$jobs"
+quiet_step "configuring the page's tree (build-web/)" \
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DDEMO_WERROR=ON -DWEB_DEPS_DIR="$deps_dir"
+if [ -f "$deps_dir/.complete" ]; then
+  quiet_step "compiling the show to WebAssembly" cmake --build build-web -j"$jobs"
+else
+  quiet_step "compiling zlib, libpng and libxmp from Debian's sources (once per machine, a minute or two), then the show" \
+    cmake --build build-web -j"$jobs"
+fi
 
 rm -rf "$site"
 mkdir -p "$site"
