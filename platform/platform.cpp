@@ -1,12 +1,11 @@
 // The platform's front door: the options, the quit request and its hand-over
-// to the show's thread, the signal handlers and the orderly restore at exit.
+// to the show's thread, and the orderly restore at exit.
 // Owns the quit state, the seek's arrival, the window of music that a
 // headless run passes on, and the output files' failure report; draws
 // nothing, plays nothing.
 #include "platform/platform.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,29 +57,11 @@ static void WriteWake() {
   }
 }
 
-// A first signal asks the show to end at its next platform call; a second
-// one, while that request is still pending, ends the process at once.
-static void OnSignal(int signalNumber) {
-  int code = 128 + signalNumber;  // 130 for SIGINT, 129 for SIGHUP, 143 for SIGTERM
+int PLT_SignalQuit(int code) {
   int expected = -1;
-  if (!plt.quitCode.compare_exchange_strong(expected, code)) {
-    TRM_RestoreFromSignal();
-    _exit(expected);
-  }
+  if (!plt.quitCode.compare_exchange_strong(expected, code)) return expected;
   WriteWake();
-}
-
-static void InstallSignals() {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a blocked read returns and sees the request
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);  // a closed terminal ends the show in the same orderly way
-  // A closed pipe is a failed write, reported like any other.
-  signal(SIGPIPE, SIG_IGN);
+  return -1;
 }
 
 static void ShutdownAtExit() { PLT_Shutdown(); }
@@ -109,7 +90,7 @@ void PLT_Init(const PlatformOptions& options) {
   DSP_Reset();
   KBF_Reset();
   TRM_Save();
-  InstallSignals();
+  SIG_Install();
   if (!plt.atexitRegistered) {
     std::atexit(ShutdownAtExit);
     plt.atexitRegistered = true;
