@@ -22,6 +22,8 @@
 #include "platform/vga.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that would shadow names above.
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -314,6 +316,60 @@ static bool WantRenderer(const char* driver) {
   return direct;
 }
 
+// The title as Latin-1 for WM_NAME, which is of type STRING: a dash for the
+// dashes, a question mark for any other character Latin-1 lacks.
+static std::string Latin1Of(const std::string& utf8) {
+  std::string latin1;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+    uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+    bool valid = i + static_cast<size_t>(length) <= utf8.size() && (length == 1 ? lead < 0x80 : true);
+    for (int k = 1; valid && k < length; ++k) {
+      unsigned char next = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
+      valid = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    if (!valid) {
+      latin1 += '?';
+      ++i;
+      continue;
+    }
+    i += static_cast<size_t>(length);
+    if (code >= 0x2010 && code <= 0x2015) {
+      latin1 += '-';
+    } else if (code < 0x100) {
+      latin1 += static_cast<char>(code);
+    } else {
+      latin1 += '?';
+    }
+  }
+  return latin1;
+}
+
+// A window manager reads the UTF-8 _NET_WM_NAME and falls back to WM_NAME,
+// which X defines as Latin-1.  SDL converts the title through the C
+// library's locale, which the show never sets, and so writes WM_NAME as
+// UTF-8 taken for Latin-1; the four names are set here from the title.
+static void NameWindow(const std::string& title) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(view.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  Window window = info.info.x11.window;
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const std::string latin1 = Latin1Of(title);
+  const auto set = [&](const char* name, Atom type, const std::string& text) {
+    XChangeProperty(display, window, XInternAtom(display, name, False), type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  };
+  set("_NET_WM_NAME", utf8, title);
+  set("_NET_WM_ICON_NAME", utf8, title);
+  set("WM_NAME", XA_STRING, latin1);
+  set("WM_ICON_NAME", XA_STRING, latin1);
+  XFlush(display);
+}
+
 static bool CreateView(std::string* error, bool* noDisplay) {
   const PlatformOptions& options = PLT_Options();
   const char* driver = nullptr;
@@ -362,6 +418,7 @@ static bool CreateView(std::string* error, bool* noDisplay) {
     *error = SDL_GetError();
     return false;
   }
+  NameWindow(title);
   SDL_SetWindowMinimumSize(view.window, kMinimumWidth, kMinimumHeight);
   SDL_ShowCursor(SDL_DISABLE);  // the pointer stays out of the picture in graphics mode
   if (WantRenderer(driver)) {

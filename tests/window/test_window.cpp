@@ -449,21 +449,39 @@ TEST(Window, SharpAndSmoothScaleLinearlyToTheBox) {
 }
 
 // The window's title names the program and the data directory it shows, and
-// the pointer is hidden over the picture (near the middle of the screen) and
+// reads right where a window manager reads it: the UTF-8 _NET_WM_NAME as
+// given, and WM_NAME (Latin-1 by X's definition) with a dash for the dash
+// and the directory's accented letter as that letter.  The test reads the
+// properties through xprop in a UTF-8 locale, which decodes each by its
+// type, under openbox.
+TEST(Window, TitleReadsRightInUtf8AndLatin1) {
+  if (!HaveWindowTools() || !test::Have("xprop") || !test::Have("openbox"))
+    GTEST_SKIP() << "needs Xvfb, xdotool, xwd, xwdtopnm, xprop and openbox";
+  test::ScratchDir out;
+  const std::string data = out.file("donn\u00e9es");
+  fs::create_directory_symlink(test::KitData(), data);
+  RunInWindow(out, "1024x768", "-C '" + data + "'",
+              "LC_ALL=C.UTF-8 xprop -id $wid WM_NAME _NET_WM_NAME >" + out.file("title"), true);
+  EXPECT_EQ(test::ReadText(out.file("title")), "WM_NAME(STRING) = \"demo - " + data +
+                                                   "\"\n"
+                                                   "_NET_WM_NAME(UTF8_STRING) = \"demo \u2014 " +
+                                                   data + "\"\n")
+      << test::ReadText(out.file("stderr"));
+}
+
+// The pointer is hidden over the picture (near the middle of the screen) and
 // shown again beside the window.
-TEST(Window, NamesItsDataAndHidesThePointer) {
+TEST(Window, HidesThePointerOverThePicture) {
 #ifndef CURSOR_PROBE
   GTEST_SKIP() << "needs the XFIXES headers for the pointer probe";
 #else
   if (!HaveWindowTools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and xwdtopnm";
   test::ScratchDir out;
   RunInWindow(out, "1024x768", "",
-              "xdotool getwindowname $wid >" + out.file("title") + "\n" +
-                  "xdotool mousemove --sync 500 380; sleep 0.3; '" + CURSOR_PROBE + "' >" + out.file("over") + "\n" +
-                  "xdotool mousemove --sync 1020 764; sleep 0.3; '" + CURSOR_PROBE + "' >" + out.file("beside") + "\n");
-  EXPECT_EQ(test::ReadText(out.file("title")), "demo \u2014 " + test::KitData() + "\n")
-      << test::ReadText(out.file("stderr"));
-  EXPECT_EQ(test::ReadText(out.file("over")), "pointer hidden\n");
+              "xdotool mousemove --sync 500 380; sleep 0.3; '" + std::string(CURSOR_PROBE) + "' >" + out.file("over") +
+                  "\n" + "xdotool mousemove --sync 1020 764; sleep 0.3; '" + CURSOR_PROBE + "' >" + out.file("beside") +
+                  "\n");
+  EXPECT_EQ(test::ReadText(out.file("over")), "pointer hidden\n") << test::ReadText(out.file("stderr"));
   EXPECT_EQ(test::ReadText(out.file("beside")), "pointer shown\n") << "the probe sees a pointer that is there";
 #endif
 }
