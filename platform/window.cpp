@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -27,7 +28,14 @@
 #include <X11/Xlib.h>
 
 namespace {
-constexpr int kOpenWidth = 960, kOpenHeight = 720;
+// The sizes a window opens at, the first that the screen has room for: at
+// 1600x1200 each pixel is a 5 by 6 block in every mode; at 1280x960 and
+// 960x720 the picture fills the window, whole across.
+struct OpenSize {
+  int w, h;
+};
+constexpr OpenSize kOpenSizes[] = {{1600, 1200}, {1280, 960}, {960, 720}};
+constexpr int kTitleBarRoom = 40;  // a window manager's frame above the picture
 constexpr int kMinimumWidth = 320, kMinimumHeight = 240;
 constexpr int kAssumedRefreshHz = 60;  // a display that does not say its rate
 constexpr int kIdleLookMs = 100;
@@ -370,6 +378,15 @@ static void NameWindow(const std::string& title) {
   XFlush(display);
 }
 
+static OpenSize OpenSizeFor() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return kOpenSizes[std::size(kOpenSizes) - 1];
+  for (const OpenSize& size : kOpenSizes) {
+    if (size.w <= usable.w && size.h + kTitleBarRoom <= usable.h) return size;
+  }
+  return kOpenSizes[std::size(kOpenSizes) - 1];
+}
+
 static bool CreateView(std::string* error, bool* noDisplay) {
   const PlatformOptions& options = PLT_Options();
   const char* driver = nullptr;
@@ -413,7 +430,8 @@ static bool CreateView(std::string* error, bool* noDisplay) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   const char* title = options.windowTitle.empty() ? "demo" : options.windowTitle.c_str();
-  view.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kOpenWidth, kOpenHeight, flags);
+  const OpenSize size = OpenSizeFor();
+  view.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
   if (!view.window) {
     *error = SDL_GetError();
     return false;

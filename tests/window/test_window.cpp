@@ -377,34 +377,50 @@ TEST(Window, KeepsTheFourToThreeBoxInAnyWindowSize) {
   }
 }
 
-// Pixel mode: whole blocks only.  A 960x720 window takes 3 by 3 blocks (5 by 6
-// does not fit), a 960x600 picture with black bars above and below; so it
-// does where a renderer scales the picture (SDL's software renderer here).
-TEST(Window, PixelModeShowsWholeBlocks) {
+// The window opens at the largest size the screen has room for among
+// 1600x1200, 1280x960 and 960x720, and pixel mode keeps the picture's
+// shape in it: at 1600x1200 every pixel a whole 5 by 6 block filling the
+// window; at 1280x960 and 960x720 the 4:3 box is the whole window, every
+// pixel as wide as a whole 4 or 3 columns; so it is where a renderer
+// scales the picture (SDL's software renderer here).
+TEST(Window, OpensWherePixelModeIsExactAndKeepsTheShape) {
   if (!HaveWindowTools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and xwdtopnm";
-  for (const char* env : {"", "SDL_RENDER_DRIVER=software"}) {
+  struct Case {
+    const char* screen;
+    int w, h;            // the window it opens
+    int blockW, blockH;  // 0: rows of two heights
+    const char* env;
+  } cases[] = {{"1700x1300", 1600, 1200, 5, 6, ""},
+               {"1280x1024", 1280, 960, 4, 0, ""},
+               {"1024x768", 960, 720, 3, 0, ""},
+               {"1024x768", 960, 720, 3, 0, "SDL_RENDER_DRIVER=software"}};
+  for (const Case& c : cases) {
     test::ScratchDir out;
-    RunInWindow(out, "1024x768", "--scale pixel", "", false, env);
+    RunInWindow(out, c.screen, "--scale pixel", "", false, c.env);
     Picture window = ReadPpm(out.file("window.ppm"));
-    ASSERT_EQ(window.w, 960) << env << ": " << test::ReadText(out.file("stderr"));
-    ASSERT_EQ(window.h, 720) << env;
-    const int x0 = 0, y0 = 60, factor = 3;
-    int broken = 0, litBars = 0;
-    for (int by = 0; by < 200; ++by) {
-      for (int bx = 0; bx < 320; ++bx) {
-        uint32_t colour = window.at(x0 + bx * factor, y0 + by * factor);
-        for (int k = 0; k < factor * factor; ++k) {
-          broken += window.at(x0 + bx * factor + k % factor, y0 + by * factor + k / factor) != colour;
+    ASSERT_EQ(window.w, c.w) << c.screen << c.env << ": " << test::ReadText(out.file("stderr"));
+    ASSERT_EQ(window.h, c.h) << c.screen << c.env;
+    int broken = 0;
+    for (int y = 0; y < c.h; y += std::max(1, c.blockH)) {
+      for (int x = 0; x < c.w; x += c.blockW) {
+        uint32_t colour = window.at(x, y);
+        for (int dy = 0; dy < std::max(1, c.blockH); ++dy) {
+          for (int dx = 0; dx < c.blockW; ++dx) broken += window.at(x + dx, y + dy) != colour;
         }
       }
     }
-    for (int y = 0; y < 720; ++y) {
-      if (y >= y0 && y < y0 + 600) continue;
-      for (int x = 0; x < 960; ++x) litBars += !window.black(x, y);
+    EXPECT_EQ(broken, 0) << c.screen << c.env << ": every pixel a whole block " << c.blockW << " wide";
+    EXPECT_GT(DistinctColours(window, 0, c.h / 4, c.w, c.h * 3 / 4), 16u) << c.screen << c.env << ": a picture";
+    // The intro's picture reaches the top and the bottom of the screen: no bars.
+    int firstLit = -1, lastLit = -1;
+    for (int y = 0; y < c.h; ++y) {
+      bool lit = false;
+      for (int x = 0; x < c.w && !lit; ++x) lit = !window.black(x, y);
+      if (lit && firstLit < 0) firstLit = y;
+      if (lit) lastLit = y;
     }
-    EXPECT_EQ(broken, 0) << env << ": every pixel of the picture is a whole 3x3 block";
-    EXPECT_EQ(litBars, 0) << env << ": black bars above and below";
-    EXPECT_GT(DistinctColours(window, 0, y0, 960, y0 + 600), 16u) << env << ": a picture";
+    EXPECT_LT(firstLit, 12) << c.screen << c.env << ": the picture fills the window from the top";
+    EXPECT_GE(lastLit, c.h - 12) << c.screen << c.env << ": to the bottom";
   }
 }
 
@@ -412,7 +428,7 @@ TEST(Window, PixelModeShowsWholeBlocks) {
 // Sharp (the default) takes 3 by 3 blocks (960x600) and scales them linearly
 // to 720 rows: across, every pixel is still a crisp run of three; down, the
 // seams between blocks are blended, so it shows colours that pixel mode's
-// whole blocks do not.  Smooth scales the 320 columns linearly to 960, so
+// nearest pixels do not.  Smooth scales the 320 columns linearly to 960, so
 // the runs of three are blended too.
 TEST(Window, SharpAndSmoothScaleLinearlyToTheBox) {
   if (!HaveWindowTools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and xwdtopnm";
