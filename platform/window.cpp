@@ -391,6 +391,19 @@ static bool CreateView(std::string* error, bool* noDisplay) {
   const PlatformOptions& options = PLT_Options();
   const char* driver = nullptr;
   {
+    // With no display named, SDL's drivers are not even tried: the Wayland
+    // one would print its own complaint about the session's runtime
+    // directory on the error stream before failing.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const char* x = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if ((!asked || !*asked) && (!x || !*x) && (!wayland || !*wayland)) {
+      *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+      *noDisplay = true;
+      return false;
+    }
+  }
+  {
     std::lock_guard<std::mutex> guard(PLT_SdlLock());
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM stay the platform's
     // The window's own surface is X's shared memory, not a GL texture.

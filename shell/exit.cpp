@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "gfx/flc.h"
+#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/vga.h"
@@ -30,7 +31,7 @@ void DEMO_ShutdownWithCode(int exitCode) {
 
 void DEMO_Shutdown() { DEMO_ShutdownWithCode(0); }
 
-void DEMO_FileError(int variant, int index) {
+void DEMO_FileError(int variant, int index, const char* file, const char* reason) {
   VGA_SetMode(kModeText);
   switch (variant) {
     case 1:
@@ -47,6 +48,14 @@ void DEMO_FileError(int variant, int index) {
       break;
   }
   std::fflush(stdout);
+  if (file) {
+    // The message above names no file: this line does.  Variant 2 leaves its
+    // line open; on a shared screen this line starts below it.
+    const bool lineOpen = variant == 2 && CON_StreamsShareATerminal();
+    std::fprintf(stderr, "%sdemo: cannot load %s: %s\n", lineOpen ? "\n" : "", file,
+                 reason ? reason : "cannot be read");
+    std::fflush(stderr);
+  }
   if (variant >= 1 && variant <= 3) KEY_Read();
   DEMO_Shutdown();
 }

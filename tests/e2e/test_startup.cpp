@@ -67,6 +67,29 @@ TEST(Startup, MissingMusicIsAKitErrorThatSaysWhereItLooked) {
                          ": file not found; `datakit make DIR` makes a default data set in DIR\n");
 }
 
+// The device line says where the music goes: nowhere in a plain headless
+// run, to the recorder when a WAV file or a video takes it.
+TEST(Startup, TheDeviceLineNamesWhereTheMusicGoes) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string lines;
+  } cases[] = {
+      {{}, "Using No Sound\nNo Sound, using port 0, IRQ 0 and DMA 0\n"},
+      {{"--audio-out", "music.wav"}, "Using Recorder\nWAV file, using port 0, IRQ 0 and DMA 0\n"},
+      {{"--video-out", "show.mkv", "--video-size", "320x240"},
+       "Using Recorder\nVideo file, using port 0, IRQ 0 and DMA 0\n"},
+  };
+  for (const Case& c : cases) {
+    test::ScratchDir out;
+    std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", test::FastKitData(), "--keys", "1:x"};
+    for (const std::string& option : c.options)
+      argv.push_back(option.find('.') != std::string::npos ? out.file(option) : option);
+    test::RunResult run = test::Run(argv);
+    EXPECT_EQ(run.exitCode, 0) << c.lines << run.err;
+    EXPECT_EQ(run.out.substr(0, c.lines.size()), c.lines);
+  }
+}
+
 // The module file is capped at 64 MiB: a longer one is an invalid module
 // before it is read, a file of exactly the cap still loads.
 TEST(Startup, MusicLongerThanTheCapIsAnInvalidModule) {
@@ -239,6 +262,48 @@ TEST(Startup, PictureErrorsTakeTheirGroupsExit) {
     test::RunResult run = data.Start();
     EXPECT_EQ(run.exitCode, 0) << c.removed[0];
     EXPECT_EQ(run.out, kStartupLines + c.message) << c.removed[0];
+  }
+}
+
+// After a picture error's own text, one line on the error stream names the
+// file and why the reader refused it; standard output is the text alone.
+TEST(Startup, PictureErrorsNameTheFileAndTheReason) {
+  struct Case {
+    std::string file;
+    std::string contents;  // "": removed; "/": a directory in its place
+    std::string message, reason;
+  } cases[] = {
+      {"data/gul.pcx", "", "Error: File not found.", "file not found"},
+      {"data/pic00003.pcx", "/", ".pcx file not found (3)\n", "is a directory"},
+      {"data/credz.pcx", std::string(50, 'x'), ".pcx file not found .. \n", "only 50 bytes, shorter than a PCX header"},
+      {"data/fade2.pcx", std::string(300, 'x'), ".pcx file not found\n",
+       "not a PCX file of version 5, run-length encoded"},
+      {"data/pic00004.pcx", "400x300", ".pcx file not found (4)\n",
+       "400 x 300 pixels: more than its buffer of " + std::to_string(kPictureBytes) + " bytes holds"},
+  };
+  for (const Case& c : cases) {
+    DataCopy data;
+    const std::string path = data.dir.file(c.file);
+    if (c.contents == "400x300") {
+      std::vector<uint8_t> bytes = test::ReadFile(path);
+      ASSERT_GE(bytes.size(), 128u);
+      bytes[4] = bytes[5] = bytes[6] = bytes[7] = 0;  // the corner at 0, 0 and the far one at 399, 299
+      bytes[8] = 399 & 255, bytes[9] = 399 >> 8, bytes[10] = 299 & 255, bytes[11] = 299 >> 8;
+      test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    } else {
+      data.Remove(c.file);
+      if (c.contents == "/") {
+        fs::create_directory(path);
+      } else if (!c.contents.empty()) {
+        test::WriteFile(path, c.contents);
+      }
+    }
+    test::RunResult run = data.Start();
+    EXPECT_EQ(run.exitCode, 0) << c.file;
+    EXPECT_EQ(run.out, kStartupLines + c.message) << c.file;
+    EXPECT_EQ(run.err,
+              "demo: cannot load " + (fs::canonical(data.dir.path()) / c.file).string() + ": " + c.reason + "\n")
+        << c.file;
   }
 }
 

@@ -216,8 +216,9 @@ TEST(SetupScreen, HangUpRestoresTheTerminal) {
 }
 
 // Picture errors 1 to 3 wait for a key in the terminal; error 4 does not.
-// Each first sets the text mode, which leaves a cleared screen on which the
-// message then stands alone.
+// Each first sets the text mode, which in a run with a window leaves a
+// cleared screen on which the message then stands alone (the errors come
+// before the window opens, so no display is needed).
 TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
   if (!test::Have("tmux")) GTEST_SKIP() << "needs tmux";
   struct Case {
@@ -234,7 +235,8 @@ TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
     test::ScratchDir data;
     fs::copy(test::KitData(), data.path(), fs::copy_options::recursive);
     fs::remove(data.file(c.removed));
-    Terminal terminal("'" + std::string(DEMO_BINARY) + "' --headless -C '" + data.path() + "'");
+    Terminal terminal("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) +
+                      "' --no-setup -C '" + data.path() + "'");
     ASSERT_TRUE(terminal.started());
     EXPECT_TRUE(terminal.ScreenHas(c.message)) << c.removed;
     if (c.waits) {
@@ -249,13 +251,15 @@ TEST(PictureErrors, WaitForAKeyInTheTerminalButTheNumberedOnesDoNot) {
 }
 
 // A failed start of the show's own (here a missing light map) sets the text
-// mode too: its line stands alone on a cleared screen, and no key is awaited.
+// mode too: in a run with a window its line stands alone on a cleared
+// screen, and no key is awaited.
 TEST(StartupErrors, StandAloneOnAClearedScreenAndEndWithOne) {
   if (!test::Have("tmux")) GTEST_SKIP() << "needs tmux";
   test::ScratchDir data;
   fs::copy(test::KitData(), data.path(), fs::copy_options::recursive);
   fs::remove(data.file("data/light.raw"));
-  Terminal terminal("'" + std::string(DEMO_BINARY) + "' --headless -C '" + data.path() + "'");
+  Terminal terminal("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) +
+                    "' --no-setup -C '" + data.path() + "'");
   ASSERT_TRUE(terminal.started());
   EXPECT_EQ(terminal.ExitCode(), "1\n");
   const std::string screen = terminal.Screen();
@@ -309,13 +313,13 @@ TEST(MeshErrors, NoMusicPlaysBeforeTheMeshesAreLoaded) {
   EXPECT_EQ(loud, 0u) << "of " << audio.size() << " bytes; stdout: " << test::ReadText(out.file("stdout"));
 }
 
-// The normal end returns to the text mode, which clears the terminal; a
-// keyboard abort, at an any-key check or at an Escape check, ends with the
-// graphics mode still set and leaves the start-up lines standing.
-TEST(ShowEnd, NormalEndClearsTheTerminalAndAKeyboardAbortDoesNot) {
+// A headless run never clears the terminal, whichever way it ends (the
+// normal end, a keyboard abort, a picture error): what it printed stays on
+// the screen with what stood there before it.
+TEST(ShowEnd, AHeadlessRunNeverClearsTheTerminal) {
   if (!test::Have("tmux")) GTEST_SKIP() << "needs tmux";
   // Escape pressed in the last zoom is read at the Escape check after it.
-  test::ScratchDir out;
+  test::ScratchDir out, broken;
   ASSERT_EQ(
       test::Run({DEMO_BINARY, "--headless", "-C", test::FastKitData(), "--frame-log", out.file("log.tsv")}).exitCode,
       0);
@@ -324,21 +328,24 @@ TEST(ShowEnd, NormalEndClearsTheTerminalAndAKeyboardAbortDoesNot) {
     if (line.step == 17 && lastZoom == 0) lastZoom = line.tick;
   }
   ASSERT_NE(lastZoom, 0u);
-  const std::string escape = " --keys " + std::to_string(lastZoom) + ":esc";
+  fs::copy(test::FastKitData(), broken.path(), fs::copy_options::recursive);
+  fs::remove(broken.file("data/pic00003.pcx"));
   struct Case {
     const char* what;
-    std::string keys;
-    bool cleared;
-  } cases[] = {{"normal end", "", true},
-               {"keyboard abort at the first check", " --keys 1:x", false},
-               {"Escape at the check after the last zoom", escape, false}};
+    std::string data, keys;
+  } cases[] = {
+      {"normal end", test::FastKitData(), ""},
+      {"keyboard abort at the first check", test::FastKitData(), " --keys 1:x"},
+      {"Escape at the check after the last zoom", test::FastKitData(), " --keys " + std::to_string(lastZoom) + ":esc"},
+      {"picture error", broken.path(), ""}};
   for (const Case& c : cases) {
-    Terminal terminal("'" + std::string(DEMO_BINARY) + "' --headless -C '" + test::FastKitData() + "'" + c.keys);
+    Terminal terminal("echo before the show; '" + std::string(DEMO_BINARY) + "' --headless -C '" + c.data + "'" +
+                      c.keys);
     ASSERT_TRUE(terminal.started());
     EXPECT_EQ(terminal.ExitCode(120), "0\n") << c.what;
     const std::string screen = terminal.Screen();
-    EXPECT_EQ(screen.find("Allocated 14642240 bytes of memory,..") == std::string::npos, c.cleared) << c.what << ":\n"
-                                                                                                    << screen;
+    EXPECT_NE(screen.find("before the show\nUsing No Sound"), std::string::npos) << c.what << ":\n" << screen;
+    EXPECT_NE(screen.find("Allocated 14642240 bytes of memory,.."), std::string::npos) << c.what << ":\n" << screen;
   }
 }
 
@@ -590,11 +597,17 @@ TEST(Window, ALostDisplayEndsTheRunInOrder) {
   }
 }
 
-// Without a display the window's error says how to watch the show anyway.
+// Without a display the window's error says how to watch the show anyway,
+// and no library adds its own complaints (outside a desktop session there
+// is no XDG_RUNTIME_DIR either): every line on the error stream is ours.
 TEST(Window, WithoutADisplaySaysHowToWatchAnyway) {
-  test::RunResult run = test::Run({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy",
-                                   DEMO_BINARY, "-C", test::KitData(), "--no-setup"});
+  test::RunResult run = test::Run({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "XDG_RUNTIME_DIR",
+                                   "SDL_AUDIODRIVER=dummy", DEMO_BINARY, "-C", test::KitData(), "--no-setup"});
   EXPECT_EQ(run.exitCode, 1);
+  for (size_t line = 0; line < run.err.size(); line = run.err.find('\n', line) + 1) {
+    EXPECT_EQ(run.err.compare(line, 6, "demo: "), 0) << run.err;
+    if (run.err.find('\n', line) == std::string::npos) break;
+  }
   EXPECT_NE(run.err.find("demo: cannot open a window: no display"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("xvfb-run"), std::string::npos) << run.err;
