@@ -90,6 +90,42 @@ TEST(Startup, TheDeviceLineNamesWhereTheMusicGoes) {
   }
 }
 
+// Music missing where it was looked for, but a data set lies one or two
+// levels below (out/data-set first, where the build scripts put one): the
+// message names it with -C, as typed from the shell's directory, in full
+// when the program was sent elsewhere with -C.
+TEST(Startup, MissingMusicNamesADataSetNearby) {
+  struct Case {
+    std::vector<std::string> music;  // files made below the empty directory
+    bool withC;
+    std::string named;  // "" for the datakit hint
+  } cases[] = {
+      {{"out/data-set/SAD.XM", "a/SAD.XM"}, false, "out/data-set"},
+      {{"kits/b/sad.xm", "kits/a/readme"}, false, "kits/b"},
+      {{"out/data-set/SAD.XM"}, true, "@/out/data-set"},
+      {{"a/b/c/SAD.XM", "x/SAD.XM/readme"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    test::ScratchDir dir;
+    for (const std::string& file : c.music) {
+      fs::create_directories(fs::path(dir.file(file)).parent_path());
+      test::WriteFile(dir.file(file), std::string("x"));
+    }
+    const std::string here = fs::canonical(dir.path()).string();
+    std::vector<std::string> argv = {"/usr/bin/env", "PWD=" + (c.withC ? std::string("/") : here), DEMO_BINARY,
+                                     "--headless"};
+    if (c.withC) argv.insert(argv.end(), {"-C", here});
+    test::RunResult run = test::Run(argv, c.withC ? "/" : here);
+    std::string named = c.named.empty() || c.named[0] != '@' ? c.named : here + c.named.substr(1);
+    std::string hint = named.empty() ? "; `datakit make DIR` makes a default data set in DIR"
+                                     : "; a data set is in " + named + ": try `demo -C " + named + "`";
+    EXPECT_EQ(run.exitCode, 255) << c.music[0];
+    EXPECT_EQ(run.err,
+              "MIDAS Error: Unable to open file\ndemo: looked for " + here + "/SAD.XM: file not found" + hint + "\n")
+        << c.music[0];
+  }
+}
+
 // The module file is capped at 64 MiB: a longer one is an invalid module
 // before it is read, a file of exactly the cap still loads.
 TEST(Startup, MusicLongerThanTheCapIsAnInvalidModule) {
