@@ -39,6 +39,8 @@ constexpr int kTitleBarRoom = 40;  // a window manager's frame above the picture
 constexpr int kMinimumWidth = 320, kMinimumHeight = 240;
 constexpr int kAssumedRefreshHz = 60;  // a display that does not say its rate
 constexpr int kIdleLookMs = 100;
+constexpr int kLostDisplayGraceMs = 300;
+constexpr int kInterruptCode = 130;  // 128 + SIGINT
 constexpr char kLostDisplay[] = "demo: lost the display\n";
 }  // namespace
 
@@ -184,11 +186,13 @@ static void HandleEvent(const SDL_Event& event) {
       }
       break;
     case SDL_KEYDOWN: {
-      // Fullscreen and the screenshot are the window's own keys, never the show's.
+      // Fullscreen, the screenshot and Ctrl+C are the window's own keys, never the show's.
       const SDL_Keysym& key = event.key.keysym;
       bool altEnter = (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT);
       if (altEnter || key.sym == SDLK_F11) {
         if (!event.key.repeat) ToggleFullscreen();
+      } else if (key.sym == SDLK_c && (key.mod & KMOD_CTRL)) {
+        PLT_RequestQuit(kInterruptCode);  // as Ctrl+C in the terminal, which raises SIGINT
       } else if (key.sym == SDLK_F12 || key.sym == SDLK_PRINTSCREEN) {
         if (!event.key.repeat) PLT_RequestScreenshot(view.pixels, view.dac);
       } else if (!IsModifier(key.sym)) {
@@ -463,6 +467,14 @@ static bool CreateView(std::string* error, bool* noDisplay) {
 }
 
 static void DestroyView() {
+  // A window another client destroyed is not destroyed again: SDL would
+  // unmap it first and wait for an UnmapNotify that never comes (under a
+  // window manager, for ever).  The window and the video subsystem are left
+  // to the process's end, which follows.
+  if (win.lost.load()) {
+    view = {};
+    return;
+  }
   if (view.texture) SDL_DestroyTexture(view.texture);
   if (view.renderer) SDL_DestroyRenderer(view.renderer);
   if (view.window) SDL_DestroyWindow(view.window);
@@ -528,7 +540,15 @@ static void RunWindow() {
 // leaves a parked one to the process's end.
 static void EndThread() {
   std::unique_lock<std::mutex> hold(win.lock);
-  win.changed.wait(hold, [] { return win.finished || win.parked.load(); });
+  const auto done = [] { return win.finished || win.parked.load(); };
+  // After a lost display the thread may still be inside an X call that
+  // waits for a reply from a window or server that is gone: it is given a
+  // moment, then left to the process's end, which is near.
+  if (win.lost.load()) {
+    win.changed.wait_for(hold, std::chrono::milliseconds(kLostDisplayGraceMs), done);
+  } else {
+    win.changed.wait(hold, done);
+  }
   bool finished = win.finished;
   hold.unlock();
   if (finished) {

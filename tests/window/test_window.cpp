@@ -431,6 +431,21 @@ TEST(Window, OpensWherePixelModeIsExactAndKeepsTheShape) {
   }
 }
 
+// Ctrl+C pressed in the window ends the show at once as it does in the
+// terminal, with exit code 130; a plain C is a key for the show's checks.
+TEST(Window, CtrlCInTheWindowEndsTheShowAsInTheTerminal) {
+  if (!HaveWindowTools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and xwdtopnm";
+  struct Case {
+    const char* keys;
+    const char* code;
+  } cases[] = {{"ctrl+c", "130\n"}, {"c", "143\n"}};
+  for (const Case& c : cases) {
+    test::ScratchDir out;
+    RunInWindow(out, "1024x768", "", std::string("xdotool windowfocus --sync $wid key ") + c.keys + "; sleep 1");
+    EXPECT_EQ(test::ReadText(out.file("rc")), c.code) << c.keys << ": " << test::ReadText(out.file("stderr"));
+  }
+}
+
 // The three modes in a 960x720 window, where the 4:3 box is the whole window.
 // Sharp (the default) takes 3 by 3 blocks (960x600) and scales them linearly
 // to 720 rows: across, every pixel is still a crisp run of three; down, the
@@ -544,11 +559,12 @@ TEST(Window, FullscreenStartCoversTheScreenAt4To3) {
 }
 
 // A lost display ends the run in order, whichever way it goes: the window
-// destroyed by another client, the connection killed, or the X server gone.
-// "demo: lost the display", exit code 1, no abort, the terminal as it was.
+// destroyed by another client, the connection killed, or the X server gone,
+// with a window manager (openbox) and without one.  "demo: lost the
+// display", exit code 1 within a second, no abort, the terminal as it was.
 TEST(Window, ALostDisplayEndsTheRunInOrder) {
-  if (!test::Have("Xvfb") || !test::Have("xdotool") || !test::Have("tmux"))
-    GTEST_SKIP() << "needs Xvfb, xdotool and tmux";
+  if (!test::Have("Xvfb") || !test::Have("xdotool") || !test::Have("tmux") || !test::Have("openbox"))
+    GTEST_SKIP() << "needs Xvfb, xdotool, tmux and openbox";
   struct Case {
     const char* how;
     const char* act;
@@ -557,43 +573,50 @@ TEST(Window, ALostDisplayEndsTheRunInOrder) {
       {"connection killed", "xdotool search --name '^demo ' windowkill"},
       {"server gone", "kill $xvfb"},
   };
-  for (const Case& c : cases) {
-    test::ScratchDir out;
-    test::WriteFile(out.file("run.sh"),
-                    "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>" + out.file("display") +
-                        " 2>/dev/null & xvfb=$!\n"
-                        "while [ ! -s " +
-                        out.file("display") +
-                        " ]; do sleep 0.1; done\n"
-                        "export DISPLAY=:$(cat " +
-                        out.file("display") +
-                        ")\n"
-                        "stty -a >" +
-                        out.file("stty-before") +
-                        "\n"
-                        "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy '" +
-                        DEMO_BINARY + "' -C '" + test::KitData() + "' --no-setup </dev/tty >/dev/null 2>" +
-                        out.file("stderr") +
-                        " & pid=$!\n"
-                        "for i in $(seq 600); do xdotool search --onlyvisible --name '^demo ' >/dev/null 2>&1 && break;"
-                        " kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
-                        "sleep 1\n" +
-                        std::string(c.act) +
-                        "\n"
-                        "wait $pid; echo $? >" +
-                        out.file("code") +
-                        "\n"
-                        "stty -a >" +
-                        out.file("stty-after") +
-                        "\n"
-                        "kill $xvfb 2>/dev/null; wait $xvfb\n");
-    Terminal terminal("sh " + out.file("run.sh"));
-    ASSERT_TRUE(terminal.started());
-    EXPECT_EQ(terminal.ExitCode(30), "0\n") << c.how;
-    EXPECT_EQ(test::ReadText(out.file("code")), "1\n") << c.how << ": " << test::ReadText(out.file("stderr"));
-    EXPECT_EQ(test::ReadText(out.file("stderr")), "demo: lost the display\n") << c.how;
-    EXPECT_FALSE(test::ReadText(out.file("stty-before")).empty());
-    EXPECT_EQ(test::ReadText(out.file("stty-after")), test::ReadText(out.file("stty-before"))) << c.how;
+  for (bool windowManager : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string how = std::string(c.how) + (windowManager ? " under openbox" : " without a window manager");
+      test::ScratchDir out;
+      test::WriteFile(
+          out.file("run.sh"),
+          "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>" + out.file("display") +
+              " 2>/dev/null & xvfb=$!\n"
+              "while [ ! -s " +
+              out.file("display") +
+              " ]; do sleep 0.1; done\n"
+              "export DISPLAY=:$(cat " +
+              out.file("display") + ")\n" + (windowManager ? "openbox >/dev/null 2>&1 & sleep 1\n" : "") + "stty -a >" +
+              out.file("stty-before") +
+              "\n"
+              "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy '" +
+              DEMO_BINARY + "' -C '" + test::KitData() + "' --no-setup </dev/tty >/dev/null 2>" + out.file("stderr") +
+              " & pid=$!\n"
+              "for i in $(seq 600); do xdotool search --onlyvisible --name '^demo ' >/dev/null 2>&1 && break;"
+              " kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+              "sleep 1\n"
+              "start=$(date +%s%N)\n" +
+              std::string(c.act) +
+              "\n"
+              "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
+              "echo $((($(date +%s%N) - start) / 1000000)) >" +
+              out.file("ms") +
+              "\n"
+              "kill -9 $pid 2>/dev/null; wait $pid; echo $? >" +
+              out.file("code") +
+              "\n"
+              "stty -a >" +
+              out.file("stty-after") +
+              "\n"
+              "kill $xvfb 2>/dev/null; wait $xvfb\n");
+      Terminal terminal("sh " + out.file("run.sh"));
+      ASSERT_TRUE(terminal.started());
+      EXPECT_EQ(terminal.ExitCode(30), "0\n") << how;
+      EXPECT_EQ(test::ReadText(out.file("code")), "1\n") << how << ": " << test::ReadText(out.file("stderr"));
+      EXPECT_LT(std::atoi(test::ReadText(out.file("ms")).c_str()), 1000) << how << ": ended within a second";
+      EXPECT_EQ(test::ReadText(out.file("stderr")), "demo: lost the display\n") << how;
+      EXPECT_FALSE(test::ReadText(out.file("stty-before")).empty());
+      EXPECT_EQ(test::ReadText(out.file("stty-after")), test::ReadText(out.file("stty-before"))) << how;
+    }
   }
 }
 
