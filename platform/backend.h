@@ -28,6 +28,9 @@ bool PLT_Virtual();
 // Async-signal-safe: asks for the quit with `code` and wakes a blocked read;
 // -1, or the code of a quit already pending (which stays).
 int PLT_SignalQuit(int code);
+// Async-signal-safe: which output files are open, up to the end of their close.
+enum class OutputsOpen { None, Files, Video };
+OutputsOpen PLT_OutputsOpenFromSignal();
 // The descriptor a signal writes to so that a blocked terminal read wakes.
 int PLT_WakeDescriptor();
 // Headless: hands a fired tick to the registered tick observer.

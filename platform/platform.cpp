@@ -47,6 +47,10 @@ static struct {
   std::mutex failureLock;
   std::atomic<bool> outputFailed{false};
   OutputCloser outputCloser = nullptr;
+  // What a signal sees of the outputs: files are open (until their close
+  // has finished), and whether one of them is a video.
+  std::atomic<bool> outputsOpen{false};
+  std::atomic<bool> videoOpen{false};
 } plt;
 
 static void WriteWake() {
@@ -81,6 +85,8 @@ void PLT_Init(const PlatformOptions& options) {
   plt.audioEnd = kNever;
   plt.outputFailed = false;
   plt.outputCloser = nullptr;
+  plt.outputsOpen = options.headless && !options.audioOut.empty();
+  plt.videoOpen = false;
   if (plt.wakePipe[0] < 0 && pipe2(plt.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     plt.wakePipe[0] = plt.wakePipe[1] = -1;
   }
@@ -146,7 +152,10 @@ void PLT_NotifyTick(uint32_t tick) {
   if (plt.tickObserver) plt.tickObserver(tick);
 }
 
-void PLT_SetAudioObserver(AudioObserver observer) { plt.audioObserver = observer; }
+void PLT_SetAudioObserver(AudioObserver observer) {
+  plt.audioObserver = observer;
+  plt.videoOpen = observer != nullptr;  // only a video takes the music as it is rendered
+}
 
 bool PLT_HeadlessMusicTaken() { return !plt.options.audioOut.empty() || plt.audioObserver != nullptr; }
 
@@ -228,7 +237,15 @@ void PLT_OutputFailed(const std::string& path, int error) {
   PLT_RequestQuit(1);
 }
 
-void PLT_SetOutputCloser(OutputCloser closer) { plt.outputCloser = closer; }
+void PLT_SetOutputCloser(OutputCloser closer) {
+  plt.outputCloser = closer;
+  if (closer) plt.outputsOpen = true;
+}
+
+OutputsOpen PLT_OutputsOpenFromSignal() {
+  if (!plt.outputsOpen.load()) return OutputsOpen::None;
+  return plt.videoOpen.load() ? OutputsOpen::Video : OutputsOpen::Files;
+}
 
 bool PLT_CloseOutputs() {
   MIX_EndFeed();  // the audio goes out with its short fade before the files close
@@ -236,6 +253,7 @@ bool PLT_CloseOutputs() {
   plt.outputCloser = nullptr;
   if (closer) closer();
   WAV_Close();
+  plt.outputsOpen = plt.videoOpen = false;
   return !plt.outputFailed.load();
 }
 

@@ -194,25 +194,90 @@ TEST(SetupScreen, EnterConfirmsTheChosenDevice) {
   EXPECT_EQ(terminal.ExitCode(), "1\n");
 }
 
-// A hang-up (the terminal closed) during the set-up screen ends the program
-// as SIGTERM does: through the orderly end, exit code 129, the terminal
-// given back in its own modes (echo, line editing).
-TEST(SetupScreen, HangUpRestoresTheTerminal) {
+uint32_t Le32At(const std::vector<uint8_t>& bytes, size_t at) {
+  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+// The signals that end the program, wherever they come, in one table: at the
+// set-up screen (Ctrl+\ and a closed terminal as much as SIGTERM), mid-show
+// while the music is recorded, and a video's export interrupted twice.
+// Each ends through the orderly end with 128 + the signal: no core dump,
+// the terminal given back in its own modes (echo, line editing), and the
+// WAV's header true to its data.  A file grown to the size limit (ulimit
+// -f, SIGXFSZ) is a failed write: exit code 1 and the reason.  A second
+// signal while a video is being finished waits for it, and says so.
+TEST(Signals, EndTheProgramInOrderWhereverTheyCome) {
   if (!test::Have("tmux")) GTEST_SKIP() << "needs tmux";
-  test::ScratchDir out;
-  Terminal terminal("sh -c 'echo $$ >" + out.file("pid") + "; exec env -u DISPLAY -u WAYLAND_DISPLAY " +
-                    "SDL_AUDIODRIVER=dummy \"" + DEMO_BINARY + "\" -C \"" + test::KitData() + "\"'; echo $? >" +
-                    out.file("code") + "; stty -a >" + out.file("stty"));
-  ASSERT_TRUE(terminal.started());
-  ASSERT_TRUE(terminal.ScreenHas("MIDAS Sound System v0.50a configuration"));
-  pid_t pid = static_cast<pid_t>(std::atol(test::ReadText(out.file("pid")).c_str()));
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(kill(pid, SIGHUP), 0);
-  terminal.ExitCode();
-  EXPECT_EQ(test::ReadText(out.file("code")), "129\n");
-  std::string modes = test::ReadText(out.file("stty"));
-  EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
-  EXPECT_NE(modes.find(" icanon "), std::string::npos) << modes;
+  struct Case {
+    const char* what;
+    bool setup;                // at the set-up screen, else headless mid-show
+    std::vector<int> signals;  // sent one after another, at once
+    const char* limit;         // ulimit -f, in blocks of 512 bytes ("" for none)
+    bool video;
+    const char* code;
+    const char* err;  // the error stream, or "" for nothing
+  } cases[] = {
+      {"SIGHUP at the set-up screen", true, {SIGHUP}, "", false, "129\n", ""},
+      {"SIGQUIT at the set-up screen", true, {SIGQUIT}, "", false, "131\n", ""},
+      {"SIGTERM at the set-up screen", true, {SIGTERM}, "", false, "143\n", ""},
+      {"SIGQUIT mid-show", false, {SIGQUIT}, "", false, "131\n", ""},
+      {"SIGTERM mid-show", false, {SIGTERM}, "", false, "143\n", ""},
+      {"file size limit mid-show", false, {}, "4000", false, "1\n", "demo: cannot write @: File too large\n"},
+      {"SIGINT twice during an export", false, {SIGINT, SIGTERM}, "", true, "130\n", "demo: finishing the video...\n"},
+  };
+  for (const Case& c : cases) {
+    test::ScratchDir out, data;
+    fs::copy(test::KitData(), data.path(), fs::copy_options::recursive);
+    const std::string wav = out.file("music.wav"), video = out.file("show.mkv");
+    std::string command = "exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy \"" + std::string(DEMO_BINARY) +
+                          "\" -C \"" + data.path() + "\"";
+    if (!c.setup) command += " --headless " + (c.video ? "--video-out " + video : "--audio-out " + wav);
+    command += " 2>" + out.file("err");
+    if (*c.limit) command = std::string("ulimit -f ") + c.limit + "; " + command;
+    Terminal terminal("stty -a >" + out.file("stty-before") + "; sh -c 'echo $$ >" + out.file("pid") + "; " + command +
+                      "'; echo $? >" + out.file("code") + "; stty -a >" + out.file("stty-after"));
+    ASSERT_TRUE(terminal.started());
+    if (c.setup) {
+      ASSERT_TRUE(terminal.ScreenHas("MIDAS Sound System v0.50a configuration")) << c.what;
+    } else {
+      const std::string& growing = c.video ? video : wav;
+      for (int i = 0; i < 300 && (!fs::exists(growing) || fs::file_size(growing) < 1000000); ++i) {
+        if (fs::exists(out.file("code"))) break;  // ended by itself (the size limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    if (!c.signals.empty()) {
+      pid_t pid = static_cast<pid_t>(std::atol(test::ReadText(out.file("pid")).c_str()));
+      ASSERT_GT(pid, 0) << c.what;
+      for (int signalNumber : c.signals) ASSERT_EQ(kill(pid, signalNumber), 0) << c.what;
+    }
+    terminal.ExitCode(60);
+    EXPECT_EQ(test::ReadText(out.file("code")), c.code) << c.what << ": " << test::ReadText(out.file("err"));
+    std::string err = c.err;
+    if (err.find('@') != std::string::npos) err.replace(err.find('@'), 1, wav);
+    const std::string gotErr = test::ReadText(out.file("err"));
+    if (c.video) {
+      EXPECT_NE(gotErr.find(err), std::string::npos) << c.what << ": " << gotErr;  // after the progress bar
+    } else {
+      EXPECT_EQ(gotErr, err) << c.what;
+    }
+    EXPECT_FALSE(test::ReadText(out.file("stty-before")).empty());
+    EXPECT_EQ(test::ReadText(out.file("stty-after")), test::ReadText(out.file("stty-before"))) << c.what;
+    for (const fs::directory_entry& entry : fs::directory_iterator(data.path())) {
+      EXPECT_EQ(entry.path().filename().string().rfind("core", 0), std::string::npos) << c.what << ": a core dump";
+    }
+    if (!c.setup && !c.video) {
+      std::vector<uint8_t> bytes = test::ReadFile(wav);
+      ASSERT_GT(bytes.size(), 44u) << c.what;
+      EXPECT_EQ(Le32At(bytes, 4), bytes.size() - 8) << c.what << ": the RIFF size";
+      EXPECT_EQ(Le32At(bytes, 40), bytes.size() - 44) << c.what << ": the data size";
+    }
+    if (c.video && test::Have("ffprobe")) {
+      test::RunResult probe =
+          test::Run({"/usr/bin/ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", video});
+      EXPECT_GT(std::atof(probe.out.c_str()), 1.0) << c.what << ": a finished video has its duration: " << probe.err;
+    }
+  }
 }
 
 // Picture errors 1 to 3 wait for a key in the terminal; error 4 does not.
