@@ -20,5 +20,13 @@ extern int32_t soundResult;     // the last kit result; written where a kit call
 // Other start-up failures (tables, animation, memory): text mode, the
 // message on one line, then the shutdown with exit code 1.
 [[noreturn]] void DEMO_StartupError(const char* message);
+// Standard output's failures.  DEMO_FlushOutput writes what is buffered and,
+// when that fails, ends the show at once through DEMO_ShutdownWithCode.
+// DEMO_CheckedOutput flushes too and gives the exit code to end with: the
+// given one when all went out; after a failed write "demo: cannot write
+// standard output: REASON" on the error stream and 1 (or the given code if
+// not 0); after a closed pipe, quietly, 141 as SIGPIPE's end would give.
+void DEMO_FlushOutput();
+int DEMO_CheckedOutput(int exitCode);
 // Stores a kit result in soundResult and reports a nonzero one.
 void DEMO_CheckSound(int32_t result);

@@ -104,7 +104,7 @@ void DEMO_InitSound() {
   std::printf("Using %s\n%s, using port %X, IRQ %i and DMA %i\n", device.name, device.cardNames[device.cardType - 1],
               device.port, device.irq, device.dma);
   std::printf("Loading music\n");
-  std::fflush(stdout);
+  DEMO_FlushOutput();
   int32_t loaded = SND_LoadModule(kMusicFile, 1, nullptr, &musicModule);
   if (loaded == kSndCannotOpenFile) SND_SetErrorHandler(ReportUnreadableMusic);
   DEMO_CheckSound(loaded);
@@ -119,7 +119,7 @@ void DEMO_Run() {
   DEMO_FillRowOffset();
   // The figure is part of the fixed text, not a sum of the allocations.
   std::printf("Allocated 14642240 bytes of memory,..\n");
-  std::fflush(stdout);
+  DEMO_FlushOutput();
   DEMO_BuildTables();
   DEMO_LoadAssets();
   SND_PlayModule(musicModule, 0);

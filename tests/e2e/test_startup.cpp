@@ -126,6 +126,37 @@ TEST(Startup, MissingMusicNamesADataSetNearby) {
   }
 }
 
+// Standard output's failures are checked: a report that cannot be written
+// (a full device) ends with 1 and the reason on the error stream; a pipe
+// whose reader has gone ends quietly with 141, as SIGPIPE's end would.  For
+// the show, its help, and the data kit's check report.
+TEST(StandardOutput, AFailedWriteIsSaidAndAClosedPipeEndsQuietly) {
+  const std::string demo = "'" + std::string(DEMO_BINARY) + "'", datakit = "'" + std::string(DATAKIT_BINARY) + "'";
+  const std::string show = demo + " --headless -C '" + test::FastKitData() + "' --keys 1:x";
+  const std::string check = datakit + " check '" + test::KitData() + "'";
+  const std::string full = "demo: cannot write standard output: No space left on device\n";
+  struct Case {
+    std::string command;
+    bool pipe;  // else to /dev/full
+    std::string code, err;
+  } cases[] = {
+      {show, false, "1", full},
+      {demo + " --help", false, "1", full},
+      {check, false, "1", "datakit: cannot write standard output: No space left on device\n"},
+      {show, true, "141", ""},
+      {demo + " --help", true, "141", ""},
+      {check, true, "141", ""},
+  };
+  for (const Case& c : cases) {
+    // The reader of the pipe has ended before the program writes.
+    std::string script = c.pipe ? "{ sleep 0.3; " + c.command + " 2>&3; echo $? >&4; } | true"
+                                : c.command + " >/dev/full 2>&3; echo $? >&4";
+    test::RunResult run = test::Run({"/bin/bash", "-c", "exec 3>&2 4>&1; " + script});
+    EXPECT_EQ(run.out, c.code + "\n") << c.command << (c.pipe ? " | true" : " >/dev/full");
+    EXPECT_EQ(run.err, c.err) << c.command << (c.pipe ? " | true" : " >/dev/full");
+  }
+}
+
 // The module file is capped at 64 MiB: a longer one is an invalid module
 // before it is read, a file of exactly the cap still loads.
 TEST(Startup, MusicLongerThanTheCapIsAnInvalidModule) {
