@@ -1,8 +1,10 @@
 // The text-mode console: the terminal's saved settings and their restore,
 // clearing the screen, and reading single keys without echo.  Owns the
-// terminal state; writes to stdout only the clear sequence, and only to a terminal.
+// terminal state; writes to stdout only the clear sequence, and only to a
+// terminal in a run with a window.
 #include <curses.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <cstdio>
 
 #include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/platform.h"
 
 namespace {
 constexpr int kEscapeSequenceMs = 30;  // the rest of an escape sequence arrives within this
@@ -39,8 +43,10 @@ void TRM_RestoreFromSignal() {
 
 void TRM_SetCursesActive(bool active) { trm.curses = active; }
 
+// A headless run leaves the terminal as it was: what it printed, and any
+// progress line on the error stream, stay on the screen.
 void TRM_Clear() {
-  if (!isatty(STDOUT_FILENO)) return;
+  if (PLT_Options().headless || !isatty(STDOUT_FILENO)) return;
   std::fputs("\033[H\033[2J", stdout);
   std::fflush(stdout);
 }
@@ -112,4 +118,11 @@ int TRM_ReadKey() {
   }
   LeaveRaw();
   return key;
+}
+
+bool CON_StreamsShareATerminal() {
+  struct stat out, err;
+  if (!isatty(STDOUT_FILENO) || !isatty(STDERR_FILENO)) return false;
+  if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
+  return out.st_rdev == err.st_rdev;
 }

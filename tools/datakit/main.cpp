@@ -1,6 +1,8 @@
 // The data kit's command line: `make`, `view`, `check`, `-h`/`--help` and
 // `--version`; errors go to stderr after "datakit: ".  Owns only the argument parsing and the summary of `make`;
 // the work is done by the KIT_* parts, which this file never reimplements.
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -116,7 +118,19 @@ static int ViewCommand(int argc, char** argv) {
   return KIT_View(file, frame, out);
 }
 
-int main(int argc, char** argv) {
+// The report on standard output is the command's result: a report that
+// could not be written is a failure (exit code 1), said on the error
+// stream; a closed pipe ends quietly with 141, as SIGPIPE's end would.
+static int CheckedOutput(int exitCode) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exitCode;
+  int error = errno != 0 ? errno : EIO;
+  if (error == EPIPE) return 128 + SIGPIPE;
+  std::fprintf(stderr, "datakit: cannot write standard output: %s\n", std::strerror(error));
+  return exitCode != 0 ? exitCode : 1;
+}
+
+static int Run(int argc, char** argv) {
   if (argc < 2) return PrintUsageError(nullptr);
   std::string command = argv[1];
   if (command == "--help" || command == "-h") {
@@ -137,4 +151,9 @@ int main(int argc, char** argv) {
   if (command == "view") return ViewCommand(argc, argv);
   std::string problem = "unknown command '" + command + "'";
   return PrintUsageError(problem.c_str());
+}
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);  // a closed pipe is seen as the write's EPIPE
+  return CheckedOutput(Run(argc, argv));
 }
