@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target demo datakit
-build/datakit make out/data-set >/dev/null  # quick, and always the kit's current set
+build/datakit make --force out/data-set >/dev/null  # quick, and always the kit's current set
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec build/demo -C out/data-set "$@"
 fi
