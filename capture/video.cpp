@@ -9,12 +9,14 @@
 #include "capture/video.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -52,6 +54,7 @@ static struct {
   size_t queuedPictures = 0;                // under lock
   bool closing = false;                     // under lock
   bool failed = false;                      // under lock
+  bool removed = false;                     // the worker removed the unfinished file; read after the join
   std::string error;                        // under lock, set once
 
   // Show's thread only.
@@ -175,6 +178,16 @@ static bool Process(const Item& item, std::string* error) {
   return EncodeSoundTo(SoundEndOfFrames(mov.framesWritten), false, error);
 }
 
+// An mp4 is only playable once its index is written at the end: one cut
+// short is removed.  Matroska and WebM files are playable up to their last
+// whole block and are left as they are.
+static bool RemoveUnfinished() {
+  std::string extension = mov.path.substr(std::min(mov.path.size(), mov.path.find_last_of("./")));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::error_code error;
+  return extension == ".mp4" && std::filesystem::is_regular_file(mov.path, error) && std::remove(mov.path.c_str()) == 0;
+}
+
 static void Work() {
   std::unique_lock<std::mutex> hold(mov.lock);
   for (;;) {
@@ -198,7 +211,10 @@ static void Work() {
   if (!mov.failed && !(EncodeSoundTo(SoundEndOfFrames(mov.framesWritten), true, &error) && VID_Close(&error))) {
     FailWith(error);
   }
-  if (mov.failed) VID_Abort();
+  if (mov.failed) {
+    VID_Abort();
+    mov.removed = RemoveUnfinished();
+  }
 }
 
 static void Queue(Item&& item) {
@@ -294,7 +310,12 @@ void MOV_Finish() {
   mov.changed.notify_all();
   if (mov.worker.joinable()) mov.worker.join();
   BAR_Finish();
-  ReportFailure();
+  if (!ReportFailure()) return;
+  if (mov.removed) {
+    std::fprintf(stderr, "demo: removed %s: an mp4 cut short cannot be played\n", mov.path.c_str());
+  } else if (std::error_code error; std::filesystem::is_regular_file(mov.path, error)) {
+    std::fprintf(stderr, "demo: %s holds the video up to the failed write\n", mov.path.c_str());
+  }
 }
 
 void MOV_Start(const ShowOptions& options) {

@@ -9,7 +9,7 @@ set -euo pipefail
 web=0
 [ "${1:-}" = "--web" ] && web=1
 packages=(g++ cmake make pkg-config clang clang-format libclang-rt-14-dev
-          libsdl2-dev libx11-dev libxfixes-dev libxmp-dev libncurses-dev libpng-dev zlib1g-dev
+          libsdl2-dev libx11-dev libxfixes-dev libxmp-dev libncurses-dev libpng-dev zlib1g-dev libisal-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg
           xvfb xauth xdotool x11-apps x11-utils openbox tmux python3-pil netpbm
