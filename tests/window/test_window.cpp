@@ -211,7 +211,7 @@ TEST(Signals, EndTheProgramInOrderWhereverTheyCome) {
   struct Case {
     const char* what;
     bool setup;                // at the set-up screen, else headless mid-show
-    std::vector<int> signals;  // sent one after another, at once
+    std::vector<int> signals;  // sent one after another
     const char* limit;         // ulimit -f, in blocks of 512 bytes ("" for none)
     bool video;
     const char* code;
@@ -249,7 +249,13 @@ TEST(Signals, EndTheProgramInOrderWhereverTheyCome) {
     if (!c.signals.empty()) {
       pid_t pid = static_cast<pid_t>(std::atol(test::ReadText(out.file("pid")).c_str()));
       ASSERT_GT(pid, 0) << c.what;
-      for (int signalNumber : c.signals) ASSERT_EQ(kill(pid, signalNumber), 0) << c.what;
+      // A second signal comes a moment after the first, as a second Ctrl+C does: sent
+      // together, two signals may reach two of the program's threads at once, and
+      // which of them is the first is then nobody's to say.
+      for (size_t i = 0; i < c.signals.size(); ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_EQ(kill(pid, c.signals[i]), 0) << c.what;
+      }
     }
     terminal.ExitCode(60);
     EXPECT_EQ(test::ReadText(out.file("code")), c.code) << c.what << ": " << test::ReadText(out.file("err"));
