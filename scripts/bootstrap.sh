@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the show, the data kit and the tests need.
 # Does nothing when everything is already there.  With --web also the web
-# build's toolchain (Emscripten, Chromium) and a source entry for apt, so
+# build's toolchain (Emscripten, Chromium and Firefox for its tests) and a source entry for apt, so
 # that the web build can fetch Debian's source packages of its libraries.
 # A failed apt step is tried again (a mirror or a lock may be busy a while);
 # when it still fails, apt's own words are printed and the script fails.
@@ -14,7 +14,7 @@ packages=(g++ cmake make pkg-config clang clang-format libclang-rt-14-dev
           libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg
           xvfb xauth xdotool x11-apps x11-utils openbox tmux python3-pil netpbm
           dpkg-dev lintian man-db xdg-user-dirs)
-[ "$web" -eq 1 ] && packages+=(emscripten chromium)
+[ "$web" -eq 1 ] && packages+=(emscripten chromium firefox-esr zopfli)
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 

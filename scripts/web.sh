@@ -43,9 +43,10 @@ quiet_step() {
   busy "$what" quiet "$@"
 }
 
-# The data kit is a native program: it makes the default set packed with the page.
+# The data kit is a native program: it makes the default set packed with the
+# page; the native show finds where its seeks land, for the page's scene list.
 quiet_step "configuring the desktop tree for the data kit (build/)" cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-quiet_step "building the data kit" cmake --build build -j"$jobs" --target datakit
+quiet_step "building the data kit and the show" cmake --build build -j"$jobs" --target datakit demo
 
 # Debian's Emscripten finds its JavaScript tools' modules only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
@@ -81,6 +82,30 @@ quiet build/datakit make "$site/kit"
   printf ']}\n'
 ) >"$site/kit-index.json"
 mv "$site/kit-index.json" "$site/kit/index.json"
+# The page loads the kit's set as one bundle, packed smaller than its files
+# (scripts/web_pack.py).  Packing takes a while, so the bundle is kept under
+# a name that changes with the set's files and the packer; the scene list's
+# seeks are found meanwhile.
+pack_key=$({
+  (cd "$site/kit" && find . -type f ! -name index.json -print0 | LC_ALL=C sort -z | xargs -0 sha256sum)
+  sha256sum scripts/web_pack.py
+  command -v zopfli || true
+} | sha256sum | cut -c1-16)
+pack_cache=${XDG_CACHE_HOME:-$HOME/.cache}/demo/kit-pack-$pack_key
+if [ ! -s "$pack_cache" ]; then
+  mkdir -p "$(dirname "$pack_cache")"
+  python3 scripts/web_pack.py "$site/kit" "$pack_cache.$$.tmp" >/dev/null 2>&1 &
+  packer=$!
+fi
+quiet python3 scripts/web_show.py build/demo "$site/kit" "$site/show.json"
+if [ -n "${packer:-}" ]; then
+  if ! wait "$packer"; then
+    echo "web: failed: python3 scripts/web_pack.py $site/kit" >&2
+    exit 1
+  fi
+  mv "$pack_cache.$$.tmp" "$pack_cache"
+fi
+cp "$pack_cache" "$site/kit.pack"
 
 if [ "$serve" -eq 1 ]; then
   port=${PORT:-8070}
