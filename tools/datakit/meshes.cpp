@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 using Vec = std::array<double, 3>;
 
 Vec Sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "scenes/cues.h"
 #include "tools/datakit/kit.h"
 #include "tools/datakit/synth.h"
 #include "tools/datakit/xm_writer.h"
@@ -39,7 +40,7 @@ struct PositionShape {
   int downbeat;
 };
 constexpr PositionShape kShapes[kPositions] = {
-    {64, 0}, {64, 0}, {64, 0},  {64, 0}, {64, 0}, {64, 0},  {64, 0}, {64, 0},  // 0-7
+    {32, 0}, {24, 0}, {16, 0},  {64, 0}, {18, 0}, {64, 0},  {64, 0}, {64, 0},  // 0-7
     {63, 0}, {65, 1}, {64, 0},  {64, 0}, {63, 0}, {32, 1},  {65, 1}, {64, 0},  // 8-15
     {64, 0}, {64, 0}, {64, 0},  {64, 0}, {62, 0}, {56, 40}, {64, 0}, {64, 0},  // 16-23
     {64, 0}, {61, 0}, {77, 61}, {64, 0}, {64, 0}, {64, 0},  {64, 0},           // 24-30
@@ -50,15 +51,54 @@ struct Cue {
 };
 constexpr Cue kSongEnd = {kPositions, 0};
 
-// Speed changes (ticks per row), in time order. The breaks: before the
-// ring (13,1)-(14,1), after it (20,31)-(21,1) and into the twirl up to
-// (21,31), before the credits (25,50)-(26,61).
+// The show's cue points, as the scenes key on them.
+constexpr Cue ShowCue(const MusicCue& cue) { return {static_cast<int>(cue.position), static_cast<int>(cue.row)}; }
+constexpr Cue kBallFade = ShowCue(kCueBallFade);
+constexpr Cue kSlideOut = ShowCue(kCueBallSlideOut);
+constexpr Cue kZooms = ShowCue(kCueZooms);
+constexpr Cue kObject1End = ShowCue(kCueObjectEnd[0]);
+constexpr Cue kObject2End = ShowCue(kCueObjectEnd[1]);
+constexpr Cue kObject3End = ShowCue(kCueObjectEnd[2]);
+constexpr Cue kObject4End = ShowCue(kCueObjectEnd[3]);
+constexpr Cue kRing = ShowCue(kCueTotem);
+constexpr Cue kFigure2 = ShowCue(kTotemStageCues[1].at);
+constexpr Cue kFigure3 = ShowCue(kTotemStageCues[2].at);
+constexpr Cue kWindowIn = ShowCue(kTotemStageCues[3].at);
+constexpr Cue kWindowOut = ShowCue(kTotemStageCues[4].at);
+constexpr Cue kFigure3Out = ShowCue(kTotemStageCues[5].at);
+constexpr Cue kFigure2Out = ShowCue(kTotemStageCues[6].at);
+constexpr Cue kFigure1Out = ShowCue(kTotemStageCues[7].at);
+constexpr Cue kRingEnd = ShowCue(kCueTotemEnd);
+constexpr Cue kTwirl = ShowCue(kCueTwirl);
+constexpr Cue kTwirlSecond = {static_cast<int>(kTwirlSecondVariantPosition), 0};
+constexpr Cue kTwirlHalf = {static_cast<int>(kTwirlHalfSpinPosition), 0};
+constexpr Cue kTwirlEnd = ShowCue(kCueTwirlEnd);
+constexpr Cue kCredits = ShowCue(kCueCredits);
+constexpr Cue kCreditsEnd = ShowCue(kCueCreditsEnd);
+
+// Points of the piece's own: where the intro's layers enter, where the
+// credits' layers enter and the last cadence resolves.
+constexpr Cue kSongStart = {0, 0};
+constexpr Cue kBassEntry = {1, 0};
+constexpr Cue kArpEntry = {2, 0};
+constexpr Cue kSnareEntry = {4, 0};
+constexpr Cue kTwirlHoldBeat = {21, 31};
+constexpr Cue kTwirlLead = {22, 0};
+constexpr Cue kCreditsArp = {28, 0};
+constexpr Cue kCreditsBells = {29, 0};
+constexpr Cue kCadence = {30, 32};
+
+// Speed changes (ticks per row), in time order. The ball's fade runs its
+// rows at speed 3, so that the fade's palette settles only a few seconds
+// before the title slides out. The breaks: before the ring, after it and
+// into the twirl, before the credits.
 struct SpeedChange {
   Cue at;
   int speed;
 };
 constexpr SpeedChange kSpeedChanges[] = {
-    {{13, 1}, 3}, {{14, 1}, 6}, {{20, 31}, 3}, {{21, 31}, 6}, {{25, 50}, 2}, {{26, 61}, 6},
+    {kBallFade, 3},   {kSlideOut, 6},      {kObject4End, 3}, {kRing, 6},
+    {kFigure1Out, 3}, {kTwirlHoldBeat, 6}, {kTwirlEnd, 2},   {kCredits, 6},
 };
 
 enum Channel : int {
@@ -221,96 +261,94 @@ struct Span {
   Cue from, to;
 };
 
-// The arrangement. The show's cue points fall on (3,32), (5,50), (6,20),
-// (8,31), (9,1), (11,32), (13,1), (14,1), (14,31), (15,0), (15,31), (19,0),
-// (19,31), (20,0), (20,31), (21,1), (21,40), (23,0), (24,0), (25,50), (26,61)
-// and (30,61); every one of them but the last starts or stops a part here,
-// and by the last the piece has come to rest.
+// The arrangement. Every cue point of the show but its end starts or stops
+// a part here, and by the end the piece has come to rest.
 const Span kSpans[] = {
     // Intro: pads and bells, the bass from 1, a slow arpeggio from 2,
     // drums from (3,32), a break at (5,50) that holds until (6,20).
-    {kPadSoft, {0, 0}, {5, 50}},
-    {kBellSparse, {0, 0}, {3, 32}},
-    {kBassWhole, {1, 0}, {3, 32}},
-    {kArpSlow, {2, 0}, {5, 50}},
-    {kKickIntro, {3, 32}, {5, 50}},
-    {kHatEighth, {3, 32}, {5, 50}},
-    {kBassHalf, {3, 32}, {5, 50}},
-    {kSnareSoft, {4, 0}, {5, 50}},
-    {kPadFull, {5, 50}, {13, 1}},
-    {kBellChime, {5, 50}, {6, 20}},
-    {kBassHold, {5, 50}, {6, 20}},
+    {kPadSoft, kSongStart, kSlideOut},
+    {kBellSparse, kSongStart, kBallFade},
+    {kBassWhole, kBassEntry, kBallFade},
+    {kArpSlow, kArpEntry, kSlideOut},
+    {kKickIntro, kBallFade, kSlideOut},
+    {kHatEighth, kBallFade, kSlideOut},
+    {kBassHalf, kBallFade, kSlideOut},
+    {kSnareSoft, kSnareEntry, kSlideOut},
+    {kPadFull, kSlideOut, kObject4End},
+    {kBellChime, kSlideOut, kZooms},
+    {kBassHold, kSlideOut, kZooms},
     // The groove under the picture zooms and the objects.
-    {kKickGroove, {6, 20}, {11, 32}},
-    {kSnareGroove, {6, 20}, {11, 32}},
-    {kHatEighth, {6, 20}, {9, 1}},
-    {kBassGroove, {6, 20}, {11, 32}},
-    {kLeadMain, {6, 20}, {8, 31}},
-    {kArpFast, {8, 31}, {11, 32}},
-    {kBellSparse, {8, 31}, {9, 1}},
-    {kHatSixteenth, {9, 1}, {11, 32}},
-    {kLeadMain, {9, 1}, {11, 32}},
-    {kKickHalf, {11, 32}, {13, 1}},
-    {kSnareHalf, {11, 32}, {13, 1}},
-    {kHatQuarter, {11, 32}, {13, 1}},
-    {kBassHalfTime, {11, 32}, {13, 1}},
-    {kBellChime, {11, 32}, {13, 1}},
-    {kArpSlow, {11, 32}, {13, 1}},
+    {kKickGroove, kZooms, kObject3End},
+    {kSnareGroove, kZooms, kObject3End},
+    {kHatEighth, kZooms, kObject2End},
+    {kBassGroove, kZooms, kObject3End},
+    {kLeadMain, kZooms, kObject1End},
+    {kArpFast, kObject1End, kObject3End},
+    {kBellSparse, kObject1End, kObject2End},
+    {kHatSixteenth, kObject2End, kObject3End},
+    {kLeadMain, kObject2End, kObject3End},
+    {kKickHalf, kObject3End, kObject4End},
+    {kSnareHalf, kObject3End, kObject4End},
+    {kHatQuarter, kObject3End, kObject4End},
+    {kBassHalfTime, kObject3End, kObject4End},
+    {kBellChime, kObject3End, kObject4End},
+    {kArpSlow, kObject3End, kObject4End},
     // Before the ring, one bar in double-speed rows: a pad, a held bass, bells.
-    {kPadSoft, {13, 1}, {14, 1}},
-    {kBassHold, {13, 1}, {14, 1}},
-    {kBellSparse, {13, 1}, {21, 1}},
+    {kPadSoft, kObject4End, kRing},
+    {kBassHold, kObject4End, kRing},
+    {kBellSparse, kObject4End, kRingEnd},
     // The ring: four layers come in, then leave in reverse order; a bar of
     // pad and bass when the last figure has gone.
-    {kKickFour, {14, 1}, {20, 31}},
-    {kBassPulse, {14, 1}, {20, 31}},
-    {kHatEighth, {14, 31}, {20, 0}},
-    {kArpSlow, {14, 31}, {20, 0}},
-    {kPadFull, {15, 0}, {19, 31}},
-    {kSnareGroove, {15, 0}, {19, 31}},
-    {kLeadMain, {15, 31}, {19, 0}},
-    {kBassWhole, {20, 31}, {21, 1}},
-    {kPadSoft, {20, 31}, {21, 1}},
+    {kKickFour, kRing, kFigure1Out},
+    {kBassPulse, kRing, kFigure1Out},
+    {kHatEighth, kFigure2, kFigure2Out},
+    {kArpSlow, kFigure2, kFigure2Out},
+    {kPadFull, kFigure3, kFigure3Out},
+    {kSnareGroove, kFigure3, kFigure3Out},
+    {kLeadMain, kWindowIn, kWindowOut},
+    {kBassWhole, kFigure1Out, kRingEnd},
+    {kPadSoft, kFigure1Out, kRingEnd},
     // The twirl: a still opening of a bar and a half, the groove from
     // (21,40), other colours from 23, half time from 24; then a bar and a
     // half of break in triple-speed rows until the credits.
-    {kPadSoft, {21, 1}, {21, 40}},
-    {kBellChime, {21, 1}, {21, 40}},
-    {kBassHold, {21, 1}, {21, 40}},
-    {kKickTwirl, {21, 40}, {24, 0}},
-    {kSnareGroove, {21, 40}, {24, 0}},
-    {kHatSixteenth, {21, 40}, {23, 0}},
-    {kHatOffbeat, {23, 0}, {24, 0}},
-    {kBassGroove, {21, 40}, {24, 0}},
-    {kArpFast, {21, 40}, {24, 0}},
-    {kPadFull, {21, 40}, {25, 50}},
-    {kLeadMain, {22, 0}, {25, 50}},
-    {kBellSparse, {23, 0}, {24, 0}},
-    {kKickHalf, {24, 0}, {25, 50}},
-    {kSnareHalf, {24, 0}, {25, 50}},
-    {kHatQuarter, {24, 0}, {25, 50}},
-    {kBassHalfTime, {24, 0}, {25, 50}},
-    {kArpSlow, {24, 0}, {25, 50}},
-    {kPadSoft, {25, 50}, {26, 61}},
-    {kBellChime, {25, 50}, {26, 61}},
-    {kBassHold, {25, 50}, {26, 61}},
+    {kPadSoft, kRingEnd, kTwirl},
+    {kBellChime, kRingEnd, kTwirl},
+    {kBassHold, kRingEnd, kTwirl},
+    {kKickTwirl, kTwirl, kTwirlHalf},
+    {kSnareGroove, kTwirl, kTwirlHalf},
+    {kHatSixteenth, kTwirl, kTwirlSecond},
+    {kHatOffbeat, kTwirlSecond, kTwirlHalf},
+    {kBassGroove, kTwirl, kTwirlHalf},
+    {kArpFast, kTwirl, kTwirlHalf},
+    {kPadFull, kTwirl, kTwirlEnd},
+    {kLeadMain, kTwirlLead, kTwirlEnd},
+    {kBellSparse, kTwirlSecond, kTwirlHalf},
+    {kKickHalf, kTwirlHalf, kTwirlEnd},
+    {kSnareHalf, kTwirlHalf, kTwirlEnd},
+    {kHatQuarter, kTwirlHalf, kTwirlEnd},
+    {kBassHalfTime, kTwirlHalf, kTwirlEnd},
+    {kArpSlow, kTwirlHalf, kTwirlEnd},
+    {kPadSoft, kTwirlEnd, kCredits},
+    {kBellChime, kTwirlEnd, kCredits},
+    {kBassHold, kTwirlEnd, kCredits},
     // The credits: the themes again; the last cadence resolves on (30,32)
     // and its chord rings out under the closing fade.
-    {kKickGroove, {26, 61}, {30, 32}},
-    {kSnareGroove, {26, 61}, {30, 32}},
-    {kHatEighth, {26, 61}, {30, 32}},
-    {kBassGroove, {26, 61}, {30, 32}},
-    {kPadFull, {26, 61}, {30, 32}},
-    {kLeadMain, {26, 61}, kSongEnd},
-    {kArpSlow, {28, 0}, {30, 32}},
-    {kBellSparse, {29, 0}, {30, 32}},
-    {kPadSoft, {30, 32}, kSongEnd},
-    {kBassWhole, {30, 32}, kSongEnd},
-    {kBellChime, {30, 32}, kSongEnd},
+    {kKickGroove, kCredits, kCadence},
+    {kSnareGroove, kCredits, kCadence},
+    {kHatEighth, kCredits, kCadence},
+    {kBassGroove, kCredits, kCadence},
+    {kPadFull, kCredits, kCadence},
+    {kLeadMain, kCredits, kSongEnd},
+    {kArpSlow, kCreditsArp, kCadence},
+    {kBellSparse, kCreditsBells, kCadence},
+    {kPadSoft, kCadence, kSongEnd},
+    {kBassWhole, kCadence, kSongEnd},
+    {kBellChime, kCadence, kSongEnd},
 };
 
-const Cue kCrashes[] = {{3, 32}, {5, 50},  {6, 20}, {8, 31},  {9, 1},  {11, 32}, {13, 1},  {14, 1},  {14, 31},
-                        {15, 0}, {15, 31}, {21, 1}, {21, 40}, {23, 0}, {24, 0},  {25, 50}, {26, 61}, {30, 32}};
+const Cue kCrashes[] = {kBallFade,   kSlideOut,    kZooms,     kObject1End, kObject2End, kObject3End,
+                        kObject4End, kRing,        kFigure2,   kFigure3,    kWindowIn,   kRingEnd,
+                        kTwirl,      kTwirlSecond, kTwirlHalf, kTwirlEnd,   kCredits,    kCadence};
 constexpr int kCrashVolume = 30;
 
 // The closing fade: the global volume falls by half every few rows from
