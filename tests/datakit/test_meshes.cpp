@@ -25,8 +25,10 @@ struct KitMesh {
   double minRadius, maxRadius;  // units, after preparation
 };
 
+// The solid objects of slots 1 and 2 stay small, as the object scenes sway
+// them close to the black bands.
 const KitMesh kMeshes[] = {
-    {0, 40, 60}, {1, 60, 100}, {2, 60, 100}, {3, 150, 225}, {4, 150, 225}, {5, 150, 205},
+    {0, 40, 60}, {1, 30, 50}, {2, 30, 50}, {3, 150, 225}, {4, 150, 225}, {5, 150, 205},
 };
 
 // The show's manifest entry for a slot: its file and its preparation.

@@ -246,11 +246,12 @@ TEST_F(KIT_Pictures, TitleCoversAGoodPartOfTheFrame) {
     for (int x = 40; x < 280; ++x) ASSERT_EQ(title.pixels[y * 320 + x], 0) << x << "," << y;
 }
 
-// The objects' shadows fall anywhere from row 30 down to the lower band:
-// the backdrop is grid floor there, not sky (floor and grid colours 208..255).
-TEST_F(KIT_Pictures, BackdropIsFloorWhereTheShadowsFall) {
+// The objects' shadows reach up to the top band, so the floor (floor and
+// grid colours 208..255) fills every row between the bands: no shadow ever
+// falls on a sky.
+TEST_F(KIT_Pictures, BackdropIsFloorBetweenTheBands) {
   Picture backdrop = Load("data\\baggrund.pcx", 64000);
-  for (int y = 40; y < 180; ++y)
+  for (int y = 20; y < 180; ++y)
     for (int x = 0; x < 320; ++x) ASSERT_GE(backdrop.pixels[y * 320 + x], 208) << x << "," << y;
 }
 
