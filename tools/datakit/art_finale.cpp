@@ -86,6 +86,11 @@ static void Credit(Image& image, const std::string& role, const std::string& nam
   FNT_Paint(image, name, nameX, nameTop, 3, 1, nameStyle);
 }
 
+// The show is made by this project's own code and tools, so the credits
+// name those, not people. The three wireframes turn and swing through the
+// middle of the picture: over columns 70 to 240 from row 60 to row 160, and
+// the keyboard over columns 130 to 190 above them. The credits keep to the
+// corners left free, so no line or glow ever crosses a name.
 Image ART_Credits() {
   Image image = PNT_NewImage(320, 200, 0);
   for (int y = 0; y < 200; ++y)
@@ -97,9 +102,9 @@ Image ART_Credits() {
       if (x % 24 == 12 || y % 20 == 10) colour = kCredDeco + PNT_Clamp(static_cast<int>(level * 0.4), 0, 31);
       image.At(x, y) = static_cast<uint8_t>(colour);
     }
-  Credit(image, "MUSIC", "BRANNOCK", 10, 10, false);
-  Credit(image, "CODE", "TARN", 310, 10, true);
-  Credit(image, "GRAPHICS", "ILVEX", 10, 150, false);
-  Credit(image, "A QUILLMOTH", "RELEASE", 310, 150, true);
+  Credit(image, "CODE", "C++20", 8, 8, false);
+  Credit(image, "DISPLAY", "SDL2", 312, 8, true);
+  Credit(image, "MUSIC, ART", "DATAKIT", 8, 154, false);
+  Credit(image, "PLAYER", "LIBXMP", 312, 154, true);
   return image;
 }
