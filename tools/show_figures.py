@@ -177,7 +177,7 @@ def holds(run):
         fire = []
         for t in totem[::7]:
             idx, _ = run.frame(t)
-            if ((idx >= 64) & (idx <= 127)).sum() > 50:
+            if ((idx >= 64) & (idx <= 127)).sum() > 2000:  # more than the fire pit's embers
                 fire.append(t)
         if fire:
             say("totem: fire visible from, to (s)", "%.1f, %.1f" % (run.seconds(fire[0]), run.seconds(fire[-1])))
