@@ -143,6 +143,9 @@ constexpr Progression kProgressions[] = {
     {kAm, kEm, kF, kG},   // 4: the second theme
     {kAm, kF, kDm, kAm},  // 5: the close
     {kF, kE, kAm, kAm},   // 6: the last cadence, at rest from its third bar
+    {kC, kG, kF, kAm},    // 7: the lift
+    {kDm, kG, kC, kAm},   // 8
+    {kF, kC, kDm, kE},    // 9: into the credits
 };
 
 // Melodies: note and octave (C4 = middle C) or r for a rest, then the
@@ -167,14 +170,16 @@ struct PositionPlan {
   const char* melody;  // what the lead plays wherever it is active here
 };
 
+// No progression lies under more than six positions, so that the harmony
+// keeps moving through the show.
 const PositionPlan kPlan[kPositions] = {
-    {0, nullptr},    {0, nullptr},    {1, nullptr},      {0, nullptr},       // 0-3 intro
+    {0, nullptr},    {7, nullptr},    {1, nullptr},      {0, nullptr},       // 0-3 intro
     {2, nullptr},    {3, nullptr},    {0, kThemeAEntry}, {0, kThemeAHigh},   // 4-7
     {1, kThemeB},    {4, kThemeC},    {4, kThemeCHigh},  {2, kThemeD},       // 8-11
-    {3, nullptr},    {3, nullptr},    {0, nullptr},      {1, kThemeBEntry},  // 12-15
-    {0, kThemeA},    {4, kThemeC},    {1, kThemeB},      {0, nullptr},       // 16-19
-    {0, nullptr},    {3, nullptr},    {4, kThemeC},      {1, kThemeE},       // 20-23
-    {0, kThemeSlow}, {3, kThemeDusk}, {0, kPickup},      {0, kThemeA},       // 24-27
+    {3, nullptr},    {3, nullptr},    {5, nullptr},      {1, kThemeBEntry},  // 12-15
+    {0, kThemeA},    {4, kThemeC},    {1, kThemeB},      {8, nullptr},       // 16-19
+    {5, nullptr},    {3, nullptr},    {4, kThemeC},      {1, kThemeE},       // 20-23
+    {7, kThemeSlow}, {3, kThemeDusk}, {9, kPickup},      {0, kThemeA},       // 24-27
     {1, kThemeB},    {4, kThemeC},    {6, kThemeEnd},                        // 28-30
 };
 
@@ -219,31 +224,31 @@ struct Style {
 };
 
 constexpr Style kStyles[] = {
-    {kKickIntro, Part::kKick, "x.......x.......", 44},
-    {kKickGroove, Part::kKick, "X.......x.x.....", 52},
-    {kKickFour, Part::kKick, "X...x...x...x...", 48},
-    {kKickHalf, Part::kKick, "X.........x.....", 52},
-    {kKickTwirl, Part::kKick, "X.....x...x.....", 52},
+    {kKickIntro, Part::kKick, "x.......x.......", 30},
+    {kKickGroove, Part::kKick, "X.......x.x.....", 34},
+    {kKickFour, Part::kKick, "X...x...x...x...", 32},
+    {kKickHalf, Part::kKick, "X.........x.....", 34},
+    {kKickTwirl, Part::kKick, "X.....x...x.....", 36},
     {kSnareSoft, Part::kSnare, "............g...", 40},
     {kSnareGroove, Part::kSnare, "....x.......x..g", 50},
     {kSnareHalf, Part::kSnare, "........X.......", 48},
-    {kHatEighth, Part::kHat, "X.x.X.x.X.x.X.x.", 22},
-    {kHatSixteenth, Part::kHat, "XgxgXgxgXgxgXgxg", 20},
-    {kHatQuarter, Part::kHat, "x...x...x...x...", 24},
-    {kHatOffbeat, Part::kHat, "..x...x...x...X.", 24},
-    {kBassWhole, Part::kBass, "1...............", 36},
-    {kBassHalf, Part::kBass, "1.......1.......", 36},
-    {kBassPulse, Part::kBass, "1.1.1.8.1.1.1.5.", 32},
-    {kBassGroove, Part::kBass, "1.....1.1..8..5.", 36},
-    {kBassHalfTime, Part::kBass, "1.........5.....", 36},
-    {kBassHold, Part::kBass, "1...............", 32},
+    {kHatEighth, Part::kHat, "X.x.X.x.X.x.X.x.", 52},
+    {kHatSixteenth, Part::kHat, "XgxgXgxgXgxgXgxg", 50},
+    {kHatQuarter, Part::kHat, "x.g.x.g.x.g.x.g.", 50},
+    {kHatOffbeat, Part::kHat, "g.x.g.x.g.x.g.X.", 50},
+    {kBassWhole, Part::kBass, "1...............", 18},
+    {kBassHalf, Part::kBass, "1.......1.......", 18},
+    {kBassPulse, Part::kBass, "1.1.1.8.1.1.1.5.", 16},
+    {kBassGroove, Part::kBass, "1.....1.1..8..5.", 18},
+    {kBassHalfTime, Part::kBass, "1.........5.....", 18},
+    {kBassHold, Part::kBass, "1...............", 16},
     {kPadSoft, Part::kPad, "1...............", 14},
     {kPadFull, Part::kPad, "1...............", 20},
-    {kLeadMain, Part::kLead, "", 46},
-    {kArpSlow, Part::kArp, "1.3.5.8.5.3.5.8.", 20},
-    {kArpFast, Part::kArp, "1358531358531353", 16},
-    {kBellSparse, Part::kBell, "8.......5.......", 20},
-    {kBellChime, Part::kBell, "5.....3.....8...", 18},
+    {kLeadMain, Part::kLead, "", 58},
+    {kArpSlow, Part::kArp, "1.3.5.8.5.3.5.8.", 30},
+    {kArpFast, Part::kArp, "1358531358531353", 26},
+    {kBellSparse, Part::kBell, "8.......5.......", 46},
+    {kBellChime, Part::kBell, "5.....3.....8...", 42},
 };
 
 // The table is indexed by style name: it must list every style, in order.
@@ -349,7 +354,26 @@ const Span kSpans[] = {
 const Cue kCrashes[] = {kBallFade,   kSlideOut,    kZooms,     kObject1End, kObject2End, kObject3End,
                         kObject4End, kRing,        kFigure2,   kFigure3,    kWindowIn,   kRingEnd,
                         kTwirl,      kTwirlSecond, kTwirlHalf, kTwirlEnd,   kCredits,    kCadence};
-constexpr int kCrashVolume = 30;
+constexpr int kCrashVolume = 40;
+
+// The piece's arc, as the global volume from each point on: a quiet
+// opening, the object scenes and the ring a step louder, the twirl and the
+// credits, the show's climax, at full strength, with the break between them
+// held back.
+struct SectionVolume {
+  Cue from;
+  int volume;
+};
+constexpr SectionVolume kSectionVolumes[] = {
+    {kSongStart, 40}, {kBallFade, 42}, {kZooms, 44}, {kRing, 48},
+    {kTwirl, 64},     {kTwirlEnd, 50}, {kCredits, 64},
+};
+
+// The flip-book begins 200 refreshes after (5, 50), when the title has
+// slid out: a hit on the row that starts at or just before that moment
+// lands with its burst of pictures.
+constexpr double kSlideOutSeconds = 200.0 / 70.0;
+constexpr int kFlipBookHitVolume = 64;
 
 // The closing fade: the global volume falls by half every few rows from
 // kFadeFromRow of the last position, reaching 1/64 by kFadeQuietRow (the
@@ -639,11 +663,15 @@ static void Echo(Score* s, int from, int to, int steps, int share) {
   }
 }
 
-// Full global volume at the start, then the closing fade of the last
-// position: halving every (kFadeQuietRow - kFadeFromRow) / 6 rows, 0 after.
+// The arc's global volumes, then the closing fade of the last position
+// from full strength: halving every (kFadeQuietRow - kFadeFromRow) / 6
+// rows, 0 after.
 static void GlobalVolume(Score* s) {
-  s->At(0, kChCrash).effect = kFxGlobalVolume;
-  s->At(0, kChCrash).param = 64;
+  for (const SectionVolume& section : kSectionVolumes) {
+    XmCell& c = s->At(s->grid.Row(section.from), kChCrash);
+    c.effect = kFxGlobalVolume;
+    c.param = static_cast<uint8_t>(section.volume);
+  }
   int last = 64;
   int first = s->grid.positionStart[kPositions - 1];
   for (int row = kFadeFromRow; row < kShapes[kPositions - 1].rows; ++row) {
@@ -663,11 +691,24 @@ static void GlobalVolume(Score* s) {
   }
 }
 
+// The row at which the flip-book's burst is heard: the last that starts
+// no later than the flip-book's first refresh (a tick lasting 2.5 / BPM s).
+static int FlipBookRow(const Grid& grid) {
+  double at = grid.tick[grid.Row(kSlideOut)] + kSlideOutSeconds * kBpm / 2.5;
+  int row = grid.Row(kSlideOut);
+  while (row + 1 < grid.rows && grid.tick[row + 1] <= at) ++row;
+  return row;
+}
+
 static Score Compose() {
   Score s;
   bool ok = true;
   for (const Span& span : kSpans) ok = PlaySpan(&s, span) && ok;
   for (const Cue& cue : kCrashes) Play(&s, s.grid.Row(cue), kChCrash, 49, kInsCrash, kCrashVolume);
+  int flip = FlipBookRow(s.grid);
+  Play(&s, flip, kChCrash, 49, kInsCrash, kFlipBookHitVolume);
+  Play(&s, flip, kChKick, 49, kInsKick, kFlipBookHitVolume);
+  Play(&s, flip, kChSnare, 49, kInsSnare, kFlipBookHitVolume);
   for (const std::array<int, 2>& off : s.keyOffs) {
     if (off[0] >= s.grid.rows) continue;
     XmCell& c = s.At(off[0], off[1]);
