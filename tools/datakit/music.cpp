@@ -365,8 +365,7 @@ struct SectionVolume {
   int volume;
 };
 constexpr SectionVolume kSectionVolumes[] = {
-    {kSongStart, 40}, {kBallFade, 42}, {kZooms, 44}, {kRing, 48},
-    {kTwirl, 64},     {kTwirlEnd, 50}, {kCredits, 64},
+    {kSongStart, 40}, {kBallFade, 42}, {kZooms, 44}, {kRing, 48}, {kTwirl, 64}, {kTwirlEnd, 50}, {kCredits, 64},
 };
 
 // The flip-book begins 200 refreshes after (5, 50), when the title has
