@@ -177,6 +177,25 @@ TEST_F(KitMeshes, BallReliefIsShadedFromItsLitSideToItsFarSide) {
   EXPECT_GT(far - lit, 0.3);
 }
 
+// The object scenes sway their solid object as near as 100 units in front
+// of the projection's 256 and carry its middle close to the black bands, so
+// each solid object is kept small: at its nearest, turned any way, it is no
+// taller on the screen than half the 160 rows between the bands.
+TEST_F(KitMeshes, SolidObjectsAreSmallEnoughForTheSway) {
+  for (const KitMesh& m : kMeshes) {
+    if (m.slot != 1 && m.slot != 2) continue;
+    SCOPED_TRACE(HostName(m));
+    const MeshSlot& s = Load(m);
+    double radius = 0;
+    for (int i = 0; i < s.vertexCount; ++i) {
+      const Vertex& v = s.vertices[i];
+      radius = std::max(radius, std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z) / 65536.0);
+    }
+    double tallest = 2 * radius * 256 / (100 + 256 - radius);
+    EXPECT_LE(tallest, 80) << "radius " << radius << " units";
+  }
+}
+
 TEST_F(KitMeshes, WireframesFlagOutlinesButNotDiagonals) {
   for (const KitMesh& m : kMeshes) {
     if (m.slot < 3) continue;
