@@ -35,7 +35,7 @@ double Hue(const std::vector<uint8_t>& palette, int i) {
   double r = palette[3 * i], g = palette[3 * i + 1], b = palette[3 * i + 2];
   double hi = std::max({r, g, b}), lo = std::min({r, g, b});
   if (hi - lo < 8) return -1;
-  return std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b) * 180 / 3.14159265358979;
+  return std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b) * 180 / kPi;
 }
 
 // The set is made once into a scratch directory, which is the working
@@ -116,7 +116,7 @@ TEST_F(KIT_Pictures, ZoomPicturesStayInsideTheFrameAtEveryFactor) {
                         {"data\\s9.pcx      ", true, 0}};
   std::vector<float> factors = {1.25f, 0.75f, 1.0f};
   for (int k = 0; k < 135; ++k)
-    factors.push_back(static_cast<float>(1.0 + 0.25 * std::cos(2.0 * k * 3.141592654 / 180.0)));
+    factors.push_back(static_cast<float>(1.0 + 0.25 * std::cos(2.0 * k * kShowPi / 180.0)));
   for (const Case& c : cases) {
     Picture p = Load(c.name, 256000);
     ASSERT_GT(p.width, 0) << c.name;
