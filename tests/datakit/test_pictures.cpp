@@ -115,8 +115,7 @@ TEST_F(KIT_Pictures, ZoomPicturesStayInsideTheFrameAtEveryFactor) {
                         {"data\\s5.pcx      ", false, 170},
                         {"data\\s9.pcx      ", true, 0}};
   std::vector<float> factors = {1.25f, 0.75f, 1.0f};
-  for (int k = 0; k < 135; ++k)
-    factors.push_back(static_cast<float>(1.0 + 0.25 * std::cos(2.0 * k * kShowPi / 180.0)));
+  for (int k = 0; k < 135; ++k) factors.push_back(static_cast<float>(1.0 + 0.25 * std::cos(2.0 * k * kShowPi / 180.0)));
   for (const Case& c : cases) {
     Picture p = Load(c.name, 256000);
     ASSERT_GT(p.width, 0) << c.name;
