@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/types.h"
 #include "scenes/cues.h"
 #include "tools/datakit/kit.h"
 #include "tools/datakit/synth.h"
@@ -371,7 +372,7 @@ constexpr SectionVolume kSectionVolumes[] = {
 // The flip-book begins 200 refreshes after (5, 50), when the title has
 // slid out: a hit on the row that starts at or just before that moment
 // lands with its burst of pictures.
-constexpr double kSlideOutSeconds = 200.0 / 70.0;
+constexpr double kSlideOutSeconds = 200.0 / kRefreshesPerSecond;
 constexpr int kFlipBookHitVolume = 64;
 
 // The closing fade: the global volume falls by half every few rows from
