@@ -12,7 +12,7 @@ packages=(g++ cmake make pkg-config clang clang-format libclang-rt-14-dev
           libsdl2-dev libx11-dev libxfixes-dev libxmp-dev libncurses-dev libpng-dev zlib1g-dev libisal-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg
-          xvfb xauth xdotool x11-apps x11-utils openbox tmux python3-pil netpbm
+          xvfb xauth xdotool x11-apps x11-utils openbox tmux python3-pil python3-numpy netpbm
           dpkg-dev lintian man-db xdg-user-dirs)
 [ "$web" -eq 1 ] && packages+=(emscripten chromium firefox-esr zopfli)
 sudo=""

@@ -141,7 +141,7 @@ TEST(Seek, ARunFromASceneAgreesWithTheFullRunFromItsFirstTick) {
 // loud: the audio file ends with it fading out over 220 sample frames, not
 // breaking off with a click.
 TEST(AudioOut, TheMusicFadesOutWhenTheShowEnds) {
-  Capture run = RunCapture({"--keys", "4000:x"});
+  Capture run = RunCapture({"--keys", "1500:x"});
   ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
   ExpectHeaderMatchesData(run.wav, "aborted run");
   const size_t frames = (run.wav.size() - 44) / 4;
