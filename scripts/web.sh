@@ -59,6 +59,11 @@ key=$({
   cat web/deps.cmake web/fetch-source.sh
 } | sha256sum | cut -c1-16)
 deps_dir=${DEMO_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/demo/web-deps-$key}
+# A page's tree configured from another source directory (the page once had
+# a build description of its own) cannot be configured again: start it anew.
+if [ -f build-web/CMakeCache.txt ] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD" build-web/CMakeCache.txt; then
+  rm -rf build-web
+fi
 # The same build description as the desktop's; Emscripten's toolchain picks
 # the page's backend, and warnings are errors as in every preset.
 quiet_step "configuring the page's tree (build-web/)" \
