@@ -360,9 +360,12 @@ TEST(Signals, EndTheProgramInOrderWhereverTheyCome) {
   if (!test::Have("tmux")) GTEST_SKIP() << "needs tmux";
   struct Case {
     const char* what;
-    bool setup;                // at the set-up screen, else headless mid-show
-    std::vector<int> signals;  // sent one after another, at once
-    const char* limit;         // ulimit -f, in blocks of 512 bytes ("" for none)
+    bool setup;  // at the set-up screen, else headless mid-show
+    // Sent one after another, at once; two different ones, as two of one
+    // kind sent at once may arrive as one.  Either may be taken first (any
+    // of the program's threads takes a signal), so either's code may come.
+    std::vector<int> signals;
+    const char* limit;  // ulimit -f, in blocks of 512 bytes ("" for none)
     bool video;
     const char* code;
     const char* err;  // the error stream, or "" for nothing
@@ -373,7 +376,13 @@ TEST(Signals, EndTheProgramInOrderWhereverTheyCome) {
       {"SIGQUIT mid-show", false, {SIGQUIT}, "", false, "131\n", ""},
       {"SIGTERM mid-show", false, {SIGTERM}, "", false, "143\n", ""},
       {"file size limit mid-show", false, {}, "4000", false, "1\n", "demo: cannot write @: File too large\n"},
-      {"SIGINT twice during an export", false, {SIGINT, SIGTERM}, "", true, "130\n", "demo: finishing the video...\n"},
+      {"a second signal during an export",
+       false,
+       {SIGINT, SIGTERM},
+       "",
+       true,
+       "130\n|143\n",
+       "demo: finishing the video...\n"},
   };
   for (const Case& c : cases) {
     test::ScratchDir out, data;
@@ -402,7 +411,9 @@ TEST(Signals, EndTheProgramInOrderWhereverTheyCome) {
       for (int signalNumber : c.signals) ASSERT_EQ(kill(pid, signalNumber), 0) << c.what;
     }
     terminal.ExitCode(60);
-    EXPECT_EQ(test::ReadText(out.file("code")), c.code) << c.what << ": " << test::ReadText(out.file("err"));
+    const std::string code = test::ReadText(out.file("code")), codes = c.code;
+    EXPECT_TRUE(!code.empty() && ("|" + codes + "|").find("|" + code + "|") != std::string::npos)
+        << c.what << ": " << code << ", not " << codes << ": " << test::ReadText(out.file("err"));
     std::string err = c.err;
     if (err.find('@') != std::string::npos) err.replace(err.find('@'), 1, wav);
     const std::string gotErr = test::ReadText(out.file("err"));
@@ -575,12 +586,17 @@ TEST(Window, KeepsTheFourToThreeBoxInAnyWindowSize) {
     int w, h;        // the window
     int boxW, boxH;  // the picture in it
     const char* env;
-  } cases[] = {{"1000 600", 1000, 600, 800, 600, ""},
-               {"600 700", 600, 700, 600, 450, ""},
-               {"1000 600", 1000, 600, 800, 600, "SDL_RENDER_DRIVER=software"}};
+    const char* options;
+  } cases[] = {{"1000 600", 1000, 600, 800, 600, "", ""},
+               {"600 700", 600, 700, 600, 450, "", ""},
+               {"1000 600", 1000, 600, 800, 600, "SDL_RENDER_DRIVER=software", ""},
+               // Pixel mode: no whole blocks of the pixel's shape fit, so a
+               // 4:3 box as wide as a whole multiple of 320.
+               {"1000 600", 1000, 600, 640, 480, "", "--scale pixel"},
+               {"600 700", 600, 700, 320, 240, "SDL_RENDER_DRIVER=software", "--scale pixel"}};
   for (const Case& c : cases) {
     test::ScratchDir out;
-    RunInWindow(out, "1024x768", "",
+    RunInWindow(out, "1024x768", c.options,
                 std::string("xdotool windowmove --sync $wid 0 0 windowsize --sync $wid ") + c.size + "; sleep 1", false,
                 c.env);
     Picture window = ReadPpm(out.file("window.ppm"));
