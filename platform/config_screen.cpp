@@ -28,9 +28,9 @@ constexpr int kEscape = 27;
 constexpr char kTitle[] = "MIDAS Sound System v0.50a configuration";
 constexpr char kNoSound[] = "No Sound";
 
-// The frame: 60 columns by 19 rows, centred in the terminal (80x25 on the
+// The frame: 60 columns by 17 rows, centred in the terminal (80x25 on the
 // text mode the kit was made for).
-constexpr int kFrameW = 60, kFrameH = 19;
+constexpr int kFrameW = 60, kFrameH = 17;
 constexpr int kLabelColumn = 4, kValueColumn = 22;  // within the frame
 constexpr int kFirstRow = 4;                        // the first setting's row within the frame
 

@@ -252,11 +252,11 @@ TEST(SetupScreen, ASoundKitsScreenInColourOrPlain) {
     return "                    " + side + inside + std::string(58 - inside.size(), ' ') + side + "\n";
   };
   const std::string expected =
-      std::string(5, '\n') + "                    \u250c" + rule + "\u2510\n" +
+      std::string(6, '\n') + "                    \u250c" + rule + "\u2510\n" +
       row("         MIDAS Sound System v0.50a configuration") + "                    \u251c" + rule + "\u2524\n" +
       row("") + row("   Sound device      Auto-detect") + row("   Card type         dummy") +
       row("   I/O port          0") + row("   IRQ               0") + row("   DMA               0") + row("") +
-      row("   Mixing rate       44100 Hz") + row("   Output mode       16-bit stereo") + row("") + row("") + row("") +
+      row("   Mixing rate       44100 Hz") + row("   Output mode       16-bit stereo") + row("") +
       "                    \u251c" + rule + "\u2524\n" + row("  Up/Down: choose a setting    Left/Right: change it") +
       row("  Enter: confirm    Esc: cancel") + "                    \u2514" + rule + "\u2518\n";
   struct Case {
