@@ -1,7 +1,9 @@
 // The real programs: the show in a window under a virtual X server (its
-// picture read back with xwd: the 4:3 box, the scaling modes, fullscreen; its
-// title and the pointer over it; a lost display), the audio probe's
-// messages, and the sound set-up screen in a terminal.
+// picture read back with xwd: the opening size, the 4:3 box, the scaling
+// modes, fullscreen; its title as a window manager reads it, the pointer
+// over it, Ctrl+C; a lost display with and without a window manager), the
+// audio probe's messages, and in a terminal (tmux) the sound set-up screen's
+// snapshots and keys, the picture errors' screens and the signal table.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
