@@ -4,7 +4,6 @@
 // terminal in a run with a window.
 #include <curses.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 #include <cstdio>
 
 #include "platform/backend.h"
-#include "platform/console.h"
 #include "platform/platform.h"
 
 namespace {
@@ -118,11 +116,4 @@ int TRM_ReadKey() {
   }
   LeaveRaw();
   return key;
-}
-
-bool CON_StreamsShareATerminal() {
-  struct stat out, err;
-  if (!isatty(STDOUT_FILENO) || !isatty(STDERR_FILENO)) return false;
-  if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
-  return out.st_rdev == err.st_rdev;
 }

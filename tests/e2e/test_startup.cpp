@@ -1,5 +1,6 @@
 // Start-up end to end, headless, on copies of the kit's data: the exact
-// console texts and exit codes of every failure a user's files can cause.
+// console texts and exit codes of every failure a user's files can cause,
+// the device line, and standard output's own failures.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

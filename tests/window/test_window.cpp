@@ -1,7 +1,9 @@
 // The real programs: the show in a window under a virtual X server (its
-// picture read back with xwd: the 4:3 box, the scaling modes, fullscreen; its
-// title and the pointer over it; a lost display), the audio probe's
-// messages, and the sound set-up screen in a terminal.
+// picture read back with xwd: the opening size, the 4:3 box, the scaling
+// modes, fullscreen; its title as a window manager reads it, the pointer
+// over it, Ctrl+C; a lost display with and without a window manager), the
+// audio probe's messages, and in a terminal (tmux) the sound set-up screen's
+// snapshots and keys, the picture errors' screens and the signal table.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -148,6 +150,10 @@ class Terminal {
     return false;
   }
   std::string Screen() { return test::Run({"/usr/bin/tmux", "-L", socket_, "capture-pane", "-p"}).out; }
+  // The screen with its colours and attributes as escape sequences.
+  std::string ScreenWithAttributes() {
+    return test::Run({"/usr/bin/tmux", "-L", socket_, "capture-pane", "-p", "-e"}).out;
+  }
   void Type(const std::string& key) { test::Run({"/usr/bin/tmux", "-L", socket_, "send-keys", key}); }
   bool Ended() const { return fs::exists(out_.file("rc")); }
   // The exit code, after waiting up to `seconds` for the command to end.
@@ -163,35 +169,181 @@ class Terminal {
   bool started_ = false;
 };
 
-// Without a display the start-up goes on to the switch to the graphics mode,
-// which then ends the program with a clear message.
-TEST(SetupScreen, ShowsItsTitleAndEscapeGoesOn) {
-  if (!test::Have("tmux")) GTEST_SKIP() << "needs tmux";
-  Terminal terminal("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) + "' -C '" +
-                    test::KitData() + "'");
-  ASSERT_TRUE(terminal.started());
-  EXPECT_TRUE(terminal.ScreenHas("MIDAS Sound System v0.50a configuration"));
-  terminal.Type("Escape");
-  EXPECT_TRUE(terminal.ScreenHas("Loading music"));
-  EXPECT_TRUE(terminal.ScreenHas("Allocated 14642240 bytes of memory,.."));
-  EXPECT_TRUE(terminal.ScreenHas("demo: cannot open a window"));
-  EXPECT_EQ(terminal.ExitCode(), "1\n");
+// The screen as a viewer sees it, from tmux's capture with attributes: the
+// line-drawing characters (sent in the alternate character set) as box
+// drawing, the attributes dropped, blanks at the ends of lines and the
+// blank lines at the end trimmed.
+std::string Snapshot(const std::string& captured) {
+  std::string text;
+  bool lines = false;
+  for (size_t i = 0; i < captured.size(); ++i) {
+    char c = captured[i];
+    if (c == '\033' && i + 1 < captured.size() && captured[i + 1] == '[') {
+      i += 2;
+      while (i < captured.size() && !(captured[i] >= '@' && captured[i] <= '~')) ++i;
+      continue;
+    }
+    if (c == '\016' || c == '\017') {
+      lines = c == '\016';
+      continue;
+    }
+    const char* drawn = nullptr;
+    if (lines) {
+      switch (c) {
+        case 'l':
+          drawn = "\u250c";
+          break;
+        case 'k':
+          drawn = "\u2510";
+          break;
+        case 'm':
+          drawn = "\u2514";
+          break;
+        case 'j':
+          drawn = "\u2518";
+          break;
+        case 'q':
+          drawn = "\u2500";
+          break;
+        case 'x':
+          drawn = "\u2502";
+          break;
+        case 't':
+          drawn = "\u251c";
+          break;
+        case 'u':
+          drawn = "\u2524";
+          break;
+        default:
+          break;
+      }
+    }
+    if (c == '\n') {
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      lines = false;
+    }
+    text += drawn ? drawn : std::string(1, c);
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text + "\n";
 }
 
-// Enter confirms the settings on screen: Left on the first field wraps to
-// "No Sound", and the start-up then names that device.
-TEST(SetupScreen, EnterConfirmsTheChosenDevice) {
+// The line of a captured screen (with attributes) that holds `text`.
+std::string LineWith(const std::string& captured, const std::string& text) {
+  size_t at = captured.find(text);
+  if (at == std::string::npos) return "";
+  size_t start = captured.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  return captured.substr(start, captured.find('\n', at) - start);
+}
+
+const std::string kSetupCommand = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" +
+                                  std::string(DEMO_BINARY) + "' -C '" + test::KitData() + "'";
+
+// The set-up screen in a 100x30 terminal: a frame centred in it, the title
+// under its top line, the seven settings of the kit (the card type, port,
+// IRQ and DMA as the device line will print them for the chosen device),
+// and the keys.  Drawn in colour (a blue field, the highlighted bar in
+// cyan) where the terminal has colours, in reverse video where it has not.
+TEST(SetupScreen, ASoundKitsScreenInColourOrPlain) {
   if (!test::Have("tmux")) GTEST_SKIP() << "needs tmux";
-  Terminal terminal("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" + std::string(DEMO_BINARY) + "' -C '" +
-                    test::KitData() + "'");
+  std::string rule;
+  for (int i = 0; i < 58; ++i) rule += "\u2500";
+  const std::string side = "\u2502";
+  const auto row = [&](const std::string& inside) {
+    return "                    " + side + inside + std::string(58 - inside.size(), ' ') + side + "\n";
+  };
+  const std::string expected =
+      std::string(6, '\n') + "                    \u250c" + rule + "\u2510\n" +
+      row("         MIDAS Sound System v0.50a configuration") + "                    \u251c" + rule + "\u2524\n" +
+      row("") + row("   Sound device      Auto-detect") + row("   Card type         dummy") +
+      row("   I/O port          0") + row("   IRQ               0") + row("   DMA               0") + row("") +
+      row("   Mixing rate       44100 Hz") + row("   Output mode       16-bit stereo") + row("") +
+      "                    \u251c" + rule + "\u2524\n" + row("  Up/Down: choose a setting    Left/Right: change it") +
+      row("  Enter: confirm    Esc: cancel") + "                    \u2514" + rule + "\u2518\n";
+  struct Case {
+    const char* term;
+    const char* field;  // the blue field
+    const char* bar;    // the highlighted bar
+  } cases[] = {{"screen", "\033[44m", "\033[46m"}, {"vt100", nullptr, "\033[1;7m"}};
+  for (const Case& c : cases) {
+    Terminal terminal(std::string("env TERM=") + c.term + " " + kSetupCommand);
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.ScreenHas("MIDAS Sound System v0.50a configuration")) << c.term;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string captured = terminal.ScreenWithAttributes();
+    EXPECT_EQ(Snapshot(captured), expected) << c.term << ":\n" << Snapshot(captured);
+    if (c.field) {
+      EXPECT_NE(LineWith(captured, "Card type").find(c.field), std::string::npos) << c.term << ": the blue field";
+    } else {
+      EXPECT_EQ(captured.find("\033[44m"), std::string::npos) << c.term << ": no colours:\n" << captured;
+    }
+    EXPECT_NE(LineWith(captured, "Sound device").find(c.bar), std::string::npos) << c.term << ": the bar";
+    EXPECT_EQ(LineWith(captured, "Card type").find(c.bar), std::string::npos) << c.term << ": one bar";
+    terminal.Type("Escape");
+    EXPECT_TRUE(terminal.ScreenHas("demo: cannot open a window")) << c.term;
+  }
+}
+
+// The keys: Up and Down move the bar over the three settings that change
+// (the card type, port, IRQ and DMA follow the device), Left and Right
+// change the one under the bar, Esc goes on with the settings as they were,
+// Enter confirms what is on screen: Left on the device wraps to "No Sound",
+// whose card type is "No Sound" too, and the start-up then names that
+// device; Right twice on the output mode, from 16-bit stereo, gives 8-bit
+// stereo.
+TEST(SetupScreen, KeysMoveTheBarChangeTheSettingAndConfirm) {
+  if (!test::Have("tmux")) GTEST_SKIP() << "needs tmux";
+  {
+    Terminal terminal(kSetupCommand);
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.ScreenHas("MIDAS Sound System v0.50a configuration"));
+    terminal.Type("Down");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string captured = terminal.ScreenWithAttributes();
+    EXPECT_NE(LineWith(captured, "Mixing rate").find("\033[46m"), std::string::npos) << "Down: the mixing rate";
+    EXPECT_EQ(LineWith(captured, "Sound device").find("\033[46m"), std::string::npos);
+    terminal.Type("Down");
+    terminal.Type("Right");
+    terminal.Type("Right");
+    ASSERT_TRUE(terminal.ScreenHas("Output mode       8-bit stereo"));
+    terminal.Type("Up");
+    terminal.Type("Up");
+    terminal.Type("Left");
+    ASSERT_TRUE(terminal.ScreenHas("Sound device      No Sound"));
+    EXPECT_TRUE(terminal.ScreenHas("Card type         No Sound"));
+    terminal.Type("Enter");
+    EXPECT_TRUE(terminal.ScreenHas("Using No Sound\nNo Sound, using port 0, IRQ 0 and DMA 0\nLoading music"));
+    EXPECT_TRUE(terminal.ScreenHas("demo: cannot open a window"));
+    EXPECT_EQ(terminal.ExitCode(), "1\n");
+  }
+  {
+    Terminal terminal(kSetupCommand);
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.ScreenHas("MIDAS Sound System v0.50a configuration"));
+    terminal.Type("Left");
+    ASSERT_TRUE(terminal.ScreenHas("Sound device      No Sound"));
+    terminal.Type("Escape");
+    EXPECT_TRUE(terminal.ScreenHas("Loading music"));
+    EXPECT_FALSE(terminal.ScreenHas("Using No Sound")) << "Esc keeps the settings as they were";
+    EXPECT_EQ(terminal.ExitCode(), "1\n");
+  }
+}
+
+// A terminal type that ncurses does not know stops nothing: no set-up
+// screen, one line saying so, and the start-up goes on with the defaults.
+TEST(SetupScreen, AnUnknownTerminalTypeGoesOnWithoutIt) {
+  if (!test::Have("tmux")) GTEST_SKIP() << "needs tmux";
+  Terminal terminal("env TERM=no-such-terminal " + kSetupCommand);
   ASSERT_TRUE(terminal.started());
-  ASSERT_TRUE(terminal.ScreenHas("MIDAS Sound System v0.50a configuration"));
-  terminal.Type("Left");
-  ASSERT_TRUE(terminal.ScreenHas("< No Sound >"));
-  terminal.Type("Enter");
-  EXPECT_TRUE(terminal.ScreenHas("Using No Sound"));
   EXPECT_TRUE(terminal.ScreenHas("demo: cannot open a window"));
   EXPECT_EQ(terminal.ExitCode(), "1\n");
+  const std::string screen = terminal.Screen();
+  EXPECT_NE(screen.find("demo: no set-up screen on a terminal of unknown type 'no-such-terminal': the defaults hold"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("Loading music"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Error opening terminal"), std::string::npos) << screen;
 }
 
 uint32_t Le32At(const std::vector<uint8_t>& bytes, size_t at) {
@@ -210,9 +362,12 @@ TEST(Signals, EndTheProgramInOrderWhereverTheyCome) {
   if (!test::Have("tmux")) GTEST_SKIP() << "needs tmux";
   struct Case {
     const char* what;
-    bool setup;                // at the set-up screen, else headless mid-show
-    std::vector<int> signals;  // sent one after another
-    const char* limit;         // ulimit -f, in blocks of 512 bytes ("" for none)
+    bool setup;  // at the set-up screen, else headless mid-show
+    // Sent one after another, the second a moment after the first as a
+    // second Ctrl+C comes: sent together, two signals may reach two of the
+    // program's threads at once, and which is first is nobody's to say.
+    std::vector<int> signals;
+    const char* limit;  // ulimit -f, in blocks of 512 bytes ("" for none)
     bool video;
     const char* code;
     const char* err;  // the error stream, or "" for nothing
@@ -223,7 +378,13 @@ TEST(Signals, EndTheProgramInOrderWhereverTheyCome) {
       {"SIGQUIT mid-show", false, {SIGQUIT}, "", false, "131\n", ""},
       {"SIGTERM mid-show", false, {SIGTERM}, "", false, "143\n", ""},
       {"file size limit mid-show", false, {}, "4000", false, "1\n", "demo: cannot write @: File too large\n"},
-      {"SIGINT twice during an export", false, {SIGINT, SIGTERM}, "", true, "130\n", "demo: finishing the video...\n"},
+      {"a second signal during an export",
+       false,
+       {SIGINT, SIGTERM},
+       "",
+       true,
+       "130\n",
+       "demo: finishing the video...\n"},
   };
   for (const Case& c : cases) {
     test::ScratchDir out, data;
@@ -249,9 +410,6 @@ TEST(Signals, EndTheProgramInOrderWhereverTheyCome) {
     if (!c.signals.empty()) {
       pid_t pid = static_cast<pid_t>(std::atol(test::ReadText(out.file("pid")).c_str()));
       ASSERT_GT(pid, 0) << c.what;
-      // A second signal comes a moment after the first, as a second Ctrl+C does: sent
-      // together, two signals may reach two of the program's threads at once, and
-      // which of them is the first is then nobody's to say.
       for (size_t i = 0; i < c.signals.size(); ++i) {
         if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ASSERT_EQ(kill(pid, c.signals[i]), 0) << c.what;
@@ -431,12 +589,17 @@ TEST(Window, KeepsTheFourToThreeBoxInAnyWindowSize) {
     int w, h;        // the window
     int boxW, boxH;  // the picture in it
     const char* env;
-  } cases[] = {{"1000 600", 1000, 600, 800, 600, ""},
-               {"600 700", 600, 700, 600, 450, ""},
-               {"1000 600", 1000, 600, 800, 600, "SDL_RENDER_DRIVER=software"}};
+    const char* options;
+  } cases[] = {{"1000 600", 1000, 600, 800, 600, "", ""},
+               {"600 700", 600, 700, 600, 450, "", ""},
+               {"1000 600", 1000, 600, 800, 600, "SDL_RENDER_DRIVER=software", ""},
+               // Pixel mode: no whole blocks of the pixel's shape fit, so a
+               // 4:3 box as wide as a whole multiple of 320.
+               {"1000 600", 1000, 600, 640, 480, "", "--scale pixel"},
+               {"600 700", 600, 700, 320, 240, "SDL_RENDER_DRIVER=software", "--scale pixel"}};
   for (const Case& c : cases) {
     test::ScratchDir out;
-    RunInWindow(out, "1024x768", "",
+    RunInWindow(out, "1024x768", c.options,
                 std::string("xdotool windowmove --sync $wid 0 0 windowsize --sync $wid ") + c.size + "; sleep 1", false,
                 c.env);
     Picture window = ReadPpm(out.file("window.ppm"));
