@@ -1,12 +1,11 @@
 // The platform's front door: the options, the quit request and its hand-over
-// to the show's thread, the signal handlers and the orderly restore at exit.
+// to the show's thread, and the orderly restore at exit.
 // Owns the quit state, the seek's arrival, the window of music that a
 // headless run passes on, and the output files' failure report; draws
 // nothing, plays nothing.
 #include "platform/platform.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +47,10 @@ static struct {
   std::mutex failureLock;
   std::atomic<bool> outputFailed{false};
   OutputCloser outputCloser = nullptr;
+  // What a signal sees of the outputs: files are open (until their close
+  // has finished), and whether one of them is a video.
+  std::atomic<bool> outputsOpen{false};
+  std::atomic<bool> videoOpen{false};
 } plt;
 
 static void WriteWake() {
@@ -58,29 +61,11 @@ static void WriteWake() {
   }
 }
 
-// A first signal asks the show to end at its next platform call; a second
-// one, while that request is still pending, ends the process at once.
-static void OnSignal(int signalNumber) {
-  int code = 128 + signalNumber;  // 130 for SIGINT, 129 for SIGHUP, 143 for SIGTERM
+int PLT_SignalQuit(int code) {
   int expected = -1;
-  if (!plt.quitCode.compare_exchange_strong(expected, code)) {
-    TRM_RestoreFromSignal();
-    _exit(expected);
-  }
+  if (!plt.quitCode.compare_exchange_strong(expected, code)) return expected;
   WriteWake();
-}
-
-static void InstallSignals() {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a blocked read returns and sees the request
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);  // a closed terminal ends the show in the same orderly way
-  // A closed pipe is a failed write, reported like any other.
-  signal(SIGPIPE, SIG_IGN);
+  return -1;
 }
 
 static void ShutdownAtExit() { PLT_Shutdown(); }
@@ -100,6 +85,8 @@ void PLT_Init(const PlatformOptions& options) {
   plt.audioEnd = kNever;
   plt.outputFailed = false;
   plt.outputCloser = nullptr;
+  plt.outputsOpen = options.headless && !options.audioOut.empty();
+  plt.videoOpen = false;
   if (plt.wakePipe[0] < 0 && pipe2(plt.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     plt.wakePipe[0] = plt.wakePipe[1] = -1;
   }
@@ -109,7 +96,7 @@ void PLT_Init(const PlatformOptions& options) {
   DSP_Reset();
   KBF_Reset();
   TRM_Save();
-  InstallSignals();
+  SIG_Install();
   if (!plt.atexitRegistered) {
     std::atexit(ShutdownAtExit);
     plt.atexitRegistered = true;
@@ -165,7 +152,10 @@ void PLT_NotifyTick(uint32_t tick) {
   if (plt.tickObserver) plt.tickObserver(tick);
 }
 
-void PLT_SetAudioObserver(AudioObserver observer) { plt.audioObserver = observer; }
+void PLT_SetAudioObserver(AudioObserver observer) {
+  plt.audioObserver = observer;
+  plt.videoOpen = observer != nullptr;  // only a video takes the music as it is rendered
+}
 
 bool PLT_HeadlessMusicTaken() { return !plt.options.audioOut.empty() || plt.audioObserver != nullptr; }
 
@@ -247,7 +237,15 @@ void PLT_OutputFailed(const std::string& path, int error) {
   PLT_RequestQuit(1);
 }
 
-void PLT_SetOutputCloser(OutputCloser closer) { plt.outputCloser = closer; }
+void PLT_SetOutputCloser(OutputCloser closer) {
+  plt.outputCloser = closer;
+  if (closer) plt.outputsOpen = true;
+}
+
+OutputsOpen PLT_OutputsOpenFromSignal() {
+  if (!plt.outputsOpen.load()) return OutputsOpen::None;
+  return plt.videoOpen.load() ? OutputsOpen::Video : OutputsOpen::Files;
+}
 
 bool PLT_CloseOutputs() {
   MIX_EndFeed();  // the audio goes out with its short fade before the files close
@@ -255,6 +253,7 @@ bool PLT_CloseOutputs() {
   plt.outputCloser = nullptr;
   if (closer) closer();
   WAV_Close();
+  plt.outputsOpen = plt.videoOpen = false;
   return !plt.outputFailed.load();
 }
 
