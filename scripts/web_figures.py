@@ -19,6 +19,7 @@ import json
 import os
 import queue
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -137,8 +138,19 @@ def real_time_page(base, query):
     """Starts the real-time page in a browser that stays open; returns it and its profile directory."""
     profile = tempfile.mkdtemp(prefix="demo-figures-")
     browser = subprocess.Popen(CHROMIUM + ["--user-data-dir=" + profile, "--remote-debugging-port=0",
-                                           base + query], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                           base + query], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
     return browser, profile
+
+
+def stop_browser(browser):
+    """Ends the browser with every process it started (Chromium's headless
+    browser outlives the process that started it)."""
+    try:
+        os.killpg(browser.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    browser.wait()
 
 
 def main():
@@ -178,8 +190,7 @@ def load_figure(base, reports):
                 firsts.append(report["firstFrameMs"])
                 readies.append(report["dataReadyMs"])
                 break
-        browser.kill()
-        browser.wait()
+        stop_browser(browser)
         shutil.rmtree(profile, ignore_errors=True)
         while not reports.empty():
             reports.get()
@@ -257,8 +268,7 @@ def cpu_figure(base, reports, twirl):
                 end = (time.monotonic(), tree_cpu_seconds(browser.pid), report["tick"])
                 break
     finally:
-        browser.kill()
-        browser.wait()
+        stop_browser(browser)
         shutil.rmtree(profile, ignore_errors=True)
     seconds = end[0] - begin[0]
     used = end[1][0] - begin[1][0]

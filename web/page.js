@@ -356,6 +356,29 @@ function installSet(FS, root, files, where) {
   return home;
 }
 
+// The files the show writes (its frame log and music, tens of megabytes)
+// grow in the page's memory file system, which adds only an eighth to a
+// file's room each time it fills beyond a megabyte, copying the whole file:
+// here the room is doubled instead.
+function growFilesByDoubling(FS) {
+  FS.writeFile("/out/.room", "");
+  const ops = FS.lookupPath("/out/.room").node.stream_ops; // shared by every file
+  FS.unlink("/out/.room");
+  if (ops.grownByDoubling) return;
+  const write = ops.write;
+  ops.write = function (stream, buffer, offset, length, position, canOwn) {
+    const file = stream.node;
+    const needed = position + length;
+    if (file.contents instanceof Uint8Array && file.usedBytes > 0 && file.contents.length < needed) {
+      const room = new Uint8Array(Math.max(needed, 2 * file.contents.length));
+      room.set(file.contents.subarray(0, file.usedBytes));
+      file.contents = room;
+    }
+    return write.call(this, stream, buffer, offset, length, position, canOwn);
+  };
+  ops.grownByDoubling = true;
+}
+
 // The data file the show last looked for: the last one it opened, or a
 // later one it found missing.  A show that stops at its own failure names it.
 function watchFiles(FS, state) {
@@ -429,6 +452,12 @@ function blit(rgba, width, height) {
   pendingPicture = { rgba, width, height };
 }
 
+// Opaque, and desynchronized: the browser shows the canvas's pictures
+// without copying each one through its compositor first (where it can).
+function screenContext() {
+  return $("screen").getContext("2d", { alpha: false, desynchronized: true });
+}
+
 function drawPicture() {
   if (!pendingPicture) return; // drawn already, for a snapshot
   const { rgba, width, height } = pendingPicture;
@@ -443,7 +472,7 @@ function drawPicture() {
       pictureData.width !== width || pictureData.height !== height) {
     pictureData = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height);
   }
-  screen.getContext("2d", { alpha: false }).putImageData(pictureData, 0, 0);
+  screenContext().putImageData(pictureData, 0, 0);
   if (firstFrameMs === null) {
     firstFrameMs = performance.now();
     $("timing").textContent = "first-frame-ms\t" + firstFrameMs.toFixed(0) + "\n";
@@ -490,7 +519,9 @@ function onKey(event) {
 // --- the music: an AudioWorklet fed with the blocks the show renders ---
 
 async function openAudio(rate) {
-  const context = new AudioContext({ sampleRate: rate, latencyHint: "interactive" });
+  // "playback": the output asks for larger blocks, fewer wake-ups a second;
+  // the show follows the sample heard, latency included, so it stays in step.
+  const context = new AudioContext({ sampleRate: rate, latencyHint: "playback" });
   await context.audioWorklet.addModule("audio-worklet.js");
   const node = new AudioWorkletNode(context, "demo-output", { outputChannelCount: [2] });
   node.connect(context.destination);
@@ -551,6 +582,7 @@ async function loadShowInfo() {
   $("clock").textContent = clockText(0) + " / " + clockText(show.ticks);
   const list = $("scenes");
   list.textContent = "";
+  shownScene = null;
   for (const scene of show.scenes) {
     const item = document.createElement("li");
     const link = document.createElement("a");
@@ -584,11 +616,22 @@ function tickOfPoint(point) {
 
 let dragging = false;
 
+// The position bar, the clock and the scene list follow the show once a
+// second: each change repaints part of the page, which costs the browser more
+// than the show's own frame does; nothing is written that has not changed.
+function setText(id, text) {
+  if ($(id).textContent !== text) $(id).textContent = text;
+}
+
+let shownScene = null;
 function showPosition(tick) {
-  if (!dragging) $("position").value = String(tick);
-  $("clock").textContent = clockText(tick) + " / " + clockText(show.ticks);
+  const second = Math.floor(Math.max(0, tick) / kRefreshesPerSecond) * kRefreshesPerSecond;
+  if (!dragging && $("position").value !== String(Math.max(1, second))) $("position").value = String(Math.max(1, second));
+  setText("clock", clockText(tick) + " / " + clockText(show.ticks));
   let now = -1;
   show.scenes.forEach((scene, i) => { if (tick >= scene.tick) now = i; });
+  if (now === shownScene) return;
+  shownScene = now;
   Array.from($("scenes").children).forEach((item, i) => item.classList.toggle("now", i === now));
 }
 
@@ -654,7 +697,7 @@ function snapshot(tick) {
   if (pendingPicture) drawPicture(); // the latest picture, not the one the browser showed last
   const screen = $("screen");
   const { x, y, w, h } = layout;
-  const pixels = screen.getContext("2d", { alpha: false }).getImageData(0, 0, screen.width, screen.height).data;
+  const pixels = screenContext().getImageData(0, 0, screen.width, screen.height).data;
   const fx = screen.width / 320, fy = screen.height / 200;
   const rgbAt = (px, py) => {
     const i = 4 * (py * screen.width + px);
@@ -704,7 +747,7 @@ function watchRealTime(state) {
       shown = performance.now();
       const seeking = state.seeking && !arrival;
       showPosition(seeking ? tickOfPoint(state.from) : tick);
-      $("status").textContent = seeking ? "going to " + state.from + "…" : debug ? "tick " + tick : "";
+      setText("status", seeking ? "going to " + state.from + "…" : debug ? "tick " + tick : "");
     }
     // ?report: the page's state once a second, posted to the server it came from.
     if (params.has("report") && performance.now() - reported >= 990) {
@@ -799,6 +842,7 @@ async function startRun(headless, from) {
   showMusicTitle(loadedSet.files);
   FS.mkdir("/set");
   FS.mkdir("/out");
+  growFilesByDoubling(FS);
   state.home = installSet(FS, "/set", loadedSet.files, loadedSet.where);
   watchFiles(FS, state);
   dataReadyMs = performance.now();
