@@ -14,8 +14,9 @@ const pageTitle = document.title;
 const kRefreshesPerSecond = 70;
 const kLargestDataFile = 64 << 20; // far beyond any file of a data set
 
-// The show's scenes and length as the native build's seeks find them (show.json).
-let show = { ticks: 21630, scenes: [] };
+// The show's scenes and length as the native build's seeks find them
+// (show.json); without it the page plays on, without the length and the list.
+let show = { ticks: 0, scenes: [] };
 let run = null; // the show running now, or the last one
 let firstFrameMs = null; // the first picture the show handed over, once it is on the canvas
 let dataReadyMs = null; // the wasm compiled and the data set in the show's file system
@@ -577,8 +578,8 @@ async function loadShowInfo() {
   } catch (error) {
     // without it the page still plays; the scene list stays empty
   }
-  $("length").textContent = lengthText(show.ticks);
-  $("position").max = String(show.ticks);
+  $("length").textContent = show.ticks ? lengthText(show.ticks) : "";
+  $("position").max = String(Math.max(1, show.ticks));
   $("clock").textContent = clockText(0) + " / " + clockText(show.ticks);
   const list = $("scenes");
   list.textContent = "";

@@ -213,11 +213,14 @@ def firefox(url, server, done, timeout_s=240):
         shutil.rmtree(profile, ignore_errors=True)
 
 
-def native(data_dir, *extra):
-    """Runs the native show headless; returns (exit code, stdout + stderr)."""
+def native(data_dir, *extra, home="/set"):
+    """Runs the native show headless; returns (exit code, stdout + stderr).
+    A line that names a file of the set names it as the page does, below
+    `home`, the set's place in the page's file system."""
     done = subprocess.run([DEMO, "--headless", "-C", data_dir, *extra], stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=280)
-    return done.returncode, (done.stdout + done.stderr).decode("latin-1")
+    console = (done.stdout + done.stderr).decode("latin-1")
+    return done.returncode, console.replace(os.path.abspath(data_dir) + "/", home + "/")
 
 
 def golden():
@@ -471,7 +474,12 @@ class WebPage(unittest.TestCase):
         for what, name, damage, file in cases:
             with self.subTest(what):
                 set_dir = self.damaged_set(name, damage)
-                code, console = native(set_dir)
+                # The headless page records the music, as --audio-out does.
+                out = tempfile.mkdtemp(prefix="demo-native-")
+                try:
+                    code, console = native(set_dir, "--audio-out", os.path.join(out, "music.wav"))
+                finally:
+                    shutil.rmtree(out, ignore_errors=True)
                 page = chromium(self.server.base + "?headless&set=" + name, 120000)
                 if file is None:
                     self.assertEqual(page.title, "failed: exit code 255")
@@ -539,7 +547,7 @@ class WebPage(unittest.TestCase):
             for where, _, names in os.walk(own):
                 for name in names:
                     archive.write(os.path.join(where, name), os.path.relpath(os.path.join(where, name), work))
-        _, console = native(own)
+        _, console = native(own, home="/set/MYSET")
         message = console[console.rindex("..\n") + 3:]
 
         for choice, paths in (("folder", [own]), ("zip", [os.path.join(work, "myset.zip")])):
@@ -611,10 +619,19 @@ class WebPage(unittest.TestCase):
                 x, y, w, h = shot.box
                 area_w, area_h = shot.area
                 if mode == "pixel":
+                    # As the window: whole blocks of the pixel's 5:6 shape
+                    # (within 5 %) where they fit, else the largest 4:3 box a
+                    # whole multiple of 320 wide, each pixel the nearest.
                     self.assertEqual(shot.rendering, "pixelated")
-                    self.assertEqual((w % 320, h % 200), (0, 0), "not whole factors")
                     self.assertEqual((x, y), ((area_w - w) // 2, (area_h - h) // 2), "not centred")
-                    self.assertTrue(area_w - w < 320 or area_h - h < 200, "a larger whole factor fits")
+                    self.assertEqual(w % 320, 0, "not a whole multiple of 320 wide")
+                    if h % 200 == 0:
+                        factor_x, factor_y = w // 320, h // 200
+                        self.assertLessEqual(abs(6 * factor_x - 5 * factor_y) * 100, 5 * factor_y * 5,
+                                             "the blocks miss the pixel's shape")
+                    else:
+                        self.assertEqual(3 * w, 4 * h, "the box is not 4:3")
+                        self.assertTrue(area_w - w < 320 or area_h - h < 240, "a larger box fits")
                 else:
                     self.assertNotEqual(shot.rendering, "pixelated")
                     self.assertLessEqual(abs(3 * w - 4 * h), 4, "the box is not 4:3")
@@ -630,7 +647,9 @@ class WebPage(unittest.TestCase):
             page.wait_for("document.readyState === 'complete' && typeof $ === 'function' && $('scenes').children.length")
             self.assertEqual(page.eval("document.title"), PAGE_TITLE)
             self.assertEqual(page.eval("$('name').textContent"), "Lumen Drift")
-            self.assertIn("5 minutes 9 seconds", page.eval("$('about').textContent"))
+            with open(os.path.join(SITE, "show.json")) as f:
+                seconds = round(json.load(f)["ticks"] / 70)
+            self.assertIn("It lasts %d minutes %d seconds." % divmod(seconds, 60), page.eval("$('about').textContent"))
             self.assertIn("PC demo", page.eval("$('about').textContent"))
             buttons = page.eval("Array.from(document.querySelectorAll('button')).filter(b => b.offsetParent)"
                                 ".map(b => b.textContent)")
