@@ -7,7 +7,8 @@ the page's weight (each part gzip-compressed), the time from loading the page
 to its first frame, the headless page's whole-show time against the native
 headless show's in the same session (both with the frame log and the music
 recorded; the page's log and music must equal the native ones), and the
-real-time page's CPU use over 20 s of the twirl, by the browser's processes.
+real-time page's CPU use over 20 s of the twirl, by the browser's processes
+(three times: the machine's other work shows in it).
 SITE is the directory scripts/web.sh builds, DEMO the native program; the
 names after them pick figures (all four without).
 """
@@ -165,6 +166,8 @@ def main():
         print("page weight, gzip -9: " + ", ".join("%s %.0f KiB (%.0f KiB raw)" % (g, groups[g] / 1024, raw[g] / 1024)
                                                  for g in groups) + "; total %.0f KiB" % (sum(groups.values()) / 1024))
 
+    # Other work on the machine slows both sides and raises the CPU figure.
+    print("machine: %d cores, load average %.1f" % (os.cpu_count(), os.getloadavg()[0]))
     reports = queue.Queue()
     server, base = serve(site, reports)
     try:
@@ -174,7 +177,8 @@ def main():
         if "headless" in parts or "cpu" in parts:
             twirl = headless_figure(site, demo, base, "headless" in parts)
         if "cpu" in parts:
-            cpu_figure(base, reports, twirl)
+            for _ in range(3):
+                cpu_figure(base, reports, twirl)
     finally:
         server.shutdown()
 
