@@ -2,7 +2,7 @@
 // outside platform/.  Each prefix names the file that defines it: PLT_
 // platform.cpp, TCK_ tick.cpp, HLS_ headless.cpp, DSP_ display.cpp, WIN_
 // window.cpp, KBF_ keyboard.cpp, TRM_ terminal.cpp, MIX_ mixer.cpp, WAV_
-// wav.cpp, SND_ sound.cpp.  The backends share state only through these.
+// wav.cpp, SND_ sound.cpp, PAC_ pacing.cpp.  The backends share state only through these.
 // The web page's backend (web_*.cpp, with WEB_ in web.h) defines the TCK_,
 // WIN_, TRM_ and SND_ operations for the browser instead.
 #pragma once
@@ -60,12 +60,19 @@ void HLS_StartTicks();         // tick origin = now
 void HLS_StartMusic();         // music origin = now
 void HLS_WaitTick();           // jump to the next tick
 void HLS_ChargeFreePresent();  // a quarter of a tick
+void HLS_FinishRefresh();      // to the last sample before the next tick, firing none
 void HLS_WaitRowStart();       // jump to the next row start of the music
 uint64_t HLS_Now();            // samples since PLT_Init
 uint64_t HLS_MusicSample();    // samples since the music started
 uint64_t HLS_MusicOrigin();    // the music's start, in samples since PLT_Init
 // Scheduled keys remain after the current tick.
 bool HLS_KeysAhead();
+
+// --- pacing.cpp: the pacing point's record of presents ---
+void PAC_Reset();
+// Each present, before its copy.  On the virtual clock it costs a quarter
+// tick under --pace free, and the rest of its refresh under refresh pacing.
+void PAC_OnPresent();
 
 // --- display.cpp: what the window shows ---
 // Copies display memory and DAC as the latest completed refresh tick left

@@ -76,6 +76,12 @@ void HLS_ChargeFreePresent() {
   AdvanceTo(origin + quarter * hls.rate / 280);
 }
 
+void HLS_FinishRefresh() {
+  if (!hls.ticking || !TCK_Started()) return;
+  const uint64_t last = TickSample(hls.ticksSinceOrigin + 1) - 1;
+  if (last > hls.now) AdvanceTo(last);
+}
+
 void HLS_WaitRowStart() {
   uint64_t rowStart = 0;
   if (hls.music && MIX_NextRowStart(hls.now - hls.musicOrigin, true, &rowStart)) {

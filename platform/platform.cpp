@@ -107,6 +107,7 @@ void PLT_Init(const PlatformOptions& options) {
   TCK_Reset();
   HLS_Reset(SND_Settings().rate);
   DSP_Reset();
+  PAC_Reset();
   KBF_Reset();
   TRM_Save();
   InstallSignals();

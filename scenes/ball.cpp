@@ -100,7 +100,9 @@ static void runFlatField() {
   timelineStep = 2;
   ball.ballPhase = 0;
   overlayOffset = 0;
+  ScenePacing pacing;
   while (!MUS_Reached(kCueBallFade.position, kCueBallFade.row)) {
+    CLK_BeginPass(&pacing);
     ball.ballPhase += 10;
     maskValue = SCN_ComputeMaskValue(ball.ballPhase);
     SCN_ComposeBallFrame(1, ball.ballPhase);
@@ -111,7 +113,9 @@ static void runFlatField() {
 static void runPaletteFade() {
   timelineStep = 3;
   const uint32_t fadeStart = frameCount;
+  ScenePacing pacing;
   while (!MUS_Reached(kCueBallSlideOut.position, kCueBallSlideOut.row)) {
+    CLK_BeginPass(&pacing);
     ball.ballPhase += 10;
     SCN_ComputeFadePalette(frameCount - fadeStart);
     VGA_SetPalette(introPalette);
@@ -124,7 +128,8 @@ static void runSlideOut() {
   timelineStep = 4;
   overlayOffset = 0;
   const uint32_t slideStart = frameCount;
-  while (frameCount - slideStart < kSlideRefreshes) {
+  ScenePacing pacing;
+  while (CLK_BeginCountedPass(&pacing, slideStart, kSlideRefreshes)) {
     ball.ballPhase += 10;
     overlayOffset = static_cast<int32_t>(std::min<uint32_t>(frameCount - slideStart, kSlideRefreshes - 1));
     SCN_ComposeBallFrame(3, ball.ballPhase);
@@ -137,7 +142,8 @@ static void runFlipBook() {
   VGA_SetPalette(picturePalettes[1]);
   VGA_Present(pictures[0]);
   const uint32_t bookStart = frameCount;
-  while (frameCount - bookStart < kBookRefreshes) {
+  ScenePacing pacing;
+  while (CLK_BeginCountedPass(&pacing, bookStart, kBookRefreshes)) {
     SCN_ComposeFlipBookFrame(frameCount - bookStart);
     VGA_Present(workA);
   }

@@ -77,7 +77,9 @@ void SCN_Credits() {
   timelineStep = 25;
   VGA_SetPalette(creditsPalette);
   currentSlot = kFirstWireSlot;
+  ScenePacing pacing;
   while (!MUS_Reached(kCueCreditsEnd.position, kCueCreditsEnd.row)) {
+    CLK_BeginPass(&pacing);
     SCN_ComposeCreditsFrame(frameCount);
     VGA_Present(workA);
     MUS_PollPosition();

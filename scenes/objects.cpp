@@ -43,7 +43,8 @@ constexpr Variant kVariants[4] = {
     {17, 19, 200.0f, 200.0f, true, true, Pacing::None, kCueObjectEnd[3], 0, Pacing::PollAndWait},
 };
 
-constexpr uint32_t kZoomSpan = 270;  // twice the zoom's 135 refreshes
+// A zoom runs while 2 x (frameCount - zoomStart) < 270: for 135 refreshes.
+constexpr uint32_t kZoomRefreshes = 135;
 constexpr int kBandBytes = 20 * kScreenWidth;
 constexpr int kZoomCentre = 75;
 constexpr int kZoomLeft = 170;
@@ -256,9 +257,16 @@ void SCN_ZoomAndObject(int alternation) {
   c.lightPhase = -90;
   if (alternation == 4) c.slideShift = 0;
   const uint32_t zoomStart = frameCount;
+  ScenePacing zoomPacing;
   for (;;) {
+    // A loop that waits after each pass paces itself; the others pass the
+    // pacing point.
+    if (variant.zoomPacing == Pacing::PollAndWait) {
+      if (frameCount - zoomStart >= kZoomRefreshes) break;
+    } else if (!CLK_BeginCountedPass(&zoomPacing, zoomStart, kZoomRefreshes)) {
+      break;
+    }
     const uint32_t since = frameCount - zoomStart;
-    if (2u * since >= kZoomSpan) break;
     SCN_ComposeZoomFrame(alternation, since);
     VGA_Present(workB);
     pace(variant.zoomPacing);
@@ -275,7 +283,9 @@ void SCN_ZoomAndObject(int alternation) {
     MUS_PollPosition();
     CLK_WaitNextFrame();
   }
+  ScenePacing objectPacing;
   while (!MUS_Reached(variant.end.position, variant.end.row)) {
+    if (variant.objectPacing != Pacing::PollAndWait) CLK_BeginPass(&objectPacing);
     SCN_ComposeObjectFrame(alternation);
     VGA_Present(workA);
     pace(variant.objectPacing);
