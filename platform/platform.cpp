@@ -254,9 +254,9 @@ bool PLT_CloseOutputs() {
   MIX_EndFeed();  // the audio goes out with its short fade before the files close
   OutputCloser closer = plt.outputCloser;
   plt.outputCloser = nullptr;
-  if (closer) closer();
+  const bool recorded = closer ? closer() : true;
   WAV_Close();
-  return !plt.outputFailed.load();
+  return recorded && !plt.outputFailed.load();
 }
 
 void PLT_Shutdown() {

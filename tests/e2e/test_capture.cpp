@@ -161,7 +161,7 @@ TEST(Seek, APointBeyondTheEndRecordsNothingAndSaysSo) {
   test::ScratchDir out;
   test::RunResult run = test::Run({DEMO_BINARY, "--headless", "-C", test::FastKitData(), "--from", "4000000000",
                                    "--frame-log", out.file("log.tsv")});
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("the show ended before the point given to --from"), std::string::npos) << run.err;
   EXPECT_EQ(test::ReadText(out.file("log.tsv")), "tick\tposition\trow\tstep\tframe_crc\tdac_crc\n");
 }
