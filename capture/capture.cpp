@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int kLastStep = 26;  // the end: text mode and the orderly shutdown
-
 // A file of text lines, written in blocks of whole lines.  When a write is
 // cut short the file is cut back to its last whole line, and nothing more
 // is written; the failure goes to the platform's report.
@@ -195,7 +193,7 @@ static bool CloseCapture() {
   if (capture.frames.Running()) capture.frames.Finish();
   capture.frameLog.Close();
   // Only a show that ran to its end (the last step) can have missed the point.
-  if (capture.from.given() && !capture.arrived && timelineStep == kLastStep) {
+  if (capture.from.given() && !capture.arrived && timelineStep == kStepEnd) {
     std::fprintf(stderr, "demo: the show ended before the point given to --from\n");
     return false;
   }

@@ -97,7 +97,7 @@ static void presentAndPoll() {
 }
 
 static void runFlatField() {
-  timelineStep = 2;
+  timelineStep = kStepBall;
   ball.ballPhase = 0;
   overlayOffset = 0;
   ScenePacing pacing;
@@ -111,7 +111,7 @@ static void runFlatField() {
 }
 
 static void runPaletteFade() {
-  timelineStep = 3;
+  timelineStep = kStepBallFade;
   const uint32_t fadeStart = frameCount;
   ScenePacing pacing;
   while (!MUS_Reached(kCueBallSlideOut.position, kCueBallSlideOut.row)) {
@@ -125,7 +125,7 @@ static void runPaletteFade() {
 }
 
 static void runSlideOut() {
-  timelineStep = 4;
+  timelineStep = kStepBallSlide;
   overlayOffset = 0;
   const uint32_t slideStart = frameCount;
   ScenePacing pacing;
@@ -138,7 +138,7 @@ static void runSlideOut() {
 }
 
 static void runFlipBook() {
-  timelineStep = 5;
+  timelineStep = kStepFlipBook;
   VGA_SetPalette(picturePalettes[1]);
   VGA_Present(pictures[0]);
   const uint32_t bookStart = frameCount;
@@ -154,7 +154,7 @@ void SCN_BallScene() {
   runPaletteFade();
   runSlideOut();
   runFlipBook();
-  timelineStep = 6;
+  timelineStep = kStepBallEnd;
   R3D_FreeMesh();
   VGA_Fill(0);
   KBD_AbortOnAnyKey();

@@ -27,7 +27,7 @@ struct Wire {
 };
 
 int probeOut = -1;
-int probeLastStep = 26;
+int probeLastStep = kStepEnd;
 bool probePoison = false;
 
 void Send(bool present, bool withCrcs) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "scenes/timeline.h"
 
 namespace scenes_test {
 
@@ -29,7 +30,7 @@ struct ProbeRun {
 // Runs the show on `data` with `pace` up to the first tick of a step after
 // `lastStep` (or to its end).  `poison`: after every tick's record, display
 // memory is overwritten behind the show's back with a pattern no scene draws.
-ProbeRun RunShowProbe(const std::string& data, Pace pace, int lastStep = 26, bool poison = false);
+ProbeRun RunShowProbe(const std::string& data, Pace pace, int lastStep = kStepEnd, bool poison = false);
 
 // The probes of the kit's data set, run once per test program and pacing.
 const ProbeRun& KitProbe(Pace pace);

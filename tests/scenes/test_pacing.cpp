@@ -10,6 +10,7 @@
 #include <set>
 
 #include "scenes/show_probe.h"
+#include "scenes/timeline.h"
 #include "support/test_support.h"
 
 namespace {
@@ -19,10 +20,10 @@ using scenes_test::OfStep;
 using scenes_test::ProbeRecord;
 using scenes_test::ProbeRun;
 
-// Timeline steps of the scenes looked at here.
-constexpr int kIntro = 1, kBallFlat = 2, kBallFade = 3, kFlipBook = 5, kBackground = 7;
-constexpr int kZoom1 = 9, kObject1 = 10, kZoom2 = 11, kZoom3 = 14, kObject3 = 15, kZoom4 = 17, kObject4 = 19;
-constexpr int kTotem = 21, kTwirl = 23, kCreditsEntry = 24, kCredits = 25;
+constexpr int kIntro = kStepIntro, kBallFlat = kStepBall, kBallFade = kStepBallFade, kFlipBook = kStepFlipBook;
+constexpr int kBackground = kStepBackground, kZoom1 = kStepZoom1, kObject1 = kStepObject1, kZoom2 = kStepZoom2;
+constexpr int kZoom3 = kStepZoom3, kObject3 = kStepObject3, kZoom4 = kStepZoom4, kObject4 = kStepObject4;
+constexpr int kTotem = kStepTotem, kTwirl = kStepTwirl, kCreditsEntry = kStepCreditsEntry, kCredits = kStepCredits;
 
 const ProbeRun& Refresh() { return KitProbe(Pace::Refresh); }
 const ProbeRun& Free() { return KitProbe(Pace::Free); }
@@ -150,7 +151,7 @@ TEST_F(Pacing, FlipBookShowsEachPictureForTwoRefreshes) {
 TEST_F(Pacing, EachSceneComposesAtMostOneFramePerRefresh) {
   std::map<std::pair<int, uint32_t>, int> perRefresh;
   std::map<int, std::set<uint32_t>> refreshesOfStep;
-  for (int step = 1; step <= 26; ++step) {
+  for (int step = kStepIntro; step <= kStepEnd; ++step) {
     for (const ProbeRecord& p : PassesOf(Refresh(), step)) ++perRefresh[{p.step, p.tick}];
   }
   for (const auto& [key, count] : perRefresh) {
