@@ -96,7 +96,7 @@ void DSP_Reset() {
 static bool CurrentIsComplete() { return !TCK_Started() || dsp.changeTick != TCK_Count(); }
 
 DspTake DSP_TakeComplete(uint8_t* pixels, uint8_t* dac) {
-  if (PLT_Virtual()) return DspTake::Nothing;  // a seek is under way: nothing is shown until it arrives
+  if (!TIM_Live()) return DspTake::Nothing;  // a seek is under way: nothing is shown until it arrives
   std::lock_guard<std::mutex> guard(dsp.lock);
   if (CurrentIsComplete()) {
     if (!dsp.changed && !dsp.completeFresh) return DspTake::Nothing;
@@ -123,7 +123,7 @@ void DSP_MarkChanged() {
 // the state that the ticks before it completed.  Nobody looks on the
 // virtual clock (headless, or a seek on its way).
 static void BeginChange() {
-  if (PLT_Virtual() || !TCK_Started()) return;
+  if (!TIM_Live() || !TCK_Started()) return;
   uint32_t tick = TCK_Count();
   if (tick == dsp.changeTick) return;
   if (dsp.changed) {

@@ -20,16 +20,11 @@ void PAC_OnPresent() {
   if (pac.presentObserver) pac.presentObserver(TCK_Count());
   const bool closesPass = pac.passOpen;
   pac.passOpen = false;
-  if (!PLT_Virtual()) return;
-  if (PLT_Options().pace == Pace::Free) {
-    // A quarter of a tick, so that the loops that never wait still end.
-    HLS_ChargeFreePresent();
-  } else if (closesPass) {
-    // The one pass stands for all that a fast machine would draw in the
-    // refresh, so it is the last of it: what it polls next is the music as
-    // the refresh ends.
-    HLS_FinishRefresh();
-  }
+  // Under --pace free a quarter of a tick, so that the loops that never wait
+  // still end.  Under refresh pacing the one pass stands for all that a fast
+  // machine would draw in the refresh, so it is the last of it: what it
+  // polls next is the music as the refresh ends.
+  TIM_ChargePresent(PLT_Options().pace == Pace::Free, closesPass);
 }
 
 void PAC_AwaitPass(const ScenePacing* pacing) {

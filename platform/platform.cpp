@@ -43,7 +43,6 @@ static struct {
   int wakePipe[2] = {-1, -1};
   bool atexitRegistered = false;
   bool initialised = false;
-  std::atomic<bool> live{false};  // the clock is real time (never headless); read by the window thread
   std::mutex sdlLock;
   std::mutex failureLock;
   std::atomic<bool> outputFailed{false};
@@ -95,7 +94,7 @@ void PLT_Init(const PlatformOptions& options) {
   plt.screenshotHandler = nullptr;
   plt.tickObserver = nullptr;
   plt.audioObserver = nullptr;
-  plt.live = !options.headless && !options.seeking;
+  TIM_Reset(options.headless, options.seeking);
   plt.audioStart = options.seeking ? kNever : 0;
   plt.audioEnd = kNever;
   plt.outputFailed = false;
@@ -210,15 +209,9 @@ int PLT_WakeDescriptor() { return plt.wakePipe[0]; }
 
 std::mutex& PLT_SdlLock() { return plt.sdlLock; }
 
-bool PLT_Virtual() { return !plt.live; }
-
 void PLT_WaitTick() {
   PLT_TakeQuit();
-  if (PLT_Virtual()) {
-    HLS_WaitTick();
-  } else {
-    TCK_WaitNext();
-  }
+  TIM_WaitTick();
   PLT_TakeQuit();
 }
 
@@ -229,9 +222,7 @@ int PLT_AudioRate() { return SND_Settings().rate; }
 void PLT_FinishSeek() {
   if (plt.options.headless) {
     if (plt.audioStart == kNever) plt.audioStart = HLS_MusicSample();
-  } else if (!plt.live) {
-    plt.live = true;
-    SND_GoLive();
+  } else if (TIM_GoLive()) {
     WIN_Notify();
   }
 }

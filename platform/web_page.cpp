@@ -84,9 +84,7 @@ void WIN_Close() {
 
 // The page draws when the show next lets it run; the ticks that came due
 // while the frame was drawn fire now, as the tick thread would have fired them.
-void WIN_Notify() {
-  if (!PLT_Virtual()) WEB_CatchUpTicks();
-}
+void WIN_Notify() { TIM_CatchUp(); }
 
 // --- the text-mode console ---
 
