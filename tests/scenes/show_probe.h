@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ struct ProbeRecord {
 struct ProbeRun {
   std::vector<ProbeRecord> ticks;
   std::vector<ProbeRecord> presents;
+  // What the tests hold the records against, taken in the child once the
+  // data is loaded: CRCs of palettes and pictures, and sizes.  "fade-first"
+  // and "fade-last": the ball fade's working palette at its start and once
+  // the fade is over; "fade-in-N": step N of the background fade-in;
+  // "twirl-background": with its black bands.
+  std::map<std::string, uint32_t> references;
   bool ok = false;  // the show ran to its end (or to the step asked for) and exited 0
 };
 
