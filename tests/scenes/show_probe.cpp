@@ -1,8 +1,9 @@
 // The in-process show probe: a forked child runs the show and writes its
-// records into a pipe, so that the show's own exit ends only the child.
+// records into a file, so that the show's own exit ends only the child.
 #include "scenes/show_probe.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,39 +151,84 @@ void ObservePresent(uint32_t) { Send(true, false); }
   DEMO_Run();
 }
 
+// The runs are made by a process forked before the first test, so that
+// each starts from the program's state as it was loaded, whatever the tests
+// before it changed in this process.  It forks one worker per run, which
+// writes the records to a file, and answers with the worker's status.
+struct Request {
+  int pace, lastStep, poison;
+  char data[1024], out[1024];
+};
+
+int requests = -1, answers = -1;
+
+[[noreturn]] void ServeRuns() {
+  Request request;
+  while (read(requests, &request, sizeof request) == static_cast<ssize_t>(sizeof request)) {
+    int status = -1;
+    pid_t worker = fork();
+    if (worker == 0) {
+      probeOut = open(request.out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (probeOut < 0) _exit(2);
+      RunChild(request.data, static_cast<Pace>(request.pace), request.lastStep, request.poison != 0);
+    }
+    if (worker > 0) waitpid(worker, &status, 0);
+    if (write(answers, &status, sizeof status) != static_cast<ssize_t>(sizeof status)) _exit(1);
+  }
+  _exit(0);
+}
+
+class ProbeServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    int toServer[2], fromServer[2];
+    if (pipe2(toServer, O_CLOEXEC) != 0 || pipe2(fromServer, O_CLOEXEC) != 0) return;
+    pid_t server = fork();
+    if (server == 0) {
+      close(toServer[1]);
+      close(fromServer[0]);
+      requests = toServer[0];
+      answers = fromServer[1];
+      ServeRuns();
+    }
+    close(toServer[0]);
+    close(fromServer[1]);
+    requests = toServer[1];
+    answers = fromServer[0];
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const probeServer = ::testing::AddGlobalTestEnvironment(new ProbeServer);
+
 }  // namespace
 
 ProbeRun RunShowProbe(const std::string& data, Pace pace, int lastStep, bool poison) {
   ProbeRun run;
-  int fds[2];
-  if (pipe(fds) != 0) return run;
-  pid_t child = fork();
-  if (child < 0) return run;
-  if (child == 0) {
-    close(fds[0]);
-    probeOut = fds[1];
-    RunChild(data, pace, lastStep, poison);
+  test::ScratchDir scratch;
+  const std::string out = scratch.file("probe.bin");
+  Request request{};
+  request.pace = static_cast<int>(pace);
+  request.lastStep = lastStep;
+  request.poison = poison;
+  if (data.size() >= sizeof request.data || out.size() >= sizeof request.out) return run;
+  std::snprintf(request.data, sizeof request.data, "%s", data.c_str());
+  std::snprintf(request.out, sizeof request.out, "%s", out.c_str());
+  int status = -1;
+  if (requests < 0 || write(requests, &request, sizeof request) != static_cast<ssize_t>(sizeof request) ||
+      read(answers, &status, sizeof status) != static_cast<ssize_t>(sizeof status)) {
+    return run;
   }
-  close(fds[1]);
+  const std::vector<uint8_t> bytes = test::ReadFile(out);
   Wire wire;
-  size_t have = 0;
-  for (;;) {
-    ssize_t got = read(fds[0], reinterpret_cast<char*>(&wire) + have, sizeof wire - have);
-    if (got <= 0) break;
-    have += static_cast<size_t>(got);
-    if (have == sizeof wire) {
-      if (wire.kind == kReference) {
-        wire.name[sizeof wire.name - 1] = '\0';
-        run.references[wire.name] = wire.record.tick;
-      } else {
-        (wire.kind == kPresentRecord ? run.presents : run.ticks).push_back(wire.record);
-      }
-      have = 0;
+  for (size_t at = 0; at + sizeof wire <= bytes.size(); at += sizeof wire) {
+    std::memcpy(&wire, bytes.data() + at, sizeof wire);
+    if (wire.kind == kReference) {
+      wire.name[sizeof wire.name - 1] = '\0';
+      run.references[wire.name] = wire.record.tick;
+    } else {
+      (wire.kind == kPresentRecord ? run.presents : run.ticks).push_back(wire.record);
     }
   }
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !run.ticks.empty();
   return run;
 }
