@@ -83,6 +83,7 @@ uint32_t PaletteCrc(const uint8_t* palette) { return CRC_Compute(palette, kPalet
 // has drawn yet.
 void SendLoadedReferences() {
   Reference("fadePalette2", PaletteCrc(fadePalette2));
+  Reference("introPalette", PaletteCrc(introPalette));
   Reference("picturePalette1", PaletteCrc(picturePalettes[1]));
   Reference("objectPalette", PaletteCrc(objectPalette));
   Reference("totemPalette", PaletteCrc(totemPalette));

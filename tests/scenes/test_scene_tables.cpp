@@ -75,6 +75,14 @@ TEST_F(SceneTable, EveryStepLastsAndShowsWhatItsTableSays) {
   }
 }
 
+// Start-up uploads the intro's palette and then the fade picture's: the
+// second is in force when the show begins.
+TEST_F(SceneTable, StartUpLeavesTheSecondOfItsTwoPalettesInForce) {
+  ASSERT_NE(Ref("introPalette"), Ref("fadePalette2")) << "the kit's two palettes must differ for this test";
+  ASSERT_FALSE(Show().ticks.empty());
+  EXPECT_EQ(Show().ticks.front().dacCrc, Ref("fadePalette2"));
+}
+
 // The ball fade begins with the first fade picture's colours and, once its
 // 279 refreshes are over, holds the second's (less one where it rose).
 TEST_F(SceneTable, BallFadeRunsFromItsFirstPaletteToItsLast) {
