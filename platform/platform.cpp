@@ -42,7 +42,6 @@ static struct {
   int wakePipe[2] = {-1, -1};
   bool atexitRegistered = false;
   bool initialised = false;
-  std::atomic<bool> live{false};  // the clock is real time (never headless); read by the window thread
   std::mutex sdlLock;
   std::mutex failureLock;
   std::atomic<bool> outputFailed{false};
@@ -80,7 +79,7 @@ void PLT_Init(const PlatformOptions& options) {
   plt.screenshotHandler = nullptr;
   plt.tickObserver = nullptr;
   plt.audioObserver = nullptr;
-  plt.live = !options.headless && !options.seeking;
+  TIM_Reset(options.headless, options.seeking);
   plt.audioStart = options.seeking ? kNever : 0;
   plt.audioEnd = kNever;
   plt.outputFailed = false;
@@ -94,6 +93,7 @@ void PLT_Init(const PlatformOptions& options) {
   TCK_Reset();
   HLS_Reset(SND_Settings().rate);
   DSP_Reset();
+  PAC_Reset();
   KBF_Reset();
   TRM_Save();
   SIG_Install();
@@ -199,15 +199,9 @@ int PLT_WakeDescriptor() { return plt.wakePipe[0]; }
 
 std::mutex& PLT_SdlLock() { return plt.sdlLock; }
 
-bool PLT_Virtual() { return !plt.live; }
-
 void PLT_WaitTick() {
   PLT_TakeQuit();
-  if (PLT_Virtual()) {
-    HLS_WaitTick();
-  } else {
-    TCK_WaitNext();
-  }
+  TIM_WaitTick();
   PLT_TakeQuit();
 }
 
@@ -218,9 +212,7 @@ int PLT_AudioRate() { return SND_Settings().rate; }
 void PLT_FinishSeek() {
   if (plt.options.headless) {
     if (plt.audioStart == kNever) plt.audioStart = HLS_MusicSample();
-  } else if (!plt.live) {
-    plt.live = true;
-    SND_GoLive();
+  } else if (TIM_GoLive()) {
     WIN_Notify();
   }
 }
@@ -251,10 +243,10 @@ bool PLT_CloseOutputs() {
   MIX_EndFeed();  // the audio goes out with its short fade before the files close
   OutputCloser closer = plt.outputCloser;
   plt.outputCloser = nullptr;
-  if (closer) closer();
+  const bool recorded = closer ? closer() : true;
   WAV_Close();
   plt.outputsOpen = plt.videoOpen = false;
-  return !plt.outputFailed.load();
+  return recorded && !plt.outputFailed.load();
 }
 
 void PLT_Shutdown() {

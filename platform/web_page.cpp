@@ -104,9 +104,10 @@ void WIN_Close() {
 // The page draws when the show next lets it run; the ticks that came due
 // while the frame was drawn fire now, as the tick thread would have fired them.
 void WIN_Notify() {
-  if (PLT_Virtual()) return;
+  if (!TIM_Live()) return;
+  // The first picture drawn on the real clock is where a seek arrived.
   if (PLT_Options().seeking && page.arrival == 0) page.arrival = TCK_Count();
-  WEB_CatchUpTicks();
+  TIM_CatchUp();
 }
 
 // --- the text-mode console ---

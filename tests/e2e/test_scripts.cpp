@@ -22,5 +22,6 @@ TEST(Bootstrap, RetriesAFailedAptStepThenShowsAptsError) {
   EXPECT_NE(run.err.find("failed (attempt 2 of 3)"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("failed three times; apt said:\nE: Failed to fetch"), std::string::npos) << run.err;
   // The first step (update) was tried three times, and nothing after it ran.
-  EXPECT_EQ(test::ReadText(fake.file("calls")), "update -qq\nupdate -qq\nupdate -qq\n");
+  const std::string update = "-o DPkg::Lock::Timeout=600 update -qq\n";  // waits for another apt run
+  EXPECT_EQ(test::ReadText(fake.file("calls")), update + update + update);
 }
