@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 
 #include "shell/options.h"
@@ -73,8 +72,13 @@ TEST(Install, TheManualPagesRenderAndNameEveryOption) {
     const OptionInfo* table = DEMO_OptionTable(&count);
     for (int i = 0; i < count; ++i) {
       // An option's entry: the option at the start of an indented line.
-      std::regex entry(std::string("\n {7}(?:-h, )?") + table[i].name + "[ ,\n]");
-      EXPECT_TRUE(std::regex_search(run.out, entry)) << table[i].name << " is not in demo(6)";
+      const std::string name = table[i].name;
+      bool found = false;
+      for (const char* before : {"\n       ", "\n       -h, "}) {
+        for (const char* after : {" ", ",", "\n"})
+          found = found || run.out.find(before + name + after) != std::string::npos;
+      }
+      EXPECT_TRUE(found) << name << " is not in demo(6)";
     }
     for (const char* part : {"KEYS", "FILES"})
       EXPECT_NE(run.out.find(std::string("\n") + part + "\n"), std::string::npos);
@@ -156,8 +160,8 @@ TEST(Install, TheMenusStartMakesTheDefaultSetOnce) {
 // what the build tree's show.
 TEST(Install, TheDebianPackageHoldsAWorkingShow) {
   test::ScratchDir work, root, out;
-  test::RunResult pack = test::Run(
-      {CPACK_COMMAND, "-G", "DEB", "--config", std::string(BUILD_DIR) + "/CPackConfig.cmake", "-B", work.path()});
+  test::RunResult pack =
+      test::Run({CPACK_COMMAND, "-G", "DEB", "--config", BUILD_DIR "/CPackConfig.cmake", "-B", work.path()});
   ASSERT_EQ(pack.exitCode, 0) << pack.out << pack.err;
   std::string deb;
   for (const auto& entry : fs::directory_iterator(work.path())) {
