@@ -159,6 +159,11 @@ TEST(Install, TheMenusStartMakesTheDefaultSetOnce) {
 // libraries, without an error from lintian, and the programs it holds show
 // what the build tree's show.
 TEST(Install, TheDebianPackageHoldsAWorkingShow) {
+#ifdef DEMO_SANITIZED
+  // What is packaged is the default tree's program; a sanitizer's is never
+  // shipped, and cpack and lintian take minutes over its larger binaries.
+  GTEST_SKIP() << "the package is made and checked from the default tree";
+#endif
   test::ScratchDir work, root, out;
   test::RunResult pack =
       test::Run({CPACK_COMMAND, "-G", "DEB", "--config", BUILD_DIR "/CPackConfig.cmake", "-B", work.path()});
