@@ -51,6 +51,17 @@ TEST(Install, PutsEveryFileWhereTheSystemLooksForIt) {
   std::string entry = test::ReadText(root + "/share/applications/demo.desktop");
   EXPECT_NE(entry.find("\nExec=demo --home-data\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nIcon=demo\n"), std::string::npos) << entry;
+  // Both descriptions pass their validators (AppStream warns of an id that is
+  // not a reverse domain name: this program has no domain to name).
+  ASSERT_TRUE(test::Have("desktop-file-validate") && test::Have("appstreamcli"))
+      << "scripts/bootstrap.sh installs desktop-file-utils and appstream";
+  test::RunResult desktop = test::Run({"/usr/bin/desktop-file-validate", root + "/share/applications/demo.desktop"});
+  EXPECT_EQ(desktop.exitCode, 0) << desktop.out << desktop.err;
+  EXPECT_EQ(desktop.out + desktop.err, "");
+  test::RunResult metainfo =
+      test::Run({"/usr/bin/appstreamcli", "validate", "--no-net", root + "/share/metainfo/demo.metainfo.xml"});
+  EXPECT_EQ(metainfo.out.find("E: "), std::string::npos) << metainfo.out;
+  EXPECT_NE(metainfo.out.find("demo"), std::string::npos) << "it read the file: " << metainfo.out << metainfo.err;
 }
 
 // Each manual page renders without a warning, with its sections; demo's
