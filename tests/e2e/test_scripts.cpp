@@ -17,7 +17,7 @@ TEST(Bootstrap, RetriesAFailedAptStepThenShowsAptsError) {
     ASSERT_EQ(test::Run({"/bin/chmod", "+x", fake.file(tool)}).exitCode, 0);
   }
   test::RunResult run = test::Run({"/usr/bin/env", "PATH=" + fake.path() + ":/usr/bin:/bin", "DEMO_APT_RETRY_SECONDS=0",
-                                   "bash", std::string(SOURCE_DIR) + "/scripts/bootstrap.sh"});
+                                   "bash", SOURCE_DIR "/scripts/bootstrap.sh"});
   EXPECT_NE(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.err.find("failed (attempt 2 of 3)"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("failed three times; apt said:\nE: Failed to fetch"), std::string::npos) << run.err;
