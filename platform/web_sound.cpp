@@ -97,7 +97,12 @@ int32_t SND_Init() {
   snd.output = false;
   snd.wallClock = true;
   Describe(kNoSound, kNoSound);
-  if (PLT_Options().headless || snd.settings.device == SndDevice::None) return kSndOk;
+  if (PLT_Options().headless) {
+    // Headless, the music goes to the file that records it, if any.
+    if (!PLT_Options().audioOut.empty()) Describe("Recorder", "WAV file");
+    return kSndOk;
+  }
+  if (snd.settings.device == SndDevice::None) return kSndOk;
   int rate = web_audio_rate();
   if (rate <= 0) {
     if (snd.settings.device == SndDevice::Named) SND_ReportError(kSndDeviceFailure);
@@ -159,12 +164,12 @@ static void Prepare(const MixFormat& format) {
   snd.bytesPerSample = (format.stereo ? 2 : 1) * (format.bits16 ? 2 : 1);
   snd.delivered = 0;
   snd.liveFrom = 0;
+  web_music_started();  // on either clock: the show got past its start-up
 }
 
 static void Start() {
   snd.feeding = snd.output;
   WEB_FeedAudio();
-  web_music_started();
 }
 
 static uint64_t Heard() {
