@@ -8,6 +8,7 @@
 
 #include "capture/capture.h"
 #include "platform/platform.h"
+#include "scenes/timeline.h"
 #include "shell/exit.h"
 #include "shell/options.h"
 #include "shell/startup.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
   }
   PLT_Init(options.platform);
   PLT_SetQuitHandler(DEMO_ShutdownWithCode);
+  PLT_SetSeek(
+      options.from, options.to, [] { return timelineStep; }, kStepEnd);
   DEMO_StartCapture(options);
   DEMO_Run();
 }

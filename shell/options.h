@@ -6,12 +6,7 @@
 
 #include "platform/platform.h"
 
-// A point of the show: a refresh tick, or the first tick of a named scene.
-struct ShowPoint {
-  uint32_t tick = 0;  // when step is 0; 0 with step 0: not given
-  int step = 0;       // the timeline step that the scene begins with
-  bool given() const { return tick != 0 || step != 0; }
-};
+// A point of the show (platform.h): a refresh tick, or the first tick of a named scene.
 
 struct ShowOptions {
   PlatformOptions platform;
