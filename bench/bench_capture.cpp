@@ -1,5 +1,5 @@
 // What capture costs, on the kit's data: the frame log's checksum of a
-// frame, one frame encoded as PNG at each compression, and the whole show
+// frame (beside zlib's), one frame encoded as PNG at each compression, and the whole show
 // written out as PNG frames beside the same show with no output at all (the
 // floor), so that the ratio comes from one run.
 #include <benchmark/benchmark.h>
@@ -61,12 +61,22 @@ uint32_t BitwiseCrc(const uint8_t* data, size_t size) {
   return c ^ 0xFFFFFFFFu;
 }
 
+// The frame log's checksum of a frame, through the library the build chose
+// (the label names it), beside zlib's computation of the same values.
 void BM_FrameCrc(benchmark::State& state) {
   KitFrame frame;
   for (auto _ : state) benchmark::DoNotOptimize(CRC_Compute(frame.pixels.data(), kFrameBytes));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFrameBytes);
+  state.SetLabel(CRC_Library());
 }
 BENCHMARK(BM_FrameCrc);
+
+void BM_FrameCrcZlib(benchmark::State& state) {
+  KitFrame frame;
+  for (auto _ : state) benchmark::DoNotOptimize(CRC_ComputeZlib(frame.pixels.data(), kFrameBytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFrameBytes);
+}
+BENCHMARK(BM_FrameCrcZlib);
 
 void BM_FrameCrcBitwise(benchmark::State& state) {
   KitFrame frame;

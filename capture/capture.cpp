@@ -114,7 +114,8 @@ class FrameWriter {
     filled_.notify_one();
   }
 
-  // Writes what is queued, then ends the workers.
+  // Writes what is queued, then ends the workers; a failure is reported
+  // for the earliest picture that failed.
   void Finish() {
     {
       std::lock_guard<std::mutex> guard(lock_);
@@ -123,6 +124,7 @@ class FrameWriter {
     filled_.notify_all();
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
+    if (failed_) PLT_OutputFailed(PathOf(failedTick_, ""), failedError_);
   }
 
  private:
@@ -148,18 +150,36 @@ class FrameWriter {
     }
   }
 
+  std::string PathOf(uint32_t tick, const char* prefix) const {
+    char name[40];
+    std::snprintf(name, sizeof name, "/%stick-%06u.png", prefix, tick);
+    return directory_ + name;
+  }
+
+  // Each picture is written under a hidden name and renamed once whole, so
+  // the directory never holds a cut picture under a picture's name.  The
+  // workers write out of order: the first failure in tick order is the one
+  // reported, once they have stopped, and the show is ended at once.
   void Write(const Slot& slot) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/tick-%06u.png", slot.tick);
-    const std::string path = directory_ + name;
+    const std::string path = PathOf(slot.tick, ""), part = PathOf(slot.tick, ".part-");
     errno = 0;
-    if (!PNG_WriteIndexed(path.c_str(), slot.pixels, kScreenWidth, kScreenHeight, slot.dac, kShowPixelAspect,
-                          PngCompression::Fast)) {
-      PLT_OutputFailed(path, errno != 0 ? errno : EIO);
-      std::lock_guard<std::mutex> guard(lock_);
-      failed_ = true;
-      freed_.notify_all();
+    bool written = PNG_WriteIndexed(part.c_str(), slot.pixels, kScreenWidth, kScreenHeight, slot.dac, kShowPixelAspect,
+                                    PngCompression::Fast);
+    int error = errno != 0 ? errno : EIO;
+    if (written && std::rename(part.c_str(), path.c_str()) != 0) {
+      written = false;
+      error = errno;
     }
+    if (written) return;
+    std::remove(part.c_str());
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!failed_ || slot.tick < failedTick_) {
+      failedTick_ = slot.tick;
+      failedError_ = error;
+    }
+    if (!failed_) PLT_RequestQuit(1);
+    failed_ = true;
+    freed_.notify_all();
   }
 
   std::string directory_;
@@ -170,6 +190,8 @@ class FrameWriter {
   std::vector<std::thread> threads_;
   bool stopping_ = false;
   bool failed_ = false;
+  uint32_t failedTick_ = 0;  // the earliest picture that failed, and why
+  int failedError_ = 0;
 };
 
 }  // namespace
@@ -215,7 +237,7 @@ static void ObserveTick(uint32_t) {
 
 void DEMO_StartCapture(const ShowOptions& options) {
   if (!options.platform.headless) {
-    SHOT_Start(options.startDirectory);  // a window records nothing
+    SHOT_Start(options.shotDir, options.startDirectory);  // a window records nothing
     return;
   }
   if (!options.frameLog.empty()) {

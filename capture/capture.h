@@ -3,7 +3,7 @@
 // graphics mode) and the displayed pictures as PNG.  No scene calls it.
 #pragma once
 
-#include "shell/options.h"
+#include "shell/show_options.h"
 
 // Opens the requested outputs and registers the tick observer, which the
 // platform calls only for the ticks within a seek; a window records nothing.

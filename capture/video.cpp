@@ -9,12 +9,14 @@
 #include "capture/video.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,12 +25,12 @@
 #include "platform/platform.h"
 #include "platform/scale.h"
 #include "platform/sound.h"
+#include "platform/types.h"
 #include "platform/vga.h"
 #include "platform/video.h"
 
 namespace {
 constexpr size_t kQueuedPictures = 48;  // about 3 MB of display copies
-constexpr uint32_t kTickRate = 70;
 
 // One queued item: a displayed picture with the number of output frames
 // that show it (0 or 1 below 70 frames per second), or a block of music.
@@ -52,6 +54,7 @@ static struct {
   size_t queuedPictures = 0;                // under lock
   bool closing = false;                     // under lock
   bool failed = false;                      // under lock
+  bool removed = false;                     // the worker removed the unfinished file; read after the join
   std::string error;                        // under lock, set once
 
   // Show's thread only.
@@ -175,6 +178,16 @@ static bool Process(const Item& item, std::string* error) {
   return EncodeSoundTo(SoundEndOfFrames(mov.framesWritten), false, error);
 }
 
+// An mp4 is only playable once its index is written at the end: one cut
+// short is removed.  Matroska and WebM files are playable up to their last
+// whole block and are left as they are.
+static bool RemoveUnfinished() {
+  std::string extension = mov.path.substr(std::min(mov.path.size(), mov.path.find_last_of("./")));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::error_code error;
+  return extension == ".mp4" && std::filesystem::is_regular_file(mov.path, error) && std::remove(mov.path.c_str()) == 0;
+}
+
 static void Work() {
   std::unique_lock<std::mutex> hold(mov.lock);
   for (;;) {
@@ -198,7 +211,10 @@ static void Work() {
   if (!mov.failed && !(EncodeSoundTo(SoundEndOfFrames(mov.framesWritten), true, &error) && VID_Close(&error))) {
     FailWith(error);
   }
-  if (mov.failed) VID_Abort();
+  if (mov.failed) {
+    VID_Abort();
+    mov.removed = RemoveUnfinished();
+  }
 }
 
 static void Queue(Item&& item) {
@@ -223,7 +239,7 @@ static void RecordMusic(const int16_t* samples, uint32_t frames, uint64_t at) {
 // music starts with the show's first tick, and the show ends shortly before
 // the music does.
 static uint32_t ShowLengthTicks() {
-  const uint64_t musicTicks = static_cast<uint64_t>(SND_ModuleLengthMs()) * kTickRate / 1000;
+  const uint64_t musicTicks = static_cast<uint64_t>(SND_ModuleLengthMs()) * kRefreshesPerSecond / 1000;
   return musicTicks > mov.firstTick ? static_cast<uint32_t>(musicTicks - mov.firstTick + 1) : 0;
 }
 
@@ -262,7 +278,7 @@ void MOV_RecordTick(uint32_t number) {
   // Output frames n with floor(n * 70 / fps) == tick.
   const uint64_t fps = static_cast<uint64_t>(mov.format.fps);
   uint64_t frames = 0;
-  while ((mov.framesQueued + frames) * kTickRate < (static_cast<uint64_t>(tick) + 1) * fps) ++frames;
+  while ((mov.framesQueued + frames) * kRefreshesPerSecond < (static_cast<uint64_t>(tick) + 1) * fps) ++frames;
   mov.framesQueued += frames;
 
   Item item;
@@ -294,7 +310,12 @@ void MOV_Finish() {
   mov.changed.notify_all();
   if (mov.worker.joinable()) mov.worker.join();
   BAR_Finish();
-  ReportFailure();
+  if (!ReportFailure()) return;
+  if (mov.removed) {
+    std::fprintf(stderr, "demo: removed %s: an mp4 cut short cannot be played\n", mov.path.c_str());
+  } else if (std::error_code error; std::filesystem::is_regular_file(mov.path, error)) {
+    std::fprintf(stderr, "demo: %s holds the video up to the failed write\n", mov.path.c_str());
+  }
 }
 
 void MOV_Start(const ShowOptions& options) {

@@ -1,6 +1,6 @@
 // The operations the platform backends offer one another; never included
 // outside platform/.  Each prefix names the file that defines it: PLT_
-// platform.cpp, TCK_ tick.cpp, HLS_ headless.cpp, DSP_ display.cpp, WIN_
+// platform.cpp, SIG_ signals.cpp, TCK_ tick.cpp, HLS_ headless.cpp, DSP_ display.cpp, WIN_
 // window.cpp, KBF_ keyboard.cpp, TRM_ terminal.cpp, MIX_ mixer.cpp, WAV_
 // wav.cpp, SND_ sound.cpp and sound_kit.cpp, PAC_ pacing.cpp, TIM_
 // timebase.cpp.  The backends share state only through these.
@@ -24,6 +24,15 @@ void PLT_TakeQuit();
 // indices and their DAC (copied at once); safe from any thread.
 void PLT_RequestScreenshot(const uint8_t* pixels, const uint8_t* dac);
 bool PLT_ScreenshotPending();
+// With a window or page: the tick its --from seek arrived at and the show
+// went on in real time; 0 before then and without a seek.
+uint32_t PLT_SeekArrival();
+// Async-signal-safe: asks for the quit with `code` and wakes a blocked read;
+// -1, or the code of a quit already pending (which stays).
+int PLT_SignalQuit(int code);
+// Async-signal-safe: which output files are open, up to the end of their close.
+enum class OutputsOpen { None, Files, Video };
+OutputsOpen PLT_OutputsOpenFromSignal();
 // The descriptor a signal writes to so that a blocked terminal read wakes.
 int PLT_WakeDescriptor();
 // Headless: hands a fired tick to the registered tick observer.
@@ -39,6 +48,9 @@ bool PLT_HeadlessMusicTaken();
 // Serialises SDL subsystem start and stop between the show's thread and the
 // window thread.
 std::mutex& PLT_SdlLock();
+
+// --- signals.cpp: the handlers of the signals that end the show ---
+void SIG_Install();
 
 // --- sound_kit.cpp: the audio output under the kit (SDL's in sound.cpp, the
 // page's Web Audio in web_sound.cpp) ---

@@ -1,12 +1,11 @@
 // The platform's front door: the options, the quit request and its hand-over
-// to the show's thread, the signal handlers and the orderly restore at exit.
+// to the show's thread, and the orderly restore at exit.
 // Owns the quit state, the seek's arrival, the window of music that a
 // headless run passes on, and the output files' failure report; draws
 // nothing, plays nothing.
 #include "platform/platform.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,12 +46,17 @@ static struct {
   std::mutex failureLock;
   std::atomic<bool> outputFailed{false};
   OutputCloser outputCloser = nullptr;
+  // What a signal sees of the outputs: files are open (until their close
+  // has finished), and whether one of them is a video.
+  std::atomic<bool> outputsOpen{false};
+  std::atomic<bool> videoOpen{false};
   struct {
     ShowPoint from, to;
     StepReader step = nullptr;
     int lastStep = 0;
     bool arrived = false;  // the tick of `from` has come
     bool ended = false;    // the tick of `to` has come, or the range was found empty
+    uint32_t liveAt = 0;   // the tick a window or page went on in real time
   } seek;
 } plt;
 
@@ -64,29 +68,11 @@ static void WriteWake() {
   }
 }
 
-// A first signal asks the show to end at its next platform call; a second
-// one, while that request is still pending, ends the process at once.
-static void OnSignal(int signalNumber) {
-  int code = 128 + signalNumber;  // 130 for SIGINT, 129 for SIGHUP, 143 for SIGTERM
+int PLT_SignalQuit(int code) {
   int expected = -1;
-  if (!plt.quitCode.compare_exchange_strong(expected, code)) {
-    TRM_RestoreFromSignal();
-    _exit(expected);
-  }
+  if (!plt.quitCode.compare_exchange_strong(expected, code)) return expected;
   WriteWake();
-}
-
-static void InstallSignals() {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a blocked read returns and sees the request
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);  // a closed terminal ends the show in the same orderly way
-  // A closed pipe is a failed write, reported like any other.
-  signal(SIGPIPE, SIG_IGN);
+  return -1;
 }
 
 static void ShutdownAtExit() { PLT_Shutdown(); }
@@ -106,6 +92,8 @@ void PLT_Init(const PlatformOptions& options) {
   plt.audioEnd = kNever;
   plt.outputFailed = false;
   plt.outputCloser = nullptr;
+  plt.outputsOpen = options.headless && !options.audioOut.empty();
+  plt.videoOpen = false;
   plt.seek = {};
   if (plt.wakePipe[0] < 0 && pipe2(plt.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     plt.wakePipe[0] = plt.wakePipe[1] = -1;
@@ -117,7 +105,7 @@ void PLT_Init(const PlatformOptions& options) {
   PAC_Reset();
   KBF_Reset();
   TRM_Save();
-  InstallSignals();
+  SIG_Install();
   if (!plt.atexitRegistered) {
     std::atexit(ShutdownAtExit);
     plt.atexitRegistered = true;
@@ -187,13 +175,16 @@ static bool Reached(const ShowPoint& point, uint32_t tick) {
 // The seek's arrival: headless, the audio file takes the music from here
 // on; with a window, the show goes on in real time from here, the picture
 // shown and the audio device playing from the same sample of the music.
-static void FinishSeek() {
+static void FinishSeek(uint32_t tick) {
   if (plt.options.headless) {
     if (plt.audioStart == kNever) plt.audioStart = HLS_MusicSample();
   } else if (TIM_GoLive()) {
+    plt.seek.liveAt = tick;
     WIN_Notify();
   }
 }
+
+uint32_t PLT_SeekArrival() { return plt.seek.liveAt; }
 
 // Whether the tick just fired lies within the seek, moving the seek on.
 static bool SeekTakesTick(uint32_t tick) {
@@ -212,7 +203,7 @@ static bool SeekTakesTick(uint32_t tick) {
     }
     if (!Reached(seek.from, tick)) return false;
     seek.arrived = true;
-    FinishSeek();
+    FinishSeek(tick);
   }
   if (seek.to.given() && Reached(seek.to, tick)) {
     seek.ended = true;
@@ -228,7 +219,10 @@ void PLT_NotifyTick(uint32_t tick) {
   if (SeekTakesTick(tick) && plt.tickObserver) plt.tickObserver(tick);
 }
 
-void PLT_SetAudioObserver(AudioObserver observer) { plt.audioObserver = observer; }
+void PLT_SetAudioObserver(AudioObserver observer) {
+  plt.audioObserver = observer;
+  plt.videoOpen = observer != nullptr;  // only a video takes the music as it is rendered
+}
 
 bool PLT_HeadlessMusicTaken() { return !plt.options.audioOut.empty() || plt.audioObserver != nullptr; }
 
@@ -290,7 +284,15 @@ void PLT_OutputFailed(const std::string& path, int error) {
   PLT_RequestQuit(1);
 }
 
-void PLT_SetOutputCloser(OutputCloser closer) { plt.outputCloser = closer; }
+void PLT_SetOutputCloser(OutputCloser closer) {
+  plt.outputCloser = closer;
+  if (closer) plt.outputsOpen = true;
+}
+
+OutputsOpen PLT_OutputsOpenFromSignal() {
+  if (!plt.outputsOpen.load()) return OutputsOpen::None;
+  return plt.videoOpen.load() ? OutputsOpen::Video : OutputsOpen::Files;
+}
 
 bool PLT_CloseOutputs() {
   MIX_EndFeed();  // the audio goes out with its short fade before the files close
@@ -298,6 +300,7 @@ bool PLT_CloseOutputs() {
   plt.outputCloser = nullptr;
   if (closer) closer();
   WAV_Close();
+  plt.outputsOpen = plt.videoOpen = false;
   // Only a show that ran to its end can have missed the point.
   bool recorded = true;
   if (plt.seek.from.given() && !plt.seek.arrived && plt.seek.step && plt.seek.step() == plt.seek.lastStep) {

@@ -223,7 +223,13 @@ int32_t SND_Init() {
   snd.wallClock = true;
   DescribeDevice(kNoSound, kNoSound);
   const SndSettings& settings = snd.settings;
-  if (PLT_Options().headless || settings.device == SndDevice::None) return kSndOk;
+  if (PLT_Options().headless) {
+    // Headless, the music goes to the files that record it, if any.
+    bool toFile = !PLT_Options().audioOut.empty(), toVideo = PLT_HeadlessMusicTaken() && !toFile;
+    if (toFile || toVideo) DescribeDevice("Recorder", toFile ? "WAV file" : "Video file");
+    return kSndOk;
+  }
+  if (settings.device == SndDevice::None) return kSndOk;
   if (settings.device == SndDevice::Named) {
     if (!OpenDevice(settings.deviceName.c_str())) SND_ReportError(kSndDeviceFailure);
     DescribeDevice(settings.deviceName, SDL_GetCurrentAudioDriver());

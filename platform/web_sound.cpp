@@ -38,8 +38,15 @@ constexpr int kBlockSamples = 1024;
 // rendered bytes, and stopping it.
 EM_JS(int, web_audio_rate, (), { return Module.web && Module.web.audio ? Module.web.audio.rate() : 0; });
 EM_JS(double, web_audio_heard, (), { return Module.web.audio.heard(); });
-EM_JS(void, web_audio_post, (const uint8_t* bytes, int length, int stereo, int bits16),
-      { Module.web.audio.post(HEAPU8.subarray(bytes, bytes + length), stereo, bits16); });
+// One block of samples as the output plays them, two channels of floats.
+EM_JS(void, web_audio_post, (const float* left, const float* right, int samples), {
+  Module.web.audio.post(HEAPF32.subarray(left >> 2, (left >> 2) + samples),
+                        HEAPF32.subarray(right >> 2, (right >> 2) + samples));
+});
+// The music has started: the show got past its start-up.
+EM_JS(void, web_music_started, (), {
+  if (Module.web && Module.web.musicStarted) Module.web.musicStarted();
+});
 EM_JS(void, web_audio_stop, (), {
   if (Module.web && Module.web.audio) Module.web.audio.stop();
 });
@@ -55,6 +62,7 @@ static struct {
   uint64_t liveFrom = 0;   // the music's sample that the output's first sample plays
   int bytesPerSample = 4;
   uint8_t block[kBlockSamples * 4];
+  float left[kBlockSamples], right[kBlockSamples];
 } snd;
 
 SndSettings& SND_Settings() { return snd.settings; }
@@ -105,6 +113,27 @@ int32_t SND_Init() {
 
 const SndDeviceInfo& SND_DeviceInfo() { return snd.info; }
 
+// The block's signed samples as the output's floats, -1 up to 1 (mono on both channels).
+static void ToFloats() {
+  const bool stereo = snd.settings.stereo, bits16 = snd.settings.bits16;
+  const int channels = stereo ? 2 : 1;
+  for (int i = 0; i < kBlockSamples; ++i) {
+    float l, r;
+    if (bits16) {
+      int16_t frame[2];
+      std::memcpy(frame, snd.block + i * channels * 2, sizeof(int16_t) * static_cast<size_t>(channels));
+      l = static_cast<float>(frame[0]) / 32768.0f;
+      r = stereo ? static_cast<float>(frame[1]) / 32768.0f : l;
+    } else {
+      const int8_t* frame = reinterpret_cast<const int8_t*>(snd.block + i * channels);
+      l = static_cast<float>(frame[0]) / 128.0f;
+      r = stereo ? static_cast<float>(frame[1]) / 128.0f : l;
+    }
+    snd.left[i] = l;
+    snd.right[i] = r;
+  }
+}
+
 void WEB_FeedAudio() {
   if (!snd.feeding) return;
   const uint64_t rate = static_cast<uint64_t>(snd.settings.rate);
@@ -113,7 +142,8 @@ void WEB_FeedAudio() {
   while (snd.delivered < wanted) {
     int length = kBlockSamples * snd.bytesPerSample;
     MIX_Pull(snd.block, length);
-    web_audio_post(snd.block, length, snd.settings.stereo, snd.settings.bits16);
+    ToFloats();
+    web_audio_post(snd.left, snd.right, kBlockSamples);
     snd.delivered += kBlockSamples;
   }
 }
@@ -126,6 +156,7 @@ static void Prepare(const MixFormat& format) {
   snd.bytesPerSample = (format.stereo ? 2 : 1) * (format.bits16 ? 2 : 1);
   snd.delivered = 0;
   snd.liveFrom = 0;
+  web_music_started();
 }
 
 static void Start() {

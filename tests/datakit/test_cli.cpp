@@ -168,9 +168,9 @@ TEST(KIT_CommandLine, ExitCodesAndUsage) {
     const char* fragment;
   };
   const Case cases[] = {
-      {{"--help"}, 0, true, "usage: datakit make DIR"},
-      {{"-h"}, 0, true, "usage: datakit make DIR"},
-      {{"--version"}, 0, true, "datakit 1."},
+      {{"--help"}, 0, true, "usage: datakit make [--force] DIR"},
+      {{"-h"}, 0, true, "usage: datakit make [--force] DIR"},
+      {{"--version"}, 0, true, "datakit " DEMO_VERSION},
       {{}, 2, false, "usage:"},
       {{"frobnicate"}, 2, false, "unknown command 'frobnicate'"},
       {{"make"}, 2, false, "usage:"},
@@ -200,6 +200,58 @@ TEST(KIT_Make, FailsWhereTheDirectoryCannotBeMade) {
   test::RunResult result = Kit({"make", scratch.file("plain") + "/set"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("cannot create"), std::string::npos) << result.err;
+}
+
+// make writes only where it is asked to: an empty name is a usage error; a
+// directory that holds anything is refused unless --force, which replaces
+// the set's own files and nothing else; a new or empty directory gets the
+// set.  The set is made beside the target and renamed into place, so
+// nothing of a temporary directory is left behind.
+TEST(KIT_Make, WritesOnlyWhereItIsAsked) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // "T" stands for the target
+    bool targetExists, userFile;    // made before the run; the user's file holds "mine"
+    int exitCode;
+    const char* fragment;  // on stderr, or on stdout when the run succeeds
+  } cases[] = {
+      {"an empty name", {"make", ""}, false, false, 2, "make needs a directory, not an empty name"},
+      {"a new directory", {"make", "T"}, false, false, 0, ": 55 files, "},
+      {"an empty directory", {"make", "T"}, true, false, 0, ": 55 files, "},
+      {"a directory holding a file", {"make", "T"}, true, true, 1, ": not empty; `datakit make --force DIR`"},
+      {"the same with --force", {"make", "--force", "T"}, true, true, 0, ": 55 files, "},
+      {"--force after the name", {"make", "T", "--force"}, true, true, 0, ": 55 files, "},
+  };
+  for (const Case& c : cases) {
+    test::ScratchDir scratch;
+    const std::string target = scratch.file("set");
+    if (c.targetExists) fs::create_directory(target);
+    if (c.userFile) {
+      test::WriteFile(target + "/SAD.XM", std::string("mine"));
+      test::WriteFile(target + "/notes.txt", std::string("mine"));
+    }
+    std::vector<std::string> argv = {DATAKIT_BINARY};
+    for (const std::string& arg : c.args) argv.push_back(arg == "T" ? target : arg);
+    test::RunResult result = test::Run(argv, scratch.path());
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.what << "\n" << result.err;
+    EXPECT_NE((c.exitCode == 0 ? result.out : result.err).find(c.fragment), std::string::npos)
+        << c.what << "\nstdout: " << result.out << "\nstderr: " << result.err;
+    // Nothing but the target is left in its parent, and nothing at all after the usage error.
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(scratch.path())) beside.push_back(entry.path().filename());
+    EXPECT_EQ(beside, c.targetExists || c.exitCode == 0 ? std::vector<std::string>{"set"} : std::vector<std::string>{})
+        << c.what;
+    if (c.userFile) {
+      EXPECT_EQ(test::ReadText(target + "/notes.txt"), "mine") << c.what;
+      const bool replaced = c.exitCode == 0;
+      EXPECT_EQ(test::ReadText(target + "/SAD.XM") == "mine", !replaced) << c.what;
+      EXPECT_EQ(fs::exists(target + "/data"), replaced) << c.what;
+    }
+    if (c.exitCode == 0) {
+      EXPECT_EQ(test::ReadFile(target + "/SAD.XM"), test::ReadFile(test::KitData() + "/SAD.XM")) << c.what;
+      EXPECT_EQ(fs::status(target).permissions() & fs::perms::others_read, fs::perms::others_read) << c.what;
+    }
+  }
 }
 
 // A directory the user names that is not one is said so on stderr, after
@@ -531,7 +583,11 @@ TEST(KIT_View, FailsCleanly) {
       {{scratch.file("in.pcx"), "-o", scratch.path()}, ": cannot write the picture: Is a directory"},
       {{scratch.file("in.pcx"), "-o", scratch.file("full.png")},
        "full.png: cannot write the picture: No space left on device"},
+      // The input is never written over, by its own name or another.
+      {{scratch.file("in.pcx"), "-o", scratch.file("in.pcx")}, "in.pcx: is the file being viewed"},
+      {{scratch.file("in.pcx"), "-o", scratch.path() + "/./in.pcx"}, "in.pcx: is the file being viewed"},
   };
+  const std::vector<uint8_t> input = test::ReadFile(scratch.file("in.pcx"));
   ASSERT_EQ(mkfifo(scratch.file("pipe.pcx").c_str(), 0644), 0);
   fs::create_symlink("/dev/full", scratch.file("full.png"));  // a device that is always full
   for (const Case& c : cases) {
@@ -543,4 +599,5 @@ TEST(KIT_View, FailsCleanly) {
     EXPECT_FALSE(fs::exists(scratch.file("out.png"))) << c.fragment;
   }
   EXPECT_TRUE(fs::is_symlink(scratch.file("full.png")));  // a failed write removes nothing
+  EXPECT_EQ(test::ReadFile(scratch.file("in.pcx")), input);
 }

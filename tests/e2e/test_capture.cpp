@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,7 +142,7 @@ TEST(Seek, ARunFromASceneAgreesWithTheFullRunFromItsFirstTick) {
 // loud: the audio file ends with it fading out over 220 sample frames, not
 // breaking off with a click.
 TEST(AudioOut, TheMusicFadesOutWhenTheShowEnds) {
-  Capture run = RunCapture({"--keys", "4000:x"});
+  Capture run = RunCapture({"--keys", "1500:x"});
   ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
   ExpectHeaderMatchesData(run.wav, "aborted run");
   const size_t frames = (run.wav.size() - 44) / 4;
@@ -215,25 +218,83 @@ TEST(OutputFailures, EndTheRunWithTheFileAndTheReason) {
   }
 }
 
+// The outputs are checked together before anything is opened: two naming
+// one file, or one naming a file the show reads (also under another
+// spelling, in another case, or through a hard link), are usage errors; a
+// pipe nobody reads and a socket cannot be written.  Nothing starts and the
+// data set is untouched.
+TEST(OutputPaths, ClashesAndUnwritableOutputsAreRefusedBeforeTheShow) {
+  test::ScratchDir out;
+  const std::string data = out.file("set");
+  fs::copy(test::FastKitData(), data, fs::copy_options::recursive);
+  const std::vector<uint8_t> music = test::ReadFile(data + "/SAD.XM");
+  fs::create_hard_link(data + "/SAD.XM", out.file("linked.xm"));
+  ASSERT_EQ(mkfifo(out.file("pipe").c_str(), 0644), 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", out.file("socket").c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  const std::string x = out.file("x");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {{"--audio-out", x, "--frame-log", x}, 2, "demo: --frame-log and --audio-out name the same file, " + x + "\n"},
+      {{"--frame-log", x, "--video-out", out.path() + "/./x"}, 2, "--frame-log and --video-out name the same file"},
+      {{"--frames", x, "--audio-out", x}, 2, "--audio-out and --frames name the same file"},
+      {{"--frame-log", data + "/SAD.XM"}, 2, "demo: --frame-log names " + data + "/SAD.XM, which the show reads\n"},
+      {{"--audio-out", data + "/data/GUL.PCX"}, 2, "--audio-out names " + data + "/data/gul.pcx, which the show reads"},
+      {{"--video-out", data + "/data/../SAD.XM"}, 2, "--video-out names " + data + "/SAD.XM"},
+      {{"--frame-log", out.file("linked.xm")}, 2, "--frame-log names " + data + "/SAD.XM"},
+      {{"--frame-log", out.file("pipe")},
+       1,
+       "demo: cannot write " + out.file("pipe") + ": a pipe that no program reads\n"},
+      {{"--audio-out", out.file("socket")}, 1, "demo: cannot write " + out.file("socket") + ": not a regular file\n"},
+  };
+  for (const Case& c : cases) {
+    // A run that waited on the pipe would be ended by the timeout, not pass.
+    std::vector<std::string> argv = {"/usr/bin/timeout", "20", DEMO_BINARY, "--headless", "-C", data, "--to", "300"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    test::RunResult run = test::Run(argv);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0] << " " << c.args[1] << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << c.args[0] << " " << c.args[1] << ": the show started";
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Try 'demo --help'.") != std::string::npos, c.exitCode == 2) << run.err;
+    EXPECT_EQ(test::ReadFile(data + "/SAD.XM"), music) << c.args[1];
+    EXPECT_FALSE(fs::exists(x)) << c.args[1];
+  }
+  close(listener);
+}
+
 // On a full disk: a partial WAV keeps a header that matches its data, the
-// frame log keeps whole lines, and the frames stop at the first that fails.
+// frame log keeps whole lines, the frames are whole pictures up to the first
+// that failed, which the message names, and an mp4 that cannot be finished
+// is removed while a Matroska file keeps what was written; either is said.
 TEST(OutputFailures, AFullDiskLeavesFilesThatDescribeThemselves) {
   TinyDisk disk(256);
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << std::strerror(errno);
   struct Case {
-    std::string option, path;
+    std::string option, path, afterwards;  // the line after the failure's
   } cases[] = {
-      {"--audio-out", disk.file("music.wav")},
-      {"--frame-log", disk.file("log.tsv")},
-      {"--frames", disk.file("frames")},
+      {"--audio-out", disk.file("music.wav"), ""},
+      {"--frame-log", disk.file("log.tsv"), ""},
+      {"--frames", disk.file("frames"), ""},
+      {"--video-out", disk.file("show.mp4"),
+       "demo: removed " + disk.file("show.mp4") + ": an mp4 cut short cannot be played\n"},
+      {"--video-out", disk.file("show.mkv"),
+       "demo: " + disk.file("show.mkv") + " holds the video up to the failed write\n"},
   };
   for (const Case& c : cases) {
-    test::RunResult run = test::Run({DEMO_BINARY, "--headless", "-C", test::KitData(), c.option, c.path});
+    test::RunResult run =
+        test::Run({DEMO_BINARY, "--headless", "-C", test::KitData(), c.option, c.path, "--video-size", "320x240"});
     EXPECT_EQ(run.exitCode, 1) << c.option;
     const std::string prefix = "demo: cannot write " + c.path;
     EXPECT_EQ(run.err.substr(0, prefix.size()), prefix) << run.err;
-    EXPECT_NE(run.err.find(": No space left on device\n"), std::string::npos) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "only the first failure is reported: " << run.err;
+    const size_t reason = run.err.find(": No space left on device\n");
+    ASSERT_NE(reason, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.find('\n') + 1), c.afterwards) << "only the first failure is reported";
     if (c.option == "--audio-out") {
       std::vector<uint8_t> wav = test::ReadFile(c.path);
       EXPECT_GT(wav.size(), 100000u);
@@ -242,6 +303,28 @@ TEST(OutputFailures, AFullDiskLeavesFilesThatDescribeThemselves) {
       std::string log = test::ReadText(c.path);
       EXPECT_GT(log.size(), 100000u);
       EXPECT_EQ(log.back(), '\n') << "the log ends with a whole line";
+    } else if (c.option == "--frames") {
+      // The message names the first picture that failed; each one before it
+      // is there and whole, and no hidden part of one is left.
+      const std::string named = run.err.substr(prefix.size() + 1, reason - prefix.size() - 1);
+      unsigned failed = 0;
+      ASSERT_EQ(std::sscanf(named.c_str(), "tick-%6u.png", &failed), 1) << run.err;
+      std::vector<unsigned> ticks;
+      for (const auto& entry : fs::directory_iterator(c.path)) {
+        const std::string name = entry.path().filename();
+        unsigned tick = 0;
+        ASSERT_EQ(std::sscanf(name.c_str(), "tick-%6u.png", &tick), 1) << "left behind: " << name;
+        ticks.push_back(tick);
+        EXPECT_EQ(test::Run({"/usr/bin/pngtopnm", entry.path()}).exitCode, 0) << name << " is not a whole picture";
+      }
+      std::sort(ticks.begin(), ticks.end());
+      ASSERT_FALSE(ticks.empty());
+      EXPECT_EQ(std::count_if(ticks.begin(), ticks.end(), [&](unsigned t) { return t < failed; }), failed - ticks[0]);
+      EXPECT_EQ(std::count(ticks.begin(), ticks.end(), failed), 0);
+    } else if (c.path.ends_with(".mp4")) {
+      EXPECT_FALSE(fs::exists(c.path));
+    } else {
+      EXPECT_EQ(test::Run({"/usr/bin/ffprobe", "-v", "error", c.path}).exitCode, 0) << "the kept file reads back";
     }
     fs::remove_all(c.path);
   }

@@ -67,7 +67,8 @@ TEST(Screenshot, F12WritesThePictureAndItsFourToThreeCopy) {
       "for i in $(seq 600); do [ -f '" +
       out.file("demo-0003-4x3.png") +
       "' ] && break; sleep 0.1; done\n"
-      "sleep 0.5; kill $pid; wait $pid; echo $? >rc\n";
+      "sleep 0.5; kill $pid; wait $pid; echo $? >'" +
+      out.file("rc") + "'\n";
   test::RunResult run = test::Run(test::OnVirtualDisplay("1024x768", script));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string err = test::ReadText(out.file("stderr"));

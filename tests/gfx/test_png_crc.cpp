@@ -43,6 +43,23 @@ TEST(CRC_Compute, AFrameMatchesTheBitwiseDefinition) {
     EXPECT_EQ(CRC_Compute(frame.data() + split, frame.size() - split, CRC_Compute(frame.data(), split)), expected);
 }
 
+// Whichever library computes the checksum, its values are zlib's: at every
+// length around the fast path's block sizes, from unaligned starts, and
+// chained from a running value.
+TEST(CRC_Compute, GivesZlibsValuesAtEveryLengthAndAlignment) {
+  Bytes bytes(4096 + 64);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 40503u) >> 7);
+  for (size_t offset : {0u, 1u, 3u, 7u, 15u}) {
+    for (size_t size = 0; size <= 4096; size += size < 300 ? 1 : 61) {
+      const uint8_t* data = bytes.data() + offset;
+      ASSERT_EQ(CRC_Compute(data, size), CRC_ComputeZlib(data, size))
+          << CRC_Library() << " at offset " << offset << ", " << size << " bytes";
+      ASSERT_EQ(CRC_Compute(data, size, 0x9e3779b9u), CRC_ComputeZlib(data, size, 0x9e3779b9u))
+          << CRC_Library() << " chained, at offset " << offset << ", " << size << " bytes";
+    }
+  }
+}
+
 // The fast compression changes the file, never the picture.
 TEST(PNG_WriteIndexed, FastCompressionKeepsThePicture) {
   const int width = 320, height = 200;

@@ -20,7 +20,7 @@ using scenes_test::OfStep;
 using scenes_test::ProbeRecord;
 using scenes_test::ProbeRun;
 
-constexpr int kIntro = kStepIntro, kBallFlat = kStepBall, kBallFade = kStepBallFade, kFlipBook = kStepFlipBook;
+constexpr int kIntro = kStepIntro, kBallFade = kStepBallFade, kFlipBook = kStepFlipBook;
 constexpr int kBackground = kStepBackground, kZoom1 = kStepZoom1, kObject1 = kStepObject1, kZoom2 = kStepZoom2;
 constexpr int kZoom3 = kStepZoom3, kObject3 = kStepObject3, kZoom4 = kStepZoom4, kObject4 = kStepObject4;
 constexpr int kTotem = kStepTotem, kTwirl = kStepTwirl, kCreditsEntry = kStepCreditsEntry, kCredits = kStepCredits;
@@ -119,17 +119,18 @@ TEST_F(Pacing, FreeRunningLoopsShowThePassComputedInItsRefresh) {
       }
     }
   }
-  // The ball's first faded frame: the first tick whose palette is not the flat field's.
-  const std::vector<ProbeRecord> flat = OfStep(Refresh().ticks, kBallFlat);
-  ASSERT_FALSE(flat.empty());
-  uint32_t firstFaded = 0;
-  for (const ProbeRecord& t : Refresh().ticks) {
-    if (t.tick > flat.back().tick && t.dacCrc != flat.back().dacCrc) {
-      firstFaded = t.tick;
-      break;
+  // The ball's first faded frame, the first tick whose palette is not the
+  // one the fade began with, is the fade's second refresh: the tick after
+  // the cut shows the fade's first step, as under free pacing.
+  const auto firstFaded = [](const ProbeRun& run) {
+    const std::vector<ProbeRecord> fade = OfStep(run.ticks, kBallFade);
+    for (const ProbeRecord& t : fade) {
+      if (t.dacCrc != fade.front().dacCrc) return t.tick - fade.front().tick;
     }
-  }
-  EXPECT_EQ(firstFaded, 2614u);
+    return uint32_t{0};
+  };
+  EXPECT_EQ(firstFaded(Refresh()), 1u);
+  EXPECT_EQ(firstFaded(Refresh()), firstFaded(Free()));
 }
 
 // Flip-book picture k is on screen for refreshes 2k and 2k + 1 of the book,

@@ -2,6 +2,10 @@
 // points of the show that --from and --to name.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,4 +83,117 @@ TEST(SCN_StepOfName, NamesStepsInTheOrderOfTheShow) {
   EXPECT_LE(previous, 26);
   EXPECT_EQ(SCN_StepOfName("twirly"), 0);
   EXPECT_EQ(SCN_StepOfName(""), 0);
+}
+
+// A value is digits only: a blank, a sign or a base prefix before a number
+// is a mistake, not part of it.
+TEST(DEMO_ParseOptions, TakesNumbersAsDigitsOnly) {
+  struct Case {
+    const char* option;
+    const char* value;
+  } cases[] = {
+      {"--keys", " 1:a"},
+      {"--keys", "+1:a"},
+      {"--keys", "-1:a"},
+      {"--keys", "1 :a"},
+      {"--video-size", " 320x200"},
+      {"--video-size", "320x 200"},
+      {"--video-size", "+320x200"},
+      {"--video-size", "320x200 "},
+      {"--frame-every", " 5"},
+      {"--frame-every", "+5"},
+      {"--frame-every", "0x5"},
+      {"--from", " 5"},
+      {"--from", "+5"},
+      {"--to", "5 "},
+  };
+  for (const Case& c : cases) {
+    Parsed parsed = Parse({"--headless", c.option, c.value});
+    EXPECT_FALSE(parsed.goOn) << c.option << " '" << c.value << "'";
+    EXPECT_EQ(parsed.exitCode, 2) << c.option << " '" << c.value << "'";
+  }
+  Parsed good = Parse({"--headless", "--keys", "1:a,70:esc", "--video-size", "320x200", "--frame-every", "5"});
+  ASSERT_TRUE(good.goOn);
+  ASSERT_EQ(good.options.platform.keys.size(), 2u);
+  EXPECT_EQ(good.options.platform.keys[1].tick, 70u);
+  EXPECT_EQ(good.options.videoWidth, 320);
+  EXPECT_EQ(good.options.frameEvery, 5);
+}
+
+namespace {
+
+std::string UsageText() {
+  testing::internal::CaptureStdout();
+  Parsed parsed = Parse({"--help"});
+  std::string text = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(parsed.goOn);
+  EXPECT_EQ(parsed.exitCode, 0);
+  return text;
+}
+
+// The options a text names in the form `-X` or `--word` inside backticks,
+// or at the start of a usage line ("  --word", ", --word").
+std::set<std::string> NamedOptions(const std::string& text, const std::regex& form) {
+  std::set<std::string> names;
+  for (std::sregex_iterator it(text.begin(), text.end(), form), end; it != end; ++it) names.insert((*it)[1]);
+  return names;
+}
+
+std::set<std::string> TableNames() {
+  int count = 0;
+  const OptionInfo* table = DEMO_OptionTable(&count);
+  std::set<std::string> names;
+  for (int i = 0; i < count; ++i) names.insert(table[i].name);
+  return names;
+}
+
+}  // namespace
+
+// The usage text is made from the option table: it lists every option the
+// parser knows, each with what it takes, and no other.
+TEST(DEMO_OptionTable, DrivesTheUsageText) {
+  const std::string usage = UsageText();
+  int count = 0;
+  const OptionInfo* table = DEMO_OptionTable(&count);
+  ASSERT_GT(count, 15);
+  for (int i = 0; i < count; ++i) {
+    std::string form = std::string(table[i].alsoAs ? ", " : "  ") + table[i].name;
+    if (table[i].value) form += std::string(" ") + table[i].value;
+    EXPECT_NE(usage.find(form), std::string::npos) << form << "\n" << usage;
+    // The parser knows the option by the same name.
+    std::vector<std::string> args = {table[i].name};
+    if (table[i].value) args.push_back("?");
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    Parse(args);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("unknown option"), std::string::npos) << table[i].name;
+  }
+  const std::regex usageLine(R"((?:^  |, )(-[-a-zA-Z]+))", std::regex::multiline);
+  EXPECT_EQ(NamedOptions(usage, usageLine), TableNames());
+  // No line of the usage text is wider than a terminal or ends in blanks.
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_TRUE(line.empty() || line.back() != ' ') << "'" << line << "'";
+  }
+}
+
+// The README's table of options names every option, and only those.
+TEST(DEMO_OptionTable, IsTheReadmesTableOfOptions) {
+  std::ifstream in(std::string(SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(in) << "README.md";
+  std::string rows, line;
+  bool inTable = false;
+  while (std::getline(in, line)) {
+    if (line == "| option | meaning |")
+      inTable = true;
+    else if (inTable && line.rfind("|", 0) != 0)
+      break;
+    else if (inTable)
+      rows += line + "\n";
+  }
+  ASSERT_FALSE(rows.empty()) << "the README has no '| option | meaning |' table";
+  const std::regex quoted(R"(`(-[-a-zA-Z]+)[ `=])");
+  EXPECT_EQ(NamedOptions(rows, quoted), TableNames());
 }
