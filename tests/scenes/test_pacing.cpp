@@ -6,6 +6,7 @@
 // pacing that never looks at display memory.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -149,14 +150,23 @@ TEST_F(Pacing, FlipBookShowsEachPictureForTwoRefreshes) {
 }
 
 // Each scene composes at most one frame a refresh, over the whole show.
+// The figures, compositions against the refreshes the scene's step lasts,
+// are printed for each scene that composes.
 TEST_F(Pacing, EachSceneComposesAtMostOneFramePerRefresh) {
-  std::map<std::pair<int, uint32_t>, int> perRefresh;
-  std::map<int, std::set<uint32_t>> refreshesOfStep;
+  std::printf("%-20s %12s %10s\n", "scene (step)", "compositions", "refreshes");
   for (int step = kStepIntro; step <= kStepEnd; ++step) {
-    for (const ProbeRecord& p : PassesOf(Refresh(), step)) ++perRefresh[{p.step, p.tick}];
-  }
-  for (const auto& [key, count] : perRefresh) {
-    EXPECT_EQ(count, 1) << "step " << key.first << " composed " << count << " frames in refresh " << key.second;
+    const std::vector<ProbeRecord> passes = PassesOf(Refresh(), step);
+    if (passes.empty()) continue;
+    std::map<uint32_t, int> perRefresh;
+    for (const ProbeRecord& p : passes) ++perRefresh[p.tick];
+    for (const auto& [refresh, count] : perRefresh) {
+      EXPECT_EQ(count, 1) << "step " << step << " composed " << count << " frames in refresh " << refresh;
+    }
+    const char* name = "";
+    for (int i = 0; i < kSceneNameCount; ++i) {
+      if (kSceneNames[i].step == step) name = kSceneNames[i].name;
+    }
+    std::printf("%-15s (%2d) %12zu %10zu\n", name, step, passes.size(), OfStep(Refresh().ticks, step).size());
   }
   // The three scenes that once composed about two frames a refresh compose
   // exactly one in every refresh from their first pass to their last.
