@@ -67,6 +67,9 @@ struct SndOutput {
 };
 // Each backend's SND_Init registers its output before any module plays.
 void SND_SetOutput(const SndOutput* output);
+// Headless, what records the music: the card-type name of the device line
+// ("WAV file" or "Video file"), or null when nothing takes it.
+const char* SND_HeadlessRecorder();
 
 // --- timebase.cpp: the show's one clock, virtual or real ---
 void TIM_Reset(bool headless, bool seeking);

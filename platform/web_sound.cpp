@@ -96,7 +96,12 @@ int32_t SND_Init() {
   snd.output = false;
   snd.wallClock = true;
   Describe(kNoSound, kNoSound);
-  if (PLT_Options().headless || snd.settings.device == SndDevice::None) return kSndOk;
+  if (PLT_Options().headless) {
+    // Headless, the music goes to the files that record it, if any.
+    if (const char* recorder = SND_HeadlessRecorder()) Describe("Recorder", recorder);
+    return kSndOk;
+  }
+  if (snd.settings.device == SndDevice::None) return kSndOk;
   int rate = web_audio_rate();
   if (rate <= 0) {
     if (snd.settings.device == SndDevice::Named) SND_ReportError(kSndDeviceFailure);
