@@ -61,6 +61,7 @@ static struct {
   uint64_t delivered = 0;  // samples handed to the page's output since it started playing
   uint64_t liveFrom = 0;   // the music's sample that the output's first sample plays
   int bytesPerSample = 4;
+  bool stereo = true, bits16 = true;  // the format the mixer renders in
   uint8_t block[kBlockSamples * 4];
   float left[kBlockSamples], right[kBlockSamples];
 } snd;
@@ -120,7 +121,7 @@ const SndDeviceInfo& SND_DeviceInfo() { return snd.info; }
 
 // The block's signed samples as the output's floats, -1 up to 1 (mono on both channels).
 static void ToFloats() {
-  const bool stereo = snd.settings.stereo, bits16 = snd.settings.bits16;
+  const bool stereo = snd.stereo, bits16 = snd.bits16;
   const int channels = stereo ? 2 : 1;
   for (int i = 0; i < kBlockSamples; ++i) {
     float l, r;
@@ -158,10 +159,12 @@ void WEB_FeedAudio() {
 static bool WallClock() { return snd.wallClock; }
 
 static void Prepare(const MixFormat& format) {
+  snd.stereo = format.stereo;
+  snd.bits16 = format.bits16;
   snd.bytesPerSample = (format.stereo ? 2 : 1) * (format.bits16 ? 2 : 1);
   snd.delivered = 0;
   snd.liveFrom = 0;
-  web_music_started();
+  web_music_started();  // on either clock: the show got past its start-up
 }
 
 static void Start() {

@@ -210,6 +210,15 @@ def native(data_dir, *extra):
     return done.returncode, (done.stdout + done.stderr).decode("latin-1")
 
 
+def native_recording(data_dir):
+    """Runs the native show headless recording its music, as the headless page does."""
+    out = tempfile.mkdtemp(prefix="demo-native-")
+    try:
+        return native(data_dir, "--audio-out", os.path.join(out, "music.wav"))
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+
+
 def golden():
     with open(GOLDEN) as f:
         fields = f.readline().split("\t")
@@ -461,14 +470,15 @@ class WebPage(unittest.TestCase):
         for what, name, damage, file in cases:
             with self.subTest(what):
                 set_dir = self.damaged_set(name, damage)
-                code, console = native(set_dir)
+                code, console = native_recording(set_dir)
                 page = chromium(self.server.base + "?headless&set=" + name, 120000)
                 if file is None:
                     self.assertEqual(page.title, "failed: exit code 255")
                 else:
                     self.assertTrue(page.title.startswith("failed: the show stopped at %s " % file), page.title)
                 self.assertEqual(page.pre["exit"], str(code))
-                self.assertEqual(page.pre["console"], console)
+                # The page's file system holds the set at /set.
+                self.assertEqual(page.pre["console"], console.replace(set_dir, "/set"))
 
     # A picture error on the real-time page waits in text mode for a key from
     # the page, then ends as natively.
@@ -484,7 +494,7 @@ class WebPage(unittest.TestCase):
         self.assertEqual(code, "0")
         self.assertGreaterEqual(int(end_tick), 200)
         # The text screen was cleared before the message, as the mode switch clears it.
-        self.assertEqual(ended.pre["console"], console[console.rindex("..\n") + 3:])
+        self.assertEqual(ended.pre["console"], console[console.rindex("..\n") + 3:].replace(set_dir, "/set"))
 
     def native_frames(self, ticks):
         """The native headless show's frame log and its pictures at `ticks` (multiples of 150)."""
@@ -530,7 +540,8 @@ class WebPage(unittest.TestCase):
                 for name in names:
                     archive.write(os.path.join(where, name), os.path.relpath(os.path.join(where, name), work))
         _, console = native(own)
-        message = console[console.rindex("..\n") + 3:]
+        # The page keeps what the user chose under /set.
+        message = console[console.rindex("..\n") + 3:].replace(work, "/set")
 
         for choice, paths in (("folder", [own]), ("zip", [os.path.join(work, "myset.zip")])):
             with self.subTest(choice):
@@ -545,7 +556,8 @@ class WebPage(unittest.TestCase):
                     page.eval("$('setup-start').click()")
                     shown = page.wait_for("(document.title !== %s || $('console').textContent === %s)"
                                           " && $('console').textContent" % (json.dumps(PAGE_TITLE), json.dumps(message)))
-                    self.assertEqual(shown, message, page.eval("document.title"))
+                    self.assertEqual(shown, message, "%s: %r" % (page.eval("document.title"),
+                                                                 page.eval("$('console').textContent")))
                     self.assertEqual(page.eval("run.web.audio && run.web.audio.rate()"), 22050)
                     page.press("F11", "F11", 122)
                     page.press("Enter", "Enter", 13, modifiers=1, text="\r")
@@ -601,10 +613,18 @@ class WebPage(unittest.TestCase):
                 x, y, w, h = shot.box
                 area_w, area_h = shot.area
                 if mode == "pixel":
+                    # Blocks of whole factors within 5 % of the pixel's 5:6
+                    # shape where such fit, else the largest 4:3 box of a
+                    # whole multiple of 320 columns, nearest sampled.
                     self.assertEqual(shot.rendering, "pixelated")
-                    self.assertEqual((w % 320, h % 200), (0, 0), "not whole factors")
                     self.assertEqual((x, y), ((area_w - w) // 2, (area_h - h) // 2), "not centred")
-                    self.assertTrue(area_w - w < 320 or area_h - h < 200, "a larger whole factor fits")
+                    self.assertEqual(w % 320, 0)
+                    if h % 200 == 0:
+                        a, b = w // 320, h // 200
+                        self.assertLessEqual(abs(6 * a - 5 * b) * 100, 5 * b * 5, "blocks %dx%d" % (a, b))
+                    else:
+                        self.assertEqual(h, w * 3 // 4, "the box is not 4:3")
+                        self.assertTrue(w + 320 > area_w or (w + 320) * 3 // 4 > area_h, "a larger box fits")
                 else:
                     self.assertNotEqual(shot.rendering, "pixelated")
                     self.assertLessEqual(abs(3 * w - 4 * h), 4, "the box is not 4:3")
@@ -619,7 +639,10 @@ class WebPage(unittest.TestCase):
         try:
             page.wait_for("document.readyState === 'complete' && typeof $ === 'function' && $('scenes').children.length")
             self.assertEqual(page.eval("document.title"), PAGE_TITLE)
-            self.assertIn("5 minutes 9 seconds", page.eval("$('about').textContent"))
+            _, ticks = golden()
+            seconds = ticks // 70
+            self.assertIn("It lasts %d minutes %d seconds." % (seconds // 60, seconds % 60),
+                          page.eval("$('about').textContent"))
             self.assertIn("PC demo", page.eval("$('about').textContent"))
             buttons = page.eval("Array.from(document.querySelectorAll('button')).filter(b => b.offsetParent)"
                                 ".map(b => b.textContent)")
