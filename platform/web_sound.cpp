@@ -98,8 +98,8 @@ int32_t SND_Init() {
   snd.wallClock = true;
   Describe(kNoSound, kNoSound);
   if (PLT_Options().headless) {
-    // Headless, the music goes to the file that records it, if any.
-    if (!PLT_Options().audioOut.empty()) Describe("Recorder", "WAV file");
+    // Headless, the music goes to the files that record it, if any.
+    if (const char* recorder = SND_HeadlessRecorder()) Describe("Recorder", recorder);
     return kSndOk;
   }
   if (snd.settings.device == SndDevice::None) return kSndOk;
