@@ -33,12 +33,10 @@ std::string HOM_DataHome() {
   return "";
 }
 
-static bool IsDirectory(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::string HOM_PicturesDirectory() {
+#ifdef __EMSCRIPTEN__
+  return "";  // a web page has no pictures directory of the user's
+#else
   // xdg-user-dir answers the home directory for a name that is not set.
   std::FILE* answer = popen("xdg-user-dir PICTURES 2>/dev/null", "r");
   if (!answer) return "";
@@ -50,11 +48,20 @@ std::string HOM_PicturesDirectory() {
   const char* home = std::getenv("HOME");
   std::string homeDir = home ? home : "";
   while (!homeDir.empty() && homeDir.back() == '/') homeDir.pop_back();
-  if (pictures.empty() || pictures[0] != '/' || pictures == homeDir || !IsDirectory(pictures)) return "";
+  struct stat info;
+  if (pictures.empty() || pictures[0] != '/' || pictures == homeDir || stat(pictures.c_str(), &info) != 0 ||
+      !S_ISDIR(info.st_mode)) {
+    return "";
+  }
   return pictures;
+#endif
 }
 
 bool HOM_Run(const std::vector<std::string>& argv, std::string* error) {
+#ifdef __EMSCRIPTEN__
+  *error = "a web page runs no programs, not " + argv[0];
+  return false;
+#else
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -79,4 +86,5 @@ bool HOM_Run(const std::vector<std::string>& argv, std::string* error) {
   *error = argv[0] + (WIFEXITED(status) ? " ended with " + std::to_string(WEXITSTATUS(status))
                                         : " was ended by signal " + std::to_string(WTERMSIG(status)));
   return false;
+#endif
 }

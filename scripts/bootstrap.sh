@@ -3,7 +3,8 @@
 # Does nothing when everything is already there.  With --web also the web
 # build's toolchain (Emscripten, Chromium and Firefox for its tests) and a source entry for apt, so
 # that the web build can fetch Debian's source packages of its libraries.
-# A failed apt step is tried again (a mirror or a lock may be busy a while);
+# Another apt run holding the package lock is waited for (up to ten minutes);
+# a failed apt step is tried again (a mirror may be busy a while);
 # when it still fails, apt's own words are printed and the script fails.
 set -euo pipefail
 web=0
@@ -13,7 +14,7 @@ packages=(g++ cmake make pkg-config clang clang-format libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg
           xvfb xauth xdotool x11-apps x11-utils openbox tmux python3-pil python3-numpy netpbm
-          dpkg-dev lintian man-db xdg-user-dirs)
+          dpkg-dev lintian man-db xdg-user-dirs desktop-file-utils appstream)
 [ "$web" -eq 1 ] && packages+=(emscripten chromium firefox-esr zopfli)
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
@@ -53,7 +54,7 @@ if [ "$web" -eq 1 ] && ! has_sources; then
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     [ -e "$f" ] && sed -n 's/^deb /deb-src /p' "$f"
   done | $sudo tee /etc/apt/sources.list.d/demo-deb-src.list >/dev/null
-  apt_step apt-get update -qq
+  apt_step apt-get -o DPkg::Lock::Timeout=600 update -qq
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -61,6 +62,6 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "bootstrap: installing ${missing[*]} (a minute or more on a fresh machine)"
-apt_step apt-get update -qq
-apt_step apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_step apt-get -o DPkg::Lock::Timeout=600 update -qq
+apt_step apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 echo "bootstrap: installed ${#missing[@]} packages"

@@ -354,17 +354,17 @@ Word Split(std::string_view arg) {
 // The checks that need every option read.
 bool CheckTogether(const std::string& headlessOnly, Parse* parse, int* exitCode) {
   ShowOptions* options = parse->options;
-  // The window says whose data it shows.
+  if (options->homeData && !options->directory.empty()) {
+    return Fail("--home-data and -C name two data sets", "", exitCode);
+  }
+  // The window says whose data it shows (the home data's title is set where it is found).
   std::string data;
-  if (!Absolute(options->directory.empty() ? "." : options->directory, *parse, &data).ok) {
+  if (!options->homeData && !Absolute(options->directory.empty() ? "." : options->directory, *parse, &data).ok) {
     return Fail("the working directory cannot be read: ", parse->cwdError.message(), exitCode, 1);
   }
   data = std::filesystem::path(data).lexically_normal().string();
   if (data.size() > 1 && data.back() == '/') data.pop_back();
   options->platform.windowTitle = "demo \u2014 " + data;
-  if (options->homeData && !options->directory.empty()) {
-    return Fail("--home-data and -C name two data sets", "", exitCode);
-  }
   if (!headlessOnly.empty() && !options->platform.headless) {
     return Fail(headlessOnly, " needs --headless", exitCode);
   }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 
 #include "shell/options.h"
@@ -52,6 +51,17 @@ TEST(Install, PutsEveryFileWhereTheSystemLooksForIt) {
   std::string entry = test::ReadText(root + "/share/applications/demo.desktop");
   EXPECT_NE(entry.find("\nExec=demo --home-data\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nIcon=demo\n"), std::string::npos) << entry;
+  // Both descriptions pass their validators (AppStream warns of an id that is
+  // not a reverse domain name: this program has no domain to name).
+  ASSERT_TRUE(test::Have("desktop-file-validate") && test::Have("appstreamcli"))
+      << "scripts/bootstrap.sh installs desktop-file-utils and appstream";
+  test::RunResult desktop = test::Run({"/usr/bin/desktop-file-validate", root + "/share/applications/demo.desktop"});
+  EXPECT_EQ(desktop.exitCode, 0) << desktop.out << desktop.err;
+  EXPECT_EQ(desktop.out + desktop.err, "");
+  test::RunResult metainfo =
+      test::Run({"/usr/bin/appstreamcli", "validate", "--no-net", root + "/share/metainfo/demo.metainfo.xml"});
+  EXPECT_EQ(metainfo.out.find("E: "), std::string::npos) << metainfo.out;
+  EXPECT_NE(metainfo.out.find("demo"), std::string::npos) << "it read the file: " << metainfo.out << metainfo.err;
 }
 
 // Each manual page renders without a warning, with its sections; demo's
@@ -73,8 +83,13 @@ TEST(Install, TheManualPagesRenderAndNameEveryOption) {
     const OptionInfo* table = DEMO_OptionTable(&count);
     for (int i = 0; i < count; ++i) {
       // An option's entry: the option at the start of an indented line.
-      std::regex entry(std::string("\n {7}(?:-h, )?") + table[i].name + "[ ,\n]");
-      EXPECT_TRUE(std::regex_search(run.out, entry)) << table[i].name << " is not in demo(6)";
+      const std::string name = table[i].name;
+      bool found = false;
+      for (const char* before : {"\n       ", "\n       -h, "}) {
+        for (const char* after : {" ", ",", "\n"})
+          found = found || run.out.find(before + name + after) != std::string::npos;
+      }
+      EXPECT_TRUE(found) << name << " is not in demo(6)";
     }
     for (const char* part : {"KEYS", "FILES"})
       EXPECT_NE(run.out.find(std::string("\n") + part + "\n"), std::string::npos);
@@ -155,9 +170,14 @@ TEST(Install, TheMenusStartMakesTheDefaultSetOnce) {
 // libraries, without an error from lintian, and the programs it holds show
 // what the build tree's show.
 TEST(Install, TheDebianPackageHoldsAWorkingShow) {
+#ifdef DEMO_SANITIZED
+  // What is packaged is the default tree's program; a sanitizer's is never
+  // shipped, and cpack and lintian take minutes over its larger binaries.
+  GTEST_SKIP() << "the package is made and checked from the default tree";
+#endif
   test::ScratchDir work, root, out;
-  test::RunResult pack = test::Run(
-      {CPACK_COMMAND, "-G", "DEB", "--config", std::string(BUILD_DIR) + "/CPackConfig.cmake", "-B", work.path()});
+  test::RunResult pack =
+      test::Run({CPACK_COMMAND, "-G", "DEB", "--config", BUILD_DIR "/CPackConfig.cmake", "-B", work.path()});
   ASSERT_EQ(pack.exitCode, 0) << pack.out << pack.err;
   std::string deb;
   for (const auto& entry : fs::directory_iterator(work.path())) {

@@ -81,12 +81,21 @@ TEST(Options, AGoneWorkingDirectoryIsSaidNotFatal) {
        "working directory cannot be read (No such file or directory), so there is no place for log.tsv"},
       {{"--headless", "--frames=shots"}, 1, "no place for shots"},
       {{"--version"}, 0, ""},
+      // The data set in the user's data directory needs no working directory.
+      {{"--headless", "--home-data", "--to", "2"}, 0, "demo: making the default data set in "},
   };
   for (const Case& c : cases) {
     test::ScratchDir scratch;
     const std::string gone = scratch.file("gone");
-    std::vector<std::string> argv = {"/bin/sh", "-c", "cd \"$1\" && rmdir \"$1\" && shift && exec \"$@\"",
-                                     "sh",      gone, DEMO_BINARY};
+    // The data directory is the scratch directory's, never the user's.
+    std::vector<std::string> argv = {"/bin/sh",
+                                     "-c",
+                                     "cd \"$1\" && rmdir \"$1\" && shift && exec \"$@\"",
+                                     "sh",
+                                     gone,
+                                     "/usr/bin/env",
+                                     "XDG_DATA_HOME=" + scratch.path(),
+                                     DEMO_BINARY};
     std::filesystem::create_directory(gone);
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     test::RunResult run = test::Run(argv);

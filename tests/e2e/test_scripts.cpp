@@ -17,10 +17,11 @@ TEST(Bootstrap, RetriesAFailedAptStepThenShowsAptsError) {
     ASSERT_EQ(test::Run({"/bin/chmod", "+x", fake.file(tool)}).exitCode, 0);
   }
   test::RunResult run = test::Run({"/usr/bin/env", "PATH=" + fake.path() + ":/usr/bin:/bin", "DEMO_APT_RETRY_SECONDS=0",
-                                   "bash", std::string(SOURCE_DIR) + "/scripts/bootstrap.sh"});
+                                   "bash", SOURCE_DIR "/scripts/bootstrap.sh"});
   EXPECT_NE(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.err.find("failed (attempt 2 of 3)"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("failed three times; apt said:\nE: Failed to fetch"), std::string::npos) << run.err;
   // The first step (update) was tried three times, and nothing after it ran.
-  EXPECT_EQ(test::ReadText(fake.file("calls")), "update -qq\nupdate -qq\nupdate -qq\n");
+  const std::string update = "-o DPkg::Lock::Timeout=600 update -qq\n";  // waits for another apt run
+  EXPECT_EQ(test::ReadText(fake.file("calls")), update + update + update);
 }

@@ -54,7 +54,7 @@ TEST(SHOT_ChooseDirectory, FollowsTheOptionThenThePicturesDirectoryThenTheStart)
     fs::create_directories(config);
     if (c.config) test::WriteFile(config + "/user-dirs.dirs", std::string(c.config) + "\n");
     if (c.makePictures) fs::create_directories(home + "/Bilder");
-    ScopedEnv homeEnv("HOME", home), configEnv("XDG_CONFIG_HOME", config);
+    ScopedEnv homeEnv("HOME", home), configEnv("XDG_CONFIG_HOME", config), picturesEnv("XDG_PICTURES_DIR", "");
     const std::string shotDir = c.shotDir[0] ? scratch.file(c.shotDir) : "";
     EXPECT_EQ(SHOT_ChooseDirectory(shotDir, scratch.file("start")), scratch.file(c.expected))
         << (c.config ? c.config : "no pictures directory") << ", --shot-dir '" << c.shotDir << "'";

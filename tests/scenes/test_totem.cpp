@@ -2,6 +2,7 @@
 // angles, the stage events, and the drawing of figures and window.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "gfx/pixel.h"
@@ -85,6 +86,23 @@ class SCN_TotemFrame : public SceneTest {
   static uint8_t At(int column, int row) { return workA[row * 320 + column]; }
 };
 
+// The animation's frame follows the refreshes since its start, halved: each
+// of frames 0 .. 100 for two refreshes, then frame 0 again from the refresh
+// that finds 101, counted anew; the count wraps as unsigned.
+TEST(SCN_TotemAnimationFrame, ShowsEachFrameForTwoRefreshesAndLoopsAfterTheHundredth) {
+  uint32_t start = 1000;
+  std::vector<int> frames;
+  for (uint32_t refresh = 1000; refresh < 1000 + 2 * 202; ++refresh)
+    frames.push_back(SCN_TotemAnimationFrame(refresh, &start));
+  for (size_t i = 0; i < frames.size(); ++i) {
+    ASSERT_EQ(frames[i], static_cast<int>((i % 202) / 2)) << "refresh " << i;
+  }
+  EXPECT_EQ(start, 1000u + 2 * 202 - 202) << "restarted at the refresh that found frame 101";
+  uint32_t wrapping = 0xFFFFFFFFu;
+  EXPECT_EQ(SCN_TotemAnimationFrame(4, &wrapping), 2);
+  EXPECT_EQ(wrapping, 0xFFFFFFFFu);
+}
+
 TEST_F(SCN_TotemFrame, DrawsTheStagedItemsBackToFront) {
   PlaceRing(0);
   const struct {
@@ -143,4 +161,60 @@ TEST_F(SCN_TotemFrame, KeepsFiguresAndWindowInsideTheFrame) {
   EXPECT_EQ(marginWrites, 0);
   EXPECT_EQ(At(0, 199), 100);
   EXPECT_EQ(At(319, 50), kCanvas);
+}
+
+namespace {
+
+// The ring's rotation of one point with its sines, cosines, matrix entries
+// and dot products each rounded to single precision (`single`), or kept in
+// double throughout, as a compiler that drops the roundings would.
+void RotateModel(bool single, int32_t tilt, int32_t spin, int32_t roll, const int32_t point[3], int32_t out[3]) {
+  const auto round = [single](double value) {
+    volatile float rounded = static_cast<float>(value);
+    return single ? static_cast<double>(rounded) : value;
+  };
+  const auto radians = [](int32_t degrees) { return degrees * 3.141592654 / 180.0; };
+  const double sT = round(std::sin(radians(tilt))), cT = round(std::cos(radians(tilt)));
+  const double sS = round(std::sin(radians(spin))), cS = round(std::cos(radians(spin)));
+  const double sR = round(std::sin(radians(roll))), cR = round(std::cos(radians(roll)));
+  const double m[3][3] = {
+      {round(cS * cR + sT * sS * sR), round(cT * sR), round(sT * cS * sR - sS * cR)},
+      {round(sT * sS * cR - cS * sR), round(cT * cR), round(sT * cS * cR + sS * sR)},
+      {round(cT * sS), round(-sT), round(cT * cS)},
+  };
+  for (int r = 0; r < 3; ++r) {
+    const double dot = round(m[r][0] * point[0] + m[r][1] * point[1] + m[r][2] * point[2]);
+    out[r] = static_cast<int32_t>(dot);
+  }
+}
+
+}  // namespace
+
+// The ring turns through single-precision sines, cosines and products: at
+// the angles where keeping any of them in double gives another point, the
+// ring gives the single-precision one, so a compiler or a flag that drops a
+// rounding cannot pass unseen.
+TEST(TOT_RotatePoints, RoundsEveryStepToSinglePrecision) {
+  const int32_t point[3] = {2000003, -1500007, 1700011};
+  int found = 0;
+  for (int32_t spin = 0; spin < 720 && found < 8; spin += 7) {
+    for (int32_t tilt : {10, 33}) {
+      for (int32_t roll : {0, 21}) {
+        int32_t single[3], wide[3];
+        RotateModel(true, tilt, spin, roll, point, single);
+        RotateModel(false, tilt, spin, roll, point, wide);
+        if (std::memcmp(single, wide, sizeof single) == 0) continue;
+        ++found;
+        tiltAngle = tilt;
+        spinAngle = spin;
+        rollAngle = roll;
+        for (TotemPoint& p : totemPoints) p = TotemPoint{point[0], point[1], point[2], 0, 0, 0, 0, 0, 0};
+        TOT_RotatePoints();
+        EXPECT_EQ(totemPoints[0].rx, single[0]) << "spin " << spin << " tilt " << tilt << " roll " << roll;
+        EXPECT_EQ(totemPoints[0].ry, single[1]) << "spin " << spin << " tilt " << tilt << " roll " << roll;
+        EXPECT_EQ(totemPoints[0].rz, single[2]) << "spin " << spin << " tilt " << tilt << " roll " << roll;
+      }
+    }
+  }
+  EXPECT_GE(found, 8) << "too few angles where the rounding shows";
 }

@@ -2,11 +2,12 @@
 // points of the show that --from and --to name.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scenes/timeline.h"
@@ -120,6 +121,31 @@ TEST(DEMO_ParseOptions, TakesNumbersAsDigitsOnly) {
   EXPECT_EQ(good.options.frameEvery, 5);
 }
 
+// Each key name --keys takes and the byte it presses: the three names, any
+// single byte as itself, and nothing else.
+TEST(DEMO_ParseOptions, KeyNamesGiveTheirBytes) {
+  struct Case {
+    const char* key;
+    int code;  // -1: refused
+  } cases[] = {
+      {"esc", 27}, {"enter", 13}, {"space", 32}, {"a", 'a'},       {"A", 'A'},     {"1", '1'},
+      {":", ':'},  {" ", ' '},    {"\xff", 255}, {"Esc", -1},      {"escape", -1}, {"ENTER", -1},
+      {"ab", -1},  {"", -1},      {"tab", -1},   {"\xc3\xa9", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "'" << c.key << "'");
+    Parsed parsed = Parse({"--headless", "--keys", std::string("70:") + c.key});
+    ASSERT_EQ(parsed.goOn, c.code >= 0);
+    if (c.code < 0) {
+      EXPECT_EQ(parsed.exitCode, 2);
+      continue;
+    }
+    ASSERT_EQ(parsed.options.platform.keys.size(), 1u);
+    EXPECT_EQ(parsed.options.platform.keys[0].tick, 70u);
+    EXPECT_EQ(parsed.options.platform.keys[0].code, c.code);
+  }
+}
+
 namespace {
 
 std::string UsageText() {
@@ -131,11 +157,41 @@ std::string UsageText() {
   return text;
 }
 
-// The options a text names in the form `-X` or `--word` inside backticks,
-// or at the start of a usage line ("  --word", ", --word").
-std::set<std::string> NamedOptions(const std::string& text, const std::regex& form) {
+bool IsNameChar(char c) { return c == '-' || std::isalpha(static_cast<unsigned char>(c)); }
+
+// The option at the start of `text`: "-C", "--frame-log".
+std::string LeadingName(std::string_view text) {
+  size_t end = 0;
+  while (end < text.size() && IsNameChar(text[end])) ++end;
+  return std::string(text.substr(0, end));
+}
+
+// The options the usage text shows at the start of its lines ("  --a X",
+// "  -h, --help"), up to the help beside them.
+std::set<std::string> UsageNames(const std::string& usage) {
   std::set<std::string> names;
-  for (std::sregex_iterator it(text.begin(), text.end(), form), end; it != end; ++it) names.insert((*it)[1]);
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  -", 0) != 0) continue;
+    std::string_view forms = std::string_view(line).substr(2);
+    forms = forms.substr(0, forms.find("  "));
+    for (size_t at = 0; at != std::string_view::npos;) {
+      names.insert(LeadingName(forms.substr(at)));
+      at = forms.find(", ", at);
+      if (at != std::string_view::npos) at += 2;
+    }
+  }
+  return names;
+}
+
+// The options a Markdown text names in backticks: `--a`, `--a X`, `--a=X`.
+std::set<std::string> QuotedNames(const std::string& text) {
+  std::set<std::string> names;
+  for (size_t at = text.find("`-"); at != std::string::npos; at = text.find("`-", at + 1)) {
+    std::string name = LeadingName(std::string_view(text).substr(at + 1));
+    char after = at + 1 + name.size() < text.size() ? text[at + 1 + name.size()] : '\0';
+    if (after == ' ' || after == '`' || after == '=') names.insert(name);
+  }
   return names;
 }
 
@@ -169,8 +225,7 @@ TEST(DEMO_OptionTable, DrivesTheUsageText) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("unknown option"), std::string::npos) << table[i].name;
   }
-  const std::regex usageLine(R"((?:^  |, )(-[-a-zA-Z]+))", std::regex::multiline);
-  EXPECT_EQ(NamedOptions(usage, usageLine), TableNames());
+  EXPECT_EQ(UsageNames(usage), TableNames());
   // No line of the usage text is wider than a terminal or ends in blanks.
   std::istringstream lines(usage);
   for (std::string line; std::getline(lines, line);) {
@@ -181,7 +236,7 @@ TEST(DEMO_OptionTable, DrivesTheUsageText) {
 
 // The README's table of options names every option, and only those.
 TEST(DEMO_OptionTable, IsTheReadmesTableOfOptions) {
-  std::ifstream in(std::string(SOURCE_DIR) + "/README.md");
+  std::ifstream in(SOURCE_DIR "/README.md");
   ASSERT_TRUE(in) << "README.md";
   std::string rows, line;
   bool inTable = false;
@@ -194,6 +249,5 @@ TEST(DEMO_OptionTable, IsTheReadmesTableOfOptions) {
       rows += line + "\n";
   }
   ASSERT_FALSE(rows.empty()) << "the README has no '| option | meaning |' table";
-  const std::regex quoted(R"(`(-[-a-zA-Z]+)[ `=])");
-  EXPECT_EQ(NamedOptions(rows, quoted), TableNames());
+  EXPECT_EQ(QuotedNames(rows), TableNames());
 }

@@ -213,14 +213,20 @@ def firefox(url, server, done, timeout_s=240):
         shutil.rmtree(profile, ignore_errors=True)
 
 
-def native(data_dir, *extra, home="/set"):
-    """Runs the native show headless; returns (exit code, stdout + stderr).
-    A line that names a file of the set names it as the page does, below
-    `home`, the set's place in the page's file system."""
+def native(data_dir, *extra):
+    """Runs the native show headless; returns (exit code, stdout + stderr)."""
     done = subprocess.run([DEMO, "--headless", "-C", data_dir, *extra], stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=280)
-    console = (done.stdout + done.stderr).decode("latin-1")
-    return done.returncode, console.replace(os.path.abspath(data_dir) + "/", home + "/")
+    return done.returncode, (done.stdout + done.stderr).decode("latin-1")
+
+
+def native_recording(data_dir):
+    """Runs the native show headless recording its music, as the headless page does."""
+    out = tempfile.mkdtemp(prefix="demo-native-")
+    try:
+        return native(data_dir, "--audio-out", os.path.join(out, "music.wav"))
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
 
 
 def golden():
@@ -474,19 +480,15 @@ class WebPage(unittest.TestCase):
         for what, name, damage, file in cases:
             with self.subTest(what):
                 set_dir = self.damaged_set(name, damage)
-                # The headless page records the music, as --audio-out does.
-                out = tempfile.mkdtemp(prefix="demo-native-")
-                try:
-                    code, console = native(set_dir, "--audio-out", os.path.join(out, "music.wav"))
-                finally:
-                    shutil.rmtree(out, ignore_errors=True)
+                code, console = native_recording(set_dir)
                 page = chromium(self.server.base + "?headless&set=" + name, 120000)
                 if file is None:
                     self.assertEqual(page.title, "failed: exit code 255")
                 else:
                     self.assertTrue(page.title.startswith("failed: the show stopped at %s " % file), page.title)
                 self.assertEqual(page.pre["exit"], str(code))
-                self.assertEqual(page.pre["console"], console)
+                # The page's file system holds the set at /set.
+                self.assertEqual(page.pre["console"], console.replace(set_dir, "/set"))
 
     # A picture error on the real-time page waits in text mode for a key from
     # the page, then ends as natively.
@@ -502,7 +504,7 @@ class WebPage(unittest.TestCase):
         self.assertEqual(code, "0")
         self.assertGreaterEqual(int(end_tick), 200)
         # The text screen was cleared before the message, as the mode switch clears it.
-        self.assertEqual(ended.pre["console"], console[console.rindex("..\n") + 3:])
+        self.assertEqual(ended.pre["console"], console[console.rindex("..\n") + 3:].replace(set_dir, "/set"))
 
     def native_frames(self, ticks):
         """The native headless show's frame log and its pictures at `ticks` (multiples of 150)."""
@@ -547,8 +549,9 @@ class WebPage(unittest.TestCase):
             for where, _, names in os.walk(own):
                 for name in names:
                     archive.write(os.path.join(where, name), os.path.relpath(os.path.join(where, name), work))
-        _, console = native(own, home="/set/MYSET")
-        message = console[console.rindex("..\n") + 3:]
+        _, console = native(own)
+        # The page keeps what the user chose under /set.
+        message = console[console.rindex("..\n") + 3:].replace(work, "/set")
 
         for choice, paths in (("folder", [own]), ("zip", [os.path.join(work, "myset.zip")])):
             with self.subTest(choice):
@@ -563,7 +566,8 @@ class WebPage(unittest.TestCase):
                     page.eval("$('setup-start').click()")
                     shown = page.wait_for("(document.title !== %s || $('console').textContent === %s)"
                                           " && $('console').textContent" % (json.dumps(PAGE_TITLE), json.dumps(message)))
-                    self.assertEqual(shown, message, page.eval("document.title"))
+                    self.assertEqual(shown, message, "%s: %r" % (page.eval("document.title"),
+                                                                 page.eval("$('console').textContent")))
                     self.assertEqual(page.eval("run.web.audio && run.web.audio.rate()"), 22050)
                     page.press("F11", "F11", 122)
                     page.press("Enter", "Enter", 13, modifiers=1, text="\r")
@@ -619,19 +623,18 @@ class WebPage(unittest.TestCase):
                 x, y, w, h = shot.box
                 area_w, area_h = shot.area
                 if mode == "pixel":
-                    # As the window: whole blocks of the pixel's 5:6 shape
-                    # (within 5 %) where they fit, else the largest 4:3 box a
-                    # whole multiple of 320 wide, each pixel the nearest.
+                    # Blocks of whole factors within 5 % of the pixel's 5:6
+                    # shape where such fit, else the largest 4:3 box of a
+                    # whole multiple of 320 columns, nearest sampled.
                     self.assertEqual(shot.rendering, "pixelated")
                     self.assertEqual((x, y), ((area_w - w) // 2, (area_h - h) // 2), "not centred")
-                    self.assertEqual(w % 320, 0, "not a whole multiple of 320 wide")
+                    self.assertEqual(w % 320, 0)
                     if h % 200 == 0:
-                        factor_x, factor_y = w // 320, h // 200
-                        self.assertLessEqual(abs(6 * factor_x - 5 * factor_y) * 100, 5 * factor_y * 5,
-                                             "the blocks miss the pixel's shape")
+                        a, b = w // 320, h // 200
+                        self.assertLessEqual(abs(6 * a - 5 * b) * 100, 5 * b * 5, "blocks %dx%d" % (a, b))
                     else:
-                        self.assertEqual(3 * w, 4 * h, "the box is not 4:3")
-                        self.assertTrue(area_w - w < 320 or area_h - h < 240, "a larger box fits")
+                        self.assertEqual(h, w * 3 // 4, "the box is not 4:3")
+                        self.assertTrue(w + 320 > area_w or (w + 320) * 3 // 4 > area_h, "a larger box fits")
                 else:
                     self.assertNotEqual(shot.rendering, "pixelated")
                     self.assertLessEqual(abs(3 * w - 4 * h), 4, "the box is not 4:3")
@@ -647,9 +650,10 @@ class WebPage(unittest.TestCase):
             page.wait_for("document.readyState === 'complete' && typeof $ === 'function' && $('scenes').children.length")
             self.assertEqual(page.eval("document.title"), PAGE_TITLE)
             self.assertEqual(page.eval("$('name').textContent"), "Lumen Drift")
-            with open(os.path.join(SITE, "show.json")) as f:
-                seconds = round(json.load(f)["ticks"] / 70)
-            self.assertIn("It lasts %d minutes %d seconds." % divmod(seconds, 60), page.eval("$('about').textContent"))
+            _, ticks = golden()
+            seconds = ticks // 70
+            self.assertIn("It lasts %d minutes %d seconds." % (seconds // 60, seconds % 60),
+                          page.eval("$('about').textContent"))
             self.assertIn("PC demo", page.eval("$('about').textContent"))
             buttons = page.eval("Array.from(document.querySelectorAll('button')).filter(b => b.offsetParent)"
                                 ".map(b => b.textContent)")

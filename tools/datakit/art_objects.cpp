@@ -122,12 +122,14 @@ static void Bar(Image& image, int top, int bottom, int left, int right) {
 // most), none is taller than 127 rows, and s9, which the last object scene
 // lays at column 0, leaves its first column clear.  The zooms draw the logo
 // over the object and its shadow, so the pictures of zooms 2 to 4 keep
-// clear of where the object passes during them: in zoom 3 it grazes the
-// first eight columns of s5 at every row but its top ones, so "REAL TIME"
-// is drawn three rows a font pixel from column 22 on; in zoom 4 it passes
-// through the middle and the right of s9 from row 12 down, leaving its top,
-// a band down its left side 43 columns wide and its bottom rows, where the
-// words stand flush left around a level meter.
+// clear of where the object passes during them: in zoom 2 it grazes the
+// left end of s2's lettering, so the words stand three columns right of the
+// planet's centre; in zoom 3 it grazes the first eight columns of s5 at
+// every row but its top ones, so "REAL TIME" is drawn three rows a font
+// pixel from column 22 on; in zoom 4 it passes through the middle and the
+// right of s9 from row 12 down, leaving its top, a band down its left side
+// 43 columns wide and its bottom rows, where the words stand flush left
+// around a level meter.
 Image ART_ZoomPicture(int n) {
   Image image;
   switch (n) {
@@ -155,8 +157,8 @@ Image ART_ZoomPicture(int n) {
         return kObjLetter + PNT_Clamp(static_cast<int>(14 - d / 2.6 + PNT_Dither(x, y)), 0, 14);
       });
       ring(true);
-      LogoText(image, "QUILL", 59, 64, 3, 1, 2);
-      LogoText(image, "MOTH", 59, 89, 3, 1, 2);
+      LogoText(image, "QUILL", 62, 64, 3, 1, 2);
+      LogoText(image, "MOTH", 62, 89, 3, 1, 2);
       break;
     }
     case 2:  // s5
