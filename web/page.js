@@ -455,8 +455,10 @@ function blit(rgba, width, height) {
 
 // Opaque, and desynchronized: the browser shows the canvas's pictures
 // without copying each one through its compositor first (where it can).
+let context2d = null;
 function screenContext() {
-  return $("screen").getContext("2d", { alpha: false, desynchronized: true });
+  if (!context2d) context2d = $("screen").getContext("2d", { alpha: false, desynchronized: true });
+  return context2d;
 }
 
 function drawPicture() {
