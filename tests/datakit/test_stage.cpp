@@ -159,11 +159,12 @@ Drawn DrawnRows(const std::vector<uint8_t>& frame) {
 // The object scenes sway the object along a fixed path that, at some turns,
 // takes even a point-sized object, or its shadow, past the black bands
 // (rows 0..19 and 180..199; the frame's first and last rows inside them are
-// 20 and 179): the kit cannot keep those frames whole, only keep its objects
-// so small that no other frame is cut.  So, over every frame of the object
-// scenes and of the zooms that draw the object, on the kit's data and on a
-// copy whose objects are a quarter of the size (the smallest that every
-// frame still shows: a smaller one is lost in single pixels far away):
+// 20 and 179): the kit cannot keep those frames whole; it keeps its objects
+// small, so that they are cut only near those turns.  Over every second frame
+// of the object scenes and of the zooms that draw the object, on the kit's
+// data and on a copy whose objects are a quarter of the size (small enough
+// to follow the path closely, large enough to show wherever it nears a band;
+// a frame that does not show it at all counts as one that has it in a band):
 // - object scene 2 and the zooms never cut the object or its shadow;
 // - where object scenes 1, 3 and 4 cut the object (or its shadow) at a
 //   band, the quarter-size one runs on the same path to within 12 rows of
