@@ -23,12 +23,14 @@ Image ART_Texture(int which) {
       double colour;
       int hue;
       if (which == 1) {
-        // Blue marble with gold veins and a faint cyan tile grid.
+        // Pale blue marble with broad gold veins and a faint cyan tile
+        // grid: light enough, and warm enough in its veins, to stand out
+        // from the navy floor at the small size the objects are shown at.
         double phase = 2 * kPi * (x + y) / 128.0 + 9 * n;
         double m = PNT_Sin(phase);
         hue = kHueBlue;
-        colour = 5 + 6 * (0.5 + 0.5 * m) + 3 * n;
-        if (std::fabs(m) < 0.09)
+        colour = 8 + 6 * (0.5 + 0.5 * m) + 2 * n;
+        if (std::fabs(m) < 0.16)
           hue = kHueGold, colour = 14 - std::fabs(m) * 60;
         else if (m > 0.75)
           hue = kHueViolet, colour = 6 + (m - 0.75) * 20;
