@@ -796,6 +796,14 @@ TEST(Window, FullscreenStartCoversTheScreenAt4To3) {
 // destroyed by another client, the connection killed, or the X server gone,
 // with a window manager (openbox) and without one.  "demo: lost the
 // display", exit code 1 within a second, no abort, the terminal as it was.
+// The bound on how long the run takes to end; ThreadSanitizer's
+// instrumented program needs longer to wind down its threads and exit.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kLostDisplayEndMs = 3000;
+#else
+constexpr int kLostDisplayEndMs = 1000;
+#endif
+
 TEST(Window, ALostDisplayEndsTheRunInOrder) {
   if (!test::Have("Xvfb") || !test::Have("xdotool") || !test::Have("tmux") || !test::Have("openbox"))
     GTEST_SKIP() << "needs Xvfb, xdotool, tmux and openbox";
@@ -846,7 +854,7 @@ TEST(Window, ALostDisplayEndsTheRunInOrder) {
       ASSERT_TRUE(terminal.started());
       EXPECT_EQ(terminal.ExitCode(30), "0\n") << how;
       EXPECT_EQ(test::ReadText(out.file("code")), "1\n") << how << ": " << test::ReadText(out.file("stderr"));
-      EXPECT_LT(std::atoi(test::ReadText(out.file("ms")).c_str()), 1000) << how << ": ended within a second";
+      EXPECT_LT(std::atoi(test::ReadText(out.file("ms")).c_str()), kLostDisplayEndMs) << how << ": ended in time";
       EXPECT_EQ(test::ReadText(out.file("stderr")), "demo: lost the display\n") << how;
       EXPECT_FALSE(test::ReadText(out.file("stty-before")).empty());
       EXPECT_EQ(test::ReadText(out.file("stty-after")), test::ReadText(out.file("stty-before"))) << how;
