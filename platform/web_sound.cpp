@@ -29,7 +29,7 @@ constexpr char kWorklet[] = "AudioWorklet";
 // The page's output is kept this far ahead of the ear: it covers the
 // longest stretch the show computes without waiting.
 constexpr double kLeadSeconds = 0.25;
-constexpr int kBlockSamples = 1024;
+constexpr int kBlockSamples = 4096;
 }  // namespace
 
 // The page's audio output, set up by the page's start button.  All in the

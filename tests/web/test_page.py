@@ -16,6 +16,7 @@ import os
 import queue
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -30,7 +31,7 @@ TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))
 GOLDEN = os.path.join(TOP, "tests", "golden", "show.golden")
 SITE = DEMO = ""
 # The page's own title, kept while the show runs; "done" or "failed: ..." replace it at the end.
-PAGE_TITLE = "demo: a mid-1990s PC demo in the browser"
+PAGE_TITLE = "Lumen Drift: a mid-1990s PC demo in the browser"
 FIREFOX = shutil.which("firefox-esr") or shutil.which("firefox")
 FIREFOX_PREFS = """
 user_pref("media.autoplay.default", 0);
@@ -79,6 +80,16 @@ class Page:
         Reader().feed(dom)
 
 
+def stop_browser(browser):
+    """Ends a browser started in a session of its own, with every process it
+    started (Chromium's headless browser outlives the process that started it)."""
+    try:
+        os.killpg(browser.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    browser.wait()
+
+
 def chromium(url, budget_ms, timeout_s=280):
     """Loads `url` in headless Chromium on a virtual clock of `budget_ms` and returns the final DOM."""
     profile = tempfile.mkdtemp(prefix="demo-chromium-")
@@ -111,7 +122,8 @@ class DevTools:
             ["chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
              "--autoplay-policy=no-user-gesture-required", "--user-data-dir=" + self.profile,
              "--remote-debugging-pipe", url],
-            preexec_fn=pipes, close_fds=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            preexec_fn=pipes, close_fds=False, start_new_session=True,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(to_browser)
         os.close(from_browser)
         self.pending, self.last, self.session = b"", 0, None
@@ -125,8 +137,7 @@ class DevTools:
         self.wait_for("document.readyState === 'complete' && typeof $ === 'function'")
 
     def close(self):
-        self.browser.kill()
-        self.browser.wait()
+        stop_browser(self.browser)
         os.close(self.commands)
         os.close(self.replies)
         shutil.rmtree(self.profile, ignore_errors=True)
@@ -190,7 +201,7 @@ def firefox(url, server, done, timeout_s=240):
     while not server.reports.empty():
         server.reports.get()
     browser = subprocess.Popen([FIREFOX, "--headless", "--no-remote", "--profile", profile, url],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     try:
         deadline = time.monotonic() + timeout_s
         while True:
@@ -198,8 +209,7 @@ def firefox(url, server, done, timeout_s=240):
             if done(report):
                 return report
     finally:
-        browser.kill()
-        browser.wait()
+        stop_browser(browser)
         shutil.rmtree(profile, ignore_errors=True)
 
 
@@ -639,6 +649,7 @@ class WebPage(unittest.TestCase):
         try:
             page.wait_for("document.readyState === 'complete' && typeof $ === 'function' && $('scenes').children.length")
             self.assertEqual(page.eval("document.title"), PAGE_TITLE)
+            self.assertEqual(page.eval("$('name').textContent"), "Lumen Drift")
             _, ticks = golden()
             seconds = ticks // 70
             self.assertIn("It lasts %d minutes %d seconds." % (seconds // 60, seconds % 60),
@@ -803,12 +814,11 @@ class WebPage(unittest.TestCase):
             ["chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
              "--autoplay-policy=no-user-gesture-required", "--user-data-dir=" + profile,
              "--remote-debugging-port=0", self.server.base + "?autostart&report"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         try:
             reports = [self.server.reports.get(timeout=60) for _ in range(6)]
         finally:
-            browser.kill()
-            browser.wait()
+            stop_browser(browser)
             shutil.rmtree(profile, ignore_errors=True)
         first, last = reports[1], reports[-1]
         self.assertEqual(last["rate"], 44100)
