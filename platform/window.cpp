@@ -406,6 +406,16 @@ static bool CreateView(std::string* error, bool* noDisplay) {
       *noDisplay = true;
       return false;
     }
+    // A Wayland display named by a relative name lies in the session's
+    // runtime directory; without one (unset or not absolute) it cannot be
+    // reached, and the Wayland library would complain on the error stream.
+    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+    const bool waylandReachable = wayland && *wayland && (wayland[0] == '/' || (runtime && runtime[0] == '/'));
+    if ((!asked || !*asked) && (!x || !*x) && !waylandReachable) {
+      *error = "no display could be reached (WAYLAND_DISPLAY=" + std::string(wayland) + " needs XDG_RUNTIME_DIR)";
+      *noDisplay = true;
+      return false;
+    }
   }
   {
     std::lock_guard<std::mutex> guard(PLT_SdlLock());

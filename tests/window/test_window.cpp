@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -856,18 +858,38 @@ TEST(Window, ALostDisplayEndsTheRunInOrder) {
 
 // Without a display the window's error says how to watch the show anyway,
 // and no library adds its own complaints (outside a desktop session there
-// is no XDG_RUNTIME_DIR either): every line on the error stream is ours.
+// is no XDG_RUNTIME_DIR either): every line on the error stream is ours.  A
+// Wayland display named relative to a runtime directory that is not set (or
+// not absolute) cannot be reached: the Wayland library would print "error:
+// XDG_RUNTIME_DIR is invalid or not set in the environment." itself.
 TEST(Window, WithoutADisplaySaysHowToWatchAnyway) {
-  test::RunResult run = test::Run({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "XDG_RUNTIME_DIR",
-                                   "SDL_AUDIODRIVER=dummy", DEMO_BINARY, "-C", test::KitData(), "--no-setup"});
-  EXPECT_EQ(run.exitCode, 1);
-  for (size_t line = 0; line < run.err.size(); line = run.err.find('\n', line) + 1) {
-    EXPECT_EQ(run.err.compare(line, 6, "demo: "), 0) << run.err;
-    if (run.err.find('\n', line) == std::string::npos) break;
+  struct Case {
+    std::vector<std::string> env;  // set after DISPLAY, WAYLAND_DISPLAY and XDG_RUNTIME_DIR are unset
+    const char* said;
+  } cases[] = {
+      {{}, "demo: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n"},
+      {{"WAYLAND_DISPLAY=wayland-0"},
+       "demo: cannot open a window: no display could be reached (WAYLAND_DISPLAY=wayland-0 needs XDG_RUNTIME_DIR)\n"},
+      {{"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=relative/run"},
+       "demo: cannot open a window: no display could be reached (WAYLAND_DISPLAY=wayland-0 needs XDG_RUNTIME_DIR)\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "XDG_RUNTIME_DIR"};
+    argv.insert(argv.end(), c.env.begin(), c.env.end());
+    for (const char* arg : {"SDL_AUDIODRIVER=dummy", DEMO_BINARY, "-C"}) argv.push_back(arg);
+    argv.push_back(test::KitData());
+    argv.push_back("--no-setup");
+    test::RunResult run = test::Run(argv);
+    const std::string env = c.env.empty() ? "no display named" : c.env.front();
+    EXPECT_EQ(run.exitCode, 1) << env;
+    for (size_t line = 0; line < run.err.size(); line = run.err.find('\n', line) + 1) {
+      EXPECT_EQ(run.err.compare(line, 6, "demo: "), 0) << env << ": " << run.err;
+      if (run.err.find('\n', line) == std::string::npos) break;
+    }
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << env << ": " << run.err;
+    EXPECT_NE(run.err.find("--headless"), std::string::npos) << env << ": " << run.err;
+    EXPECT_NE(run.err.find("xvfb-run"), std::string::npos) << env << ": " << run.err;
   }
-  EXPECT_NE(run.err.find("demo: cannot open a window: no display"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("xvfb-run"), std::string::npos) << run.err;
 }
 
 // When no audio output opens, the audio libraries' own probe reports stay
