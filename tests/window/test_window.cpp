@@ -239,6 +239,24 @@ std::string LineWith(const std::string& captured, const std::string& text) {
   return captured.substr(start, captured.find('\n', at) - start);
 }
 
+// The background colour in force at `at` in a captured screen, as its SGR
+// code (40 to 47, or 49 for the terminal's own): the last one set before it.
+int BackgroundAt(const std::string& captured, size_t at) {
+  int background = 49;
+  for (size_t i = captured.find("\033["); i < at && i != std::string::npos; i = captured.find("\033[", i + 1)) {
+    size_t end = captured.find_first_not_of("0123456789;", i + 2);
+    if (end == std::string::npos || captured[end] != 'm') continue;
+    std::string params = captured.substr(i + 2, end - i - 2);
+    for (size_t field = 0; field <= params.size(); field = params.find(';', field) + 1) {
+      int code = std::atoi(params.c_str() + field);
+      if (code == 0 || code == 49) background = 49;
+      if (code >= 40 && code <= 47) background = code;
+      if (params.find(';', field) == std::string::npos) break;
+    }
+  }
+  return background;
+}
+
 const std::string kSetupCommand = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" +
                                   std::string(DEMO_BINARY) + "' -C '" + test::KitData() + "'";
 
@@ -265,9 +283,9 @@ TEST(SetupScreen, ASoundKitsScreenInColourOrPlain) {
       row("  Enter: confirm    Esc: cancel") + "                    \u2514" + rule + "\u2518\n";
   struct Case {
     const char* term;
-    const char* field;  // the blue field
-    const char* bar;    // the highlighted bar
-  } cases[] = {{"screen", "\033[44m", "\033[46m"}, {"vt100", nullptr, "\033[1;7m"}};
+    int field;        // the field's background (44, blue), or 0 for none
+    const char* bar;  // the highlighted bar
+  } cases[] = {{"screen", 44, "\033[46m"}, {"vt100", 0, "\033[1;7m"}};
   for (const Case& c : cases) {
     Terminal terminal(std::string("env TERM=") + c.term + " " + kSetupCommand);
     ASSERT_TRUE(terminal.started());
@@ -276,7 +294,10 @@ TEST(SetupScreen, ASoundKitsScreenInColourOrPlain) {
     const std::string captured = terminal.ScreenWithAttributes();
     EXPECT_EQ(Snapshot(captured), expected) << c.term << ":\n" << Snapshot(captured);
     if (c.field) {
-      EXPECT_NE(LineWith(captured, "Card type").find(c.field), std::string::npos) << c.term << ": the blue field";
+      // Blue behind the labels, the title and the blank field around the frame.
+      for (size_t at : {captured.find("Card type"), captured.find("MIDAS"), captured.find('\n')}) {
+        EXPECT_EQ(BackgroundAt(captured, at), c.field) << c.term << ": the blue field at " << at << ":\n" << captured;
+      }
     } else {
       EXPECT_EQ(captured.find("\033[44m"), std::string::npos) << c.term << ": no colours:\n" << captured;
     }
