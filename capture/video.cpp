@@ -292,6 +292,7 @@ void MOV_Start(const ShowOptions& options) {
   mov.format.width = options.videoWidth;
   mov.format.height = options.videoHeight;
   mov.format.fps = options.videoFps;
+  mov.format.quality = options.videoQuality;
   mov.format.audioRate = PLT_AudioRate();
   std::string error = "cannot make a video of that size";
   if (!PLN_Start(mov.format.width, mov.format.height, PLN_DefaultParts()) || !VID_Open(mov.path, mov.format, &error)) {

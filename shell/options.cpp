@@ -45,6 +45,9 @@ static const char kUsage[] =
     "  --video-size WxH    its picture size (default 1440x1080, sharp 4:3)\n"
     "  --video-fps 70|60   one frame per tick (70, the default), or at 60 the\n"
     "                      latest tick at each frame's time\n"
+    "  --video-quality low|medium|high\n"
+    "                      .mp4 and .webm: a smaller file, the default, or a\n"
+    "                      larger one closer to the lossless picture\n"
     "  --to NAME|TICK      end just before that scene or tick (with --from:\n"
     "                      record only that window of the show)\n"
     "\n"
@@ -152,7 +155,7 @@ constexpr OptionForm kOptionForms[] = {
     {"--frames", Takes::Value, true},      {"--frame-every", Takes::Value, true},
     {"--audio-out", Takes::Value, true},   {"--keys", Takes::Value, true},
     {"--video-out", Takes::Value, true},   {"--video-size", Takes::Value, true},
-    {"--video-fps", Takes::Value, true},
+    {"--video-fps", Takes::Value, true},   {"--video-quality", Takes::Value, true},
 };
 }  // namespace
 
@@ -253,6 +256,16 @@ bool DEMO_ParseOptions(int argc, char** argv, ShowOptions* options, int* exitCod
     } else if (name == "--video-fps") {
       if (value != "70" && value != "60") return Fail("--video-fps takes 70 or 60, not ", value, exitCode);
       options->videoFps = value == "70" ? 70 : 60;
+    } else if (name == "--video-quality") {
+      if (value == "low") {
+        options->videoQuality = VideoQuality::kLow;
+      } else if (value == "medium") {
+        options->videoQuality = VideoQuality::kMedium;
+      } else if (value == "high") {
+        options->videoQuality = VideoQuality::kHigh;
+      } else {
+        return Fail("--video-quality takes low, medium or high, not ", value, exitCode);
+      }
     }
   }
   // The window says whose data it shows.

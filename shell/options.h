@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/video.h"
 
 // A point of the show: a refresh tick, or the first tick of a named scene.
 struct ShowPoint {
@@ -23,9 +24,10 @@ struct ShowOptions {
   std::string videoOut;        // --video-out FILE
   int videoWidth = 1440;       // --video-size WxH
   int videoHeight = 1080;
-  int videoFps = 70;  // --video-fps 70|60
-  ShowPoint from;     // --from NAME|TICK: what is shown and recorded begins here
-  ShowPoint to;       // --to NAME|TICK: and ends just before this
+  int videoFps = 70;                                  // --video-fps 70|60
+  VideoQuality videoQuality = VideoQuality::kMedium;  // --video-quality low|medium|high
+  ShowPoint from;                                     // --from NAME|TICK: what is shown and recorded begins here
+  ShowPoint to;                                       // --to NAME|TICK: and ends just before this
 };
 
 // Parses argv.  Returns true to go on; false with exitCode set when the
