@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int kLastStep = 26;  // the end: text mode and the orderly shutdown
-
 // A file of text lines, written in blocks of whole lines.  When a write is
 // cut short the file is cut back to its last whole line, and nothing more
 // is written; the failure goes to the platform's report.
@@ -212,14 +210,16 @@ static bool Reached(const ShowPoint& point, uint32_t tick) {
   return point.step != 0 ? timelineStep >= point.step : tick >= point.tick;
 }
 
-static void CloseCapture() {
+static bool CloseCapture() {
   MOV_Finish();
   if (capture.frames.Running()) capture.frames.Finish();
   capture.frameLog.Close();
   // Only a show that ran to its end (the last step) can have missed the point.
-  if (capture.from.given() && !capture.arrived && timelineStep == kLastStep) {
+  if (capture.from.given() && !capture.arrived && timelineStep == kStepEnd) {
     std::fprintf(stderr, "demo: the show ended before the point given to --from\n");
+    return false;
   }
+  return true;
 }
 
 // Every output takes the tick here, and only the ticks within the window
@@ -242,6 +242,17 @@ static void ObserveTick(uint32_t) {
   if (!VGA_InGraphicsMode() || capture.ended) return;
   const uint32_t tick = frameCount.load();
   if (!capture.arrived) {
+    // A name and a tick are compared as ticks, at the tick the show reaches
+    // one of them: --to reached no later than --from leaves nothing to record.
+    if (capture.to.given() && Reached(capture.to, tick)) {
+      capture.ended = true;
+      std::fprintf(stderr,
+                   "demo: --to must come after --from (the show reaches --to at tick %u first)\n"
+                   "Try 'demo --help'.\n",
+                   tick);
+      PLT_RequestQuit(2);
+      return;
+    }
     if (!Reached(capture.from, tick)) return;
     capture.arrived = true;
     if (capture.from.given()) PLT_FinishSeek();
@@ -266,7 +277,7 @@ void DEMO_StartCapture(const ShowOptions& options) {
   capture.to = options.to;
   capture.arrived = !options.from.given();
   if (!options.platform.headless) {
-    SHOT_Start(options.startDirectory);
+    SHOT_Start(options.shotDir, options.startDirectory);
     // A window records nothing; the observer only finds where a seek arrives.
     if (options.from.given()) {
       PLT_SetOutputCloser(CloseCapture);

@@ -3,7 +3,7 @@
 // graphics mode) and the displayed pictures as PNG.  No scene calls it.
 #pragma once
 
-#include "shell/options.h"
+#include "shell/show_options.h"
 
 // Opens the requested outputs and registers the tick observer; with a
 // window, only finds where a --from seek arrives.  An output that cannot be

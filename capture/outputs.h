@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "shell/options.h"
+#include "shell/show_options.h"
 
 enum class OutputProblem { kNone, kUsage, kCannotWrite };
 

@@ -8,10 +8,11 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/types.h"
+
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kBarCells = 30;
-constexpr uint32_t kTicksPerSecond = 70;
 }  // namespace
 
 static struct {
@@ -37,7 +38,7 @@ static void Draw(bool final) {
   cells[kBarCells] = '\0';
   const double rate = elapsed > 0 ? bar.done / elapsed : 0;
   char shown[48], left[48];
-  FormatTime(static_cast<double>(bar.done) / kTicksPerSecond, shown, sizeof shown);
+  FormatTime(static_cast<double>(bar.done) / kRefreshesPerSecond, shown, sizeof shown);
   if (final) {
     FormatTime(elapsed, left, sizeof left);
     std::fprintf(stderr, "\r%s [%s] %u ticks (%s of the show) in %s, %.0f ticks/s\033[K\n", bar.label, cells, bar.done,
@@ -46,7 +47,7 @@ static void Draw(bool final) {
     FormatTime((total - bar.done) / rate, left, sizeof left);
     std::fprintf(stderr, "\r%s [%s] %3u%% %u/%u ticks, %.0f ticks/s (%.1fx), %s left\033[K", bar.label, cells,
                  static_cast<unsigned>(static_cast<uint64_t>(bar.done) * 100 / total), bar.done, total, rate,
-                 rate / kTicksPerSecond, left);
+                 rate / kRefreshesPerSecond, left);
   } else {
     std::fprintf(stderr, "\r%s [%s] %u ticks\033[K", bar.label, cells, bar.done);
   }

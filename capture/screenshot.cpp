@@ -1,7 +1,10 @@
 // The screenshot writer.  The show's thread only copies the picture; a
 // thread of the writer's own deflates the two files, so a screenshot never
-// stalls the show.  Owns that thread and its queue; writes only demo-*.png.
+// stalls the show.  Owns that thread and its queue; writes only demo-*.png,
+// and makes the pictures directory's demo/ for them.
 #include "capture/screenshot.h"
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <condition_variable>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "gfx/png.h"
+#include "platform/home.h"
 #include "platform/platform.h"
 #include "platform/scale.h"
 #include "platform/types.h"
@@ -30,6 +34,7 @@ struct Shot {
 
 static struct {
   std::string directory;
+  bool makeDirectory = false;  // the pictures directory's demo/, made for the first shot
   std::thread writer;
   std::mutex lock;
   std::condition_variable changed;
@@ -55,6 +60,13 @@ static bool Close(std::FILE* file, bool written) {
 }
 
 static void Write(const Shot& picture) {
+  if (shot.makeDirectory) {
+    if (mkdir(shot.directory.c_str(), 0777) != 0 && errno != EEXIST) {
+      std::fprintf(stderr, "demo: cannot make %s: %s\n", shot.directory.c_str(), std::strerror(errno));
+      return;
+    }
+    shot.makeDirectory = false;
+  }
   // The first number whose two names are both free; the files are created
   // exclusively, so another program taking a name meanwhile only moves us on.
   std::FILE* plain = nullptr;
@@ -115,8 +127,15 @@ static void RunWriter() {
   }
 }
 
-void SHOT_Start(const std::string& directory) {
-  shot.directory = directory;
+std::string SHOT_ChooseDirectory(const std::string& shotDir, const std::string& startDirectory) {
+  if (!shotDir.empty()) return shotDir;
+  const std::string pictures = HOM_PicturesDirectory();
+  return pictures.empty() ? startDirectory : pictures + "/demo";
+}
+
+void SHOT_Start(const std::string& shotDir, const std::string& startDirectory) {
+  shot.directory = SHOT_ChooseDirectory(shotDir, startDirectory);
+  shot.makeDirectory = shotDir.empty() && shot.directory != startDirectory;
   PLT_SetScreenshotHandler(SHOT_Take);
   std::atexit(SHOT_Finish);
 }

@@ -26,12 +26,12 @@
 #include "capture/progress.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "platform/types.h"
 #include "platform/vga.h"
 #include "platform/video.h"
 
 namespace {
 constexpr size_t kQueuedPictures = 48;  // about 3 MB of display copies
-constexpr uint32_t kTickRate = 70;
 
 // One queued item: a displayed picture with the number of output frames
 // that show it (0 or 1 below 70 frames per second), or a block of music.
@@ -208,7 +208,7 @@ static void RecordMusic(const int16_t* samples, uint32_t frames, uint64_t at) {
 // music starts with the show's first tick, and the show ends shortly before
 // the music does.
 static uint32_t ShowLengthTicks() {
-  const uint64_t musicTicks = static_cast<uint64_t>(SND_ModuleLengthMs()) * kTickRate / 1000;
+  const uint64_t musicTicks = static_cast<uint64_t>(SND_ModuleLengthMs()) * kRefreshesPerSecond / 1000;
   return musicTicks > mov.firstTick ? static_cast<uint32_t>(musicTicks - mov.firstTick + 1) : 0;
 }
 
@@ -247,7 +247,7 @@ void MOV_RecordTick(uint32_t number) {
   // Output frames n with floor(n * 70 / fps) == tick.
   const uint64_t fps = static_cast<uint64_t>(mov.format.fps);
   uint64_t frames = 0;
-  while ((mov.framesQueued + frames) * kTickRate < (static_cast<uint64_t>(tick) + 1) * fps) ++frames;
+  while ((mov.framesQueued + frames) * kRefreshesPerSecond < (static_cast<uint64_t>(tick) + 1) * fps) ++frames;
   mov.framesQueued += frames;
 
   Item item;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/options.h"
+#include "shell/show_options.h"
 
 // Opens the video file and its encoders and starts the worker; a file that
 // cannot be written or a type the libraries cannot make ends the program

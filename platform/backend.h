@@ -1,8 +1,9 @@
 // The operations the platform backends offer one another; never included
 // outside platform/.  Each prefix names the file that defines it: PLT_
-// platform.cpp, TCK_ tick.cpp, HLS_ headless.cpp, DSP_ display.cpp, WIN_
+// platform.cpp, SIG_ signals.cpp, TCK_ tick.cpp, HLS_ headless.cpp, DSP_ display.cpp, WIN_
 // window.cpp, KBF_ keyboard.cpp, TRM_ terminal.cpp, MIX_ mixer.cpp, WAV_
-// wav.cpp, SND_ sound.cpp.  The backends share state only through these.
+// wav.cpp, SND_ sound.cpp and sound_kit.cpp, PAC_ pacing.cpp, TIM_
+// timebase.cpp.  The backends share state only through these.
 // The web page's backend (web_*.cpp, with WEB_ in web.h) defines the TCK_,
 // WIN_, TRM_ and SND_ operations for the browser instead.
 #pragma once
@@ -23,8 +24,12 @@ void PLT_TakeQuit();
 // indices and their DAC (copied at once); safe from any thread.
 void PLT_RequestScreenshot(const uint8_t* pixels, const uint8_t* dac);
 bool PLT_ScreenshotPending();
-// The clock is the virtual one: a headless run, or a seek not yet finished.
-bool PLT_Virtual();
+// Async-signal-safe: asks for the quit with `code` and wakes a blocked read;
+// -1, or the code of a quit already pending (which stays).
+int PLT_SignalQuit(int code);
+// Async-signal-safe: which output files are open, up to the end of their close.
+enum class OutputsOpen { None, Files, Video };
+OutputsOpen PLT_OutputsOpenFromSignal();
 // The descriptor a signal writes to so that a blocked terminal read wakes.
 int PLT_WakeDescriptor();
 // Headless: hands a fired tick to the registered tick observer.
@@ -41,6 +46,47 @@ bool PLT_HeadlessMusicTaken();
 // window thread.
 std::mutex& PLT_SdlLock();
 
+// --- signals.cpp: the handlers of the signals that end the show ---
+void SIG_Install();
+
+// --- sound_kit.cpp: the audio output under the kit (SDL's in sound.cpp, the
+// page's Web Audio in web_sound.cpp) ---
+struct MixFormat;
+struct SndOutput {
+  bool (*wallClock)();                       // no output plays: the music keeps time by the steady clock (No Sound)
+  void (*prepare)(const MixFormat& format);  // a module is about to play in this format
+  void (*start)();                           // plays what the mixer renders, from its start
+  uint64_t (*heard)();                       // the music's sample heard now
+  int64_t (*timeOf)(uint64_t sample, uint64_t heard);  // steady-clock ns at which `sample` is heard
+  void (*goLive)(uint64_t sample);                     // the seek's end: plays on from `sample` (MIX_GoLive inside)
+  void (*stop)();                                      // fades out, stops the mixer (MIX_Stop inside) and pauses
+  void (*close)();                                     // closes the output
+};
+// Each backend's SND_Init registers its output before any module plays.
+void SND_SetOutput(const SndOutput* output);
+
+// --- timebase.cpp: the show's one clock, virtual or real ---
+void TIM_Reset(bool headless, bool seeking);
+// The real clock runs: a viewer watches (never headless, and only once a seek has arrived).
+bool TIM_Live();
+void TIM_StartTicks();  // the refresh tick starts: the virtual clock's, or the tick thread
+void TIM_WaitTick();    // to the next refresh tick
+// A wait for a sync point between two polls: to the next row start of the
+// playing music or the next tick, whichever comes first.
+void TIM_WaitForMusic(const SndOutput* output, bool playing);
+uint64_t TIM_MusicHeard(const SndOutput* output);  // the music's sample being heard now
+void TIM_StartMixer(void* xmpContext, const MixFormat& format, const SndOutput* output);
+void TIM_StartMusic(const SndOutput* output);
+// A present's cost on the virtual clock: a quarter tick under --pace free,
+// the rest of the refresh for the pass that closes it.
+void TIM_ChargePresent(bool freePacing, bool closesPass);
+// Real time: the ticks that fell due while the show computed fire now
+// (the page's one thread; the desktop's tick thread needs nothing).
+void TIM_CatchUp();
+// The seek's switch from the virtual clock to the real one; false when it
+// already runs.
+bool TIM_GoLive();
+
 // --- tick.cpp: the routines of the refresh tick and the real tick thread ---
 void TCK_SetRoutines(SndRoutine beforeRetrace, SndRoutine atRetrace, SndRoutine afterPlayer);
 bool TCK_Started();  // SND_SyncToRefresh has run and SND_Close has not
@@ -53,6 +99,10 @@ void TCK_Stop();
 // (steady-clock nanoseconds; 0 for none) comes first.
 void TCK_WaitNext(int64_t deadlineNs = 0);
 void TCK_Reset();
+// The real tick fires the ticks that fell due (the page's; the thread's own need nothing).
+void TCK_CatchUp();
+// After each tick of the virtual clock (the page yields to the browser now and then).
+void TCK_AfterVirtualTick();
 
 // --- headless.cpp: the virtual clock ---
 void HLS_Reset(int rate);
@@ -60,12 +110,19 @@ void HLS_StartTicks();         // tick origin = now
 void HLS_StartMusic();         // music origin = now
 void HLS_WaitTick();           // jump to the next tick
 void HLS_ChargeFreePresent();  // a quarter of a tick
+void HLS_FinishRefresh();      // to the last sample before the next tick, firing none
 void HLS_WaitRowStart();       // jump to the next row start of the music
 uint64_t HLS_Now();            // samples since PLT_Init
 uint64_t HLS_MusicSample();    // samples since the music started
 uint64_t HLS_MusicOrigin();    // the music's start, in samples since PLT_Init
 // Scheduled keys remain after the current tick.
 bool HLS_KeysAhead();
+
+// --- pacing.cpp: the pacing point's record of presents ---
+void PAC_Reset();
+// Each present, before its copy.  On the virtual clock it costs a quarter
+// tick under --pace free, and the rest of its refresh under refresh pacing.
+void PAC_OnPresent();
 
 // --- display.cpp: what the window shows ---
 // Copies display memory and DAC as the latest completed refresh tick left
@@ -157,5 +214,5 @@ SndSettings& SND_Settings();
 // for SND_Init); false when no audio driver works.
 bool SND_StartAudio();
 int64_t SND_SteadyNs();
-// The end of a windowed run's seek: the refresh tick and the music go on in real time.
+// The end of a windowed run's seek: the music goes on in real time (TIM_GoLive).
 void SND_GoLive();

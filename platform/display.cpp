@@ -1,5 +1,6 @@
 // The five display operations over the emulated display memory and colour
-// DAC, with the present pacing and the mode switch.  Owns display memory,
+// DAC, and the mode switch.  None of them waits: pacing is the pacing
+// point's (pacing.cpp), which each present tells of its refresh.  Owns display memory,
 // the DAC and the mode; the window thread reads them only through
 // DSP_TakeComplete, under the display lock.
 #include <algorithm>
@@ -23,11 +24,9 @@ static struct {
   // shows a tick half done (a new picture still under the old palette).
   uint8_t completeMemory[kFrameBytes] = {};
   uint8_t completeDac[kPaletteBytes] = {};
-  bool completeFresh = false;    // latched and not yet taken
-  uint32_t changeTick = 0;       // the tick of the latest change
-  bool graphics = false;         // show's thread only
-  uint32_t lastPresentTick = 0;  // show's thread only
-  bool presented = false;        // a frame has been presented since the mode switch
+  bool completeFresh = false;  // latched and not yet taken
+  uint32_t changeTick = 0;     // the tick of the latest change
+  bool graphics = false;       // show's thread only
 } dsp;
 
 uint8_t* const screenBase = dsp.memory;
@@ -91,15 +90,13 @@ void DSP_Reset() {
   dsp.completeFresh = false;
   dsp.changeTick = 0;
   dsp.graphics = false;
-  dsp.presented = false;
-  dsp.lastPresentTick = 0;
 }
 
 // Display lock held.  Without a running tick every change is a moment of its own.
 static bool CurrentIsComplete() { return !TCK_Started() || dsp.changeTick != TCK_Count(); }
 
 DspTake DSP_TakeComplete(uint8_t* pixels, uint8_t* dac) {
-  if (PLT_Virtual()) return DspTake::Nothing;  // a seek is under way: nothing is shown until it arrives
+  if (!TIM_Live()) return DspTake::Nothing;  // a seek is under way: nothing is shown until it arrives
   std::lock_guard<std::mutex> guard(dsp.lock);
   if (CurrentIsComplete()) {
     if (!dsp.changed && !dsp.completeFresh) return DspTake::Nothing;
@@ -126,7 +123,7 @@ void DSP_MarkChanged() {
 // the state that the ticks before it completed.  Nobody looks on the
 // virtual clock (headless, or a seek on its way).
 static void BeginChange() {
-  if (PLT_Virtual() || !TCK_Started()) return;
+  if (!TIM_Live() || !TCK_Started()) return;
   uint32_t tick = TCK_Count();
   if (tick == dsp.changeTick) return;
   if (dsp.changed) {
@@ -151,7 +148,6 @@ void VGA_SetMode(int mode) {
       FillDefaultPalette(dsp.dac);
       Changed();
     }
-    dsp.presented = false;
     if (!dsp.graphics && !PLT_Options().headless) {
       std::string error;
       bool noDisplay = false;
@@ -175,23 +171,7 @@ void VGA_SetMode(int mode) {
   }
 }
 
-// Refresh pacing: once a frame has been presented during a tick, the next
-// change to what the display shows (a present, a palette upload or a fill)
-// waits for the next tick.  So every refresh shows one frame through the
-// palette it was drawn for.  Headless, waiting is the virtual clock's jump.
-static void PaceDisplayChange() {
-  if (PLT_Options().pace == Pace::Free) return;
-  if (!dsp.presented || dsp.lastPresentTick != TCK_Count()) return;
-  if (PLT_Virtual()) {
-    HLS_WaitTick();
-  } else if (TCK_Started()) {
-    TCK_WaitNext();
-  }
-  PLT_TakeQuit();
-}
-
 void VGA_SetPalette(const uint8_t* palette) {
-  PaceDisplayChange();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
     BeginChange();
@@ -202,43 +182,19 @@ void VGA_SetPalette(const uint8_t* palette) {
   if (dsp.graphics) WIN_Notify();
 }
 
-// A present of the very picture on screen changes nothing the viewer sees,
-// so under refresh pacing it ends the refresh instead of waiting to be shown:
-// as on the original machine, a refresh shows the last picture drawn during
-// it, and a scene that draws the same picture again and again (the flip-book
-// holding a page) still draws at most once a refresh.
-static bool EndRefreshOnUnchangedPresent(const uint8_t* frame) {
-  if (PLT_Options().pace == Pace::Free || !dsp.presented) return false;
-  if (std::memcmp(dsp.memory, frame, sizeof dsp.memory) != 0) return false;
-  if (PLT_Virtual()) {
-    HLS_WaitTick();
-  } else if (TCK_Started()) {
-    TCK_WaitNext();
-  }
-  PLT_TakeQuit();
-  return true;
-}
-
 void VGA_Present(const uint8_t* frame) {
   PLT_TakeQuit();
-  if (EndRefreshOnUnchangedPresent(frame)) return;
-  PaceDisplayChange();
-  // Without pacing a present costs a quarter of a tick headless, so that
-  // the loops that never wait still end.
-  if (PLT_Options().pace == Pace::Free && PLT_Virtual()) HLS_ChargeFreePresent();
+  PAC_OnPresent();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
     BeginChange();
     std::memcpy(dsp.memory, frame, sizeof dsp.memory);
     Changed();
   }
-  dsp.presented = true;
-  dsp.lastPresentTick = TCK_Count();
   if (dsp.graphics) WIN_Notify();
 }
 
 void VGA_Fill(uint8_t colour) {
-  PaceDisplayChange();
   {
     std::lock_guard<std::mutex> guard(dsp.lock);
     BeginChange();

@@ -27,6 +27,7 @@ static void FireTick() {
     if (key.tick == number) KBF_Push(key.code);
   }
   PLT_NotifyTick(number);
+  TCK_AfterVirtualTick();
 }
 
 static void AdvanceTo(uint64_t target) {
@@ -36,7 +37,7 @@ static void AdvanceTo(uint64_t target) {
     hls.now = std::max(hls.now, next);
     ++hls.ticksSinceOrigin;
     FireTick();
-    if (!PLT_Virtual()) return;  // a seek arrived at this tick: the rest of the wait is in real time
+    if (TIM_Live()) return;  // a seek arrived at this tick: the rest of the wait is in real time
   }
   hls.now = std::max(hls.now, target);
   if (hls.music) MIX_RenderTo(hls.now - hls.musicOrigin);
@@ -74,6 +75,12 @@ void HLS_ChargeFreePresent() {
   uint64_t quarter = elapsed * 280 / hls.rate;
   while (quarter * hls.rate / 280 <= elapsed) ++quarter;
   AdvanceTo(origin + quarter * hls.rate / 280);
+}
+
+void HLS_FinishRefresh() {
+  if (!hls.ticking || !TCK_Started()) return;
+  const uint64_t last = TickSample(hls.ticksSinceOrigin + 1) - 1;
+  if (last > hls.now) AdvanceTo(last);
 }
 
 void HLS_WaitRowStart() {

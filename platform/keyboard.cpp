@@ -66,7 +66,7 @@ static int ReadHeadless() {
   int code = 0;
   while (!TakeKey(&code)) {
     if (!HLS_KeysAhead()) return 0;
-    HLS_WaitTick();
+    TIM_WaitTick();
     PLT_TakeQuit();
   }
   return code;

@@ -1,12 +1,11 @@
 // The platform's front door: the options, the quit request and its hand-over
-// to the show's thread, the signal handlers and the orderly restore at exit.
+// to the show's thread, and the orderly restore at exit.
 // Owns the quit state, the seek's arrival, the window of music that a
 // headless run passes on, and the output files' failure report; draws
 // nothing, plays nothing.
 #include "platform/platform.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,11 +42,14 @@ static struct {
   int wakePipe[2] = {-1, -1};
   bool atexitRegistered = false;
   bool initialised = false;
-  std::atomic<bool> live{false};  // the clock is real time (never headless); read by the window thread
   std::mutex sdlLock;
   std::mutex failureLock;
   std::atomic<bool> outputFailed{false};
   OutputCloser outputCloser = nullptr;
+  // What a signal sees of the outputs: files are open (until their close
+  // has finished), and whether one of them is a video.
+  std::atomic<bool> outputsOpen{false};
+  std::atomic<bool> videoOpen{false};
 } plt;
 
 static void WriteWake() {
@@ -58,29 +60,11 @@ static void WriteWake() {
   }
 }
 
-// A first signal asks the show to end at its next platform call; a second
-// one, while that request is still pending, ends the process at once.
-static void OnSignal(int signalNumber) {
-  int code = 128 + signalNumber;  // 130 for SIGINT, 129 for SIGHUP, 143 for SIGTERM
+int PLT_SignalQuit(int code) {
   int expected = -1;
-  if (!plt.quitCode.compare_exchange_strong(expected, code)) {
-    TRM_RestoreFromSignal();
-    _exit(expected);
-  }
+  if (!plt.quitCode.compare_exchange_strong(expected, code)) return expected;
   WriteWake();
-}
-
-static void InstallSignals() {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a blocked read returns and sees the request
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);  // a closed terminal ends the show in the same orderly way
-  // A closed pipe is a failed write, reported like any other.
-  signal(SIGPIPE, SIG_IGN);
+  return -1;
 }
 
 static void ShutdownAtExit() { PLT_Shutdown(); }
@@ -95,11 +79,13 @@ void PLT_Init(const PlatformOptions& options) {
   plt.screenshotHandler = nullptr;
   plt.tickObserver = nullptr;
   plt.audioObserver = nullptr;
-  plt.live = !options.headless && !options.seeking;
+  TIM_Reset(options.headless, options.seeking);
   plt.audioStart = options.seeking ? kNever : 0;
   plt.audioEnd = kNever;
   plt.outputFailed = false;
   plt.outputCloser = nullptr;
+  plt.outputsOpen = options.headless && !options.audioOut.empty();
+  plt.videoOpen = false;
   if (plt.wakePipe[0] < 0 && pipe2(plt.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     plt.wakePipe[0] = plt.wakePipe[1] = -1;
   }
@@ -107,9 +93,10 @@ void PLT_Init(const PlatformOptions& options) {
   TCK_Reset();
   HLS_Reset(SND_Settings().rate);
   DSP_Reset();
+  PAC_Reset();
   KBF_Reset();
   TRM_Save();
-  InstallSignals();
+  SIG_Install();
   if (!plt.atexitRegistered) {
     std::atexit(ShutdownAtExit);
     plt.atexitRegistered = true;
@@ -165,7 +152,10 @@ void PLT_NotifyTick(uint32_t tick) {
   if (plt.tickObserver) plt.tickObserver(tick);
 }
 
-void PLT_SetAudioObserver(AudioObserver observer) { plt.audioObserver = observer; }
+void PLT_SetAudioObserver(AudioObserver observer) {
+  plt.audioObserver = observer;
+  plt.videoOpen = observer != nullptr;  // only a video takes the music as it is rendered
+}
 
 bool PLT_HeadlessMusicTaken() { return !plt.options.audioOut.empty() || plt.audioObserver != nullptr; }
 
@@ -209,15 +199,9 @@ int PLT_WakeDescriptor() { return plt.wakePipe[0]; }
 
 std::mutex& PLT_SdlLock() { return plt.sdlLock; }
 
-bool PLT_Virtual() { return !plt.live; }
-
 void PLT_WaitTick() {
   PLT_TakeQuit();
-  if (PLT_Virtual()) {
-    HLS_WaitTick();
-  } else {
-    TCK_WaitNext();
-  }
+  TIM_WaitTick();
   PLT_TakeQuit();
 }
 
@@ -228,9 +212,7 @@ int PLT_AudioRate() { return SND_Settings().rate; }
 void PLT_FinishSeek() {
   if (plt.options.headless) {
     if (plt.audioStart == kNever) plt.audioStart = HLS_MusicSample();
-  } else if (!plt.live) {
-    plt.live = true;
-    SND_GoLive();
+  } else if (TIM_GoLive()) {
     WIN_Notify();
   }
 }
@@ -247,15 +229,24 @@ void PLT_OutputFailed(const std::string& path, int error) {
   PLT_RequestQuit(1);
 }
 
-void PLT_SetOutputCloser(OutputCloser closer) { plt.outputCloser = closer; }
+void PLT_SetOutputCloser(OutputCloser closer) {
+  plt.outputCloser = closer;
+  if (closer) plt.outputsOpen = true;
+}
+
+OutputsOpen PLT_OutputsOpenFromSignal() {
+  if (!plt.outputsOpen.load()) return OutputsOpen::None;
+  return plt.videoOpen.load() ? OutputsOpen::Video : OutputsOpen::Files;
+}
 
 bool PLT_CloseOutputs() {
   MIX_EndFeed();  // the audio goes out with its short fade before the files close
   OutputCloser closer = plt.outputCloser;
   plt.outputCloser = nullptr;
-  if (closer) closer();
+  const bool recorded = closer ? closer() : true;
   WAV_Close();
-  return !plt.outputFailed.load();
+  plt.outputsOpen = plt.videoOpen = false;
+  return recorded && !plt.outputFailed.load();
 }
 
 void PLT_Shutdown() {

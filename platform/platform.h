@@ -96,9 +96,11 @@ void PLT_EndAudioOut();
 // reported as "demo: cannot write PATH: reason" and asks the show to end with
 // exit code 1; later ones are not reported.  Safe from any thread.
 void PLT_OutputFailed(const std::string& path, int error);
-// The capture room's files, closed (and checked) by PLT_CloseOutputs.
-using OutputCloser = void (*)();
+// The capture room's files, closed (and checked) by PLT_CloseOutputs; false
+// when the capture could not record what it was asked to (a seek's point
+// the show never reached), after saying why.
+using OutputCloser = bool (*)();
 void PLT_SetOutputCloser(OutputCloser closer);
 // Closes every output file: the capture's, then the audio file.  False when
-// any write of any of them failed.
+// any write of any of them failed, or the capture recorded less than asked.
 bool PLT_CloseOutputs();

@@ -27,42 +27,60 @@ static ScaleRect AspectBox(int outputW, int outputH) {
   return Centred(outputW, outputH, outputW, std::max(1, outputW * kAspectH / kAspectW));
 }
 
-// Whole factors for pixel mode: 5n by 6n where that fits, else the pair
-// whose shape comes nearest to 5:6, the larger picture on a tie.
-static void PixelFactors(int outputW, int outputH, int* factorX, int* factorY) {
+// Pixel mode's blocks may miss the pixel's shape by this much (in percent):
+// a 1920x1080 screen has no room for 5 by 6, and 4 by 5 is 4 % narrower.
+constexpr int kPixelShapeTolerance = 5;
+
+// Whole factors for pixel mode: of the pairs that fit and whose shape is
+// within the tolerance of 5:6, the one giving the largest picture, the
+// truer shape on a tie; false when none fits (a window below 1280x1000).
+static bool PixelFactors(int outputW, int outputH, int* factorX, int* factorY) {
   int maxX = outputW / kScreenWidth, maxY = outputH / kScreenHeight;
-  int n = std::min(maxX / kPixelW, maxY / kPixelH);
-  if (n >= 1) {
-    *factorX = kPixelW * n;
-    *factorY = kPixelH * n;
-    return;
-  }
-  // Error of a / b against 5 / 6 as |6a - 5b| / (5b), compared by cross-multiplication.
   int bestX = 0, bestY = 0;
-  int64_t bestErrorNum = 0, bestErrorDen = 1;
+  int64_t bestError = 0;  // |6a - 5b| / 5b, as |6a - 5b| * 1000000 / b
   for (int a = 1; a <= maxX; ++a) {
     for (int b = 1; b <= maxY; ++b) {
-      int64_t num = std::abs(kPixelH * a - kPixelW * b), den = static_cast<int64_t>(kPixelW) * b;
-      bool better = bestX == 0 || num * bestErrorDen < bestErrorNum * den ||
-                    (num * bestErrorDen == bestErrorNum * den && a * b > bestX * bestY);
-      if (better) bestX = a, bestY = b, bestErrorNum = num, bestErrorDen = den;
+      int64_t off = std::abs(kPixelH * a - kPixelW * b);
+      if (off * 100 > int64_t{kPixelW} * b * kPixelShapeTolerance) continue;
+      int64_t error = off * 1000000 / b;
+      bool better = bestX == 0 || int64_t{a} * b > int64_t{bestX} * bestY ||
+                    (int64_t{a} * b == int64_t{bestX} * bestY && error < bestError);
+      if (better) bestX = a, bestY = b, bestError = error;
     }
   }
   *factorX = bestX;
   *factorY = bestY;
+  return bestX > 0;
+}
+
+// Where no whole blocks keep the shape: the largest 4:3 box whose width is a
+// whole multiple of 320, each output pixel the nearest source pixel, so the
+// picture keeps its shape, nothing is blurred, and the rows are of two
+// neighbouring heights.
+static ScaleRect NearestBox(int outputW, int outputH) {
+  int n = std::min(outputW / kScreenWidth, outputH * kAspectW / kAspectH / kScreenWidth);
+  if (n < 1) return AspectBox(outputW, outputH);
+  return Centred(outputW, outputH, kScreenWidth * n, kScreenWidth * n * kAspectH / kAspectW);
 }
 
 // For each of `boxSize` output positions, the two source pixels of a line of
 // `sourceSize` pixels pre-scaled by `factor`, and the second one's weight:
 // sampling at the output pixel's centre, linear between pre-scaled pixels.
-static void Taps(int boxSize, int sourceSize, int factor, std::vector<uint16_t>* first, std::vector<uint16_t>* second,
-                 std::vector<uint8_t>* weight) {
+// With `nearest`, each output position takes the source pixel under its centre.
+static void Taps(int boxSize, int sourceSize, int factor, bool nearest, std::vector<uint16_t>* first,
+                 std::vector<uint16_t>* second, std::vector<uint8_t>* weight) {
   first->resize(static_cast<size_t>(boxSize));
   second->resize(static_cast<size_t>(boxSize));
   weight->resize(static_cast<size_t>(boxSize));
   const int64_t scaled = static_cast<int64_t>(sourceSize) * factor;
   for (int i = 0; i < boxSize; ++i) {
     // The centre of output pixel i in pre-scaled pixels, in 256ths, less half a pixel.
+    if (nearest) {
+      int64_t under = std::min<int64_t>((2 * static_cast<int64_t>(i) + 1) * sourceSize / (2 * boxSize), sourceSize - 1);
+      (*first)[static_cast<size_t>(i)] = (*second)[static_cast<size_t>(i)] = static_cast<uint16_t>(under);
+      (*weight)[static_cast<size_t>(i)] = 0;
+      continue;
+    }
     int64_t at = (2 * static_cast<int64_t>(i) + 1) * scaled * 128 / boxSize - 128;
     at = std::max<int64_t>(at, 0);
     int64_t left = at >> 8;
@@ -77,11 +95,12 @@ static void Taps(int boxSize, int sourceSize, int factor, std::vector<uint16_t>*
 }
 
 // The tables and scratch for plan->box and the given pre-scale.
-static void Lay(ScalePlan* plan, int factorX, int factorY) {
+static void Lay(ScalePlan* plan, int factorX, int factorY, bool nearest = false) {
   plan->factorX = factorX;
   plan->factorY = factorY;
-  Taps(plan->box.w, kScreenWidth, factorX, &plan->column0, &plan->column1, &plan->columnWeight);
-  Taps(plan->box.h, kScreenHeight, factorY, &plan->row0, &plan->row1, &plan->rowWeight);
+  plan->nearest = nearest;
+  Taps(plan->box.w, kScreenWidth, factorX, nearest, &plan->column0, &plan->column1, &plan->columnWeight);
+  Taps(plan->box.h, kScreenHeight, factorY, nearest, &plan->row0, &plan->row1, &plan->rowWeight);
   plan->scaledRows.assign(static_cast<size_t>(plan->box.w) * kScreenHeight, 0);
   plan->scaledPlane.clear();  // sized by the first plane drawn
 }
@@ -93,18 +112,20 @@ void SCL_Plan(ScaleMode mode, int outputW, int outputH, ScalePlan* plan) {
   plan->outputW = outputW;
   plan->outputH = outputH;
   int factorX = 1, factorY = 1;
-  if (mode == ScaleMode::Pixel) PixelFactors(outputW, outputH, &factorX, &factorY);
-  if (mode == ScaleMode::Pixel && factorX > 0) {
-    plan->box = Centred(outputW, outputH, kScreenWidth * factorX, kScreenHeight * factorY);
-  } else {
-    // An output too small for whole factors takes the smooth box.
-    plan->box = AspectBox(outputW, outputH);
-    if (mode == ScaleMode::Sharp) {
-      factorX = std::max(1, plan->box.w / kScreenWidth);
-      factorY = std::max(1, plan->box.h / kScreenHeight);
+  if (mode == ScaleMode::Pixel) {
+    if (PixelFactors(outputW, outputH, &factorX, &factorY)) {
+      plan->box = Centred(outputW, outputH, kScreenWidth * factorX, kScreenHeight * factorY);
+      Lay(plan, factorX, factorY);
     } else {
-      factorX = factorY = 1;
+      plan->box = NearestBox(outputW, outputH);
+      Lay(plan, 1, 1, true);
     }
+    return;
+  }
+  plan->box = AspectBox(outputW, outputH);
+  if (mode == ScaleMode::Sharp) {
+    factorX = std::max(1, plan->box.w / kScreenWidth);
+    factorY = std::max(1, plan->box.h / kScreenHeight);
   }
   Lay(plan, factorX, factorY);
 }

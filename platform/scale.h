@@ -10,7 +10,8 @@
 #include <vector>
 
 // sharp: whole-factor pre-scale, then linear to the 4:3 box (the default);
-// pixel: whole factors only, black borders; smooth: one linear pass.
+// pixel: whole blocks within 5 % of the pixel's shape with black borders,
+// else nearest sampling into a 4:3 box; smooth: one linear pass.
 enum class ScaleMode { Sharp, Pixel, Smooth };
 
 struct ScaleRect {
@@ -22,6 +23,7 @@ struct ScalePlan {
   int outputW = 0, outputH = 0;
   ScaleRect box = {0, 0, 0, 0};  // the picture's place in the output; black around it
   int factorX = 1, factorY = 1;  // the whole-factor pre-scale
+  bool nearest = false;          // pixel mode without whole blocks: nearest sampling to the box
   // Per column and row of the box: the two source pixels it lies between and
   // the second one's weight in 256ths.
   std::vector<uint16_t> column0, column1, row0, row1;

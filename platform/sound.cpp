@@ -1,8 +1,6 @@
-// The sound kit on libxmp and SDL audio: settings, the audio device,
-// playback and the play position of the row being heard (the module's
-// reading, the tick's start and the error report are sound_kit.cpp's).
-// Owns the device and the playing module's hand-over to the mixer; never
-// touches the display.
+// The sound kit's SDL half: settings, the set-up's device list, and the
+// audio device as the kit's output (sound_kit.cpp plays the module over
+// it).  Owns the device; never touches the display.
 #include "platform/sound.h"
 
 #include <SDL.h>
@@ -38,9 +36,6 @@ static struct {
   std::string driverName = kNoSound;
   const char* cardNames[1] = {kNoSound};
   SndDeviceInfo info = {kNoSound, 1, nullptr, 0, 0, 0};
-  SndModule* playing = nullptr;
-  SndPlayInfo last = {0, 0, 0};
-  uint32_t lengthMs = 0;  // the playing module's length, as the player estimates it
 } snd;
 
 SndSettings& SND_Settings() { return snd.settings; }
@@ -124,8 +119,54 @@ static void DescribeDevice(const std::string& name, const std::string& driver) {
   snd.info = {snd.deviceName.c_str(), 1, snd.cardNames, 0, 0, 0};
 }
 
+// --- the SDL audio device as the kit's output ---
+
+static bool WallClock() { return snd.wallClock; }
+
+static void Prepare(const MixFormat&) {}
+
+static void Start() {
+  if (snd.device) SDL_PauseAudioDevice(snd.device, 0);
+}
+
+static uint64_t Heard() {
+  uint64_t sample = MIX_HeardSample();
+  if (snd.wallClock) MIX_RenderTo(sample);
+  return sample;
+}
+
+static int64_t TimeOf(uint64_t sample, uint64_t) { return MIX_DeviceTimeOf(sample); }
+
+static void GoLive(uint64_t sample) {
+  if (snd.device) SDL_LockAudioDevice(snd.device);
+  MIX_GoLive(sample, snd.wallClock);
+  if (snd.device) {
+    SDL_UnlockAudioDevice(snd.device);
+    SDL_PauseAudioDevice(snd.device, 0);
+  }
+}
+
+static void Stop() {
+  if (snd.device) {
+    // Let the device play the short fade-out before it is paused (a bounded
+    // wait: a device that stopped pulling is paused all the same).
+    MIX_BeginFadeOut();
+    for (int waited = 0; waited < 250 && !MIX_FadeOutPlayed(); ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    SDL_PauseAudioDevice(snd.device, 1);
+    SDL_LockAudioDevice(snd.device);  // the pull is not running while the mixer lets go
+    MIX_Stop();
+    SDL_UnlockAudioDevice(snd.device);
+  } else {
+    MIX_Stop();
+  }
+}
+
+static const SndOutput kSdlOutput = {WallClock, Prepare, Start, Heard, TimeOf, GoLive, Stop, StopAudio};
+
 int32_t SND_SetDefaults() {
   snd.settings = SndSettings{};
+  SND_SetOutput(&kSdlOutput);
   SND_SetErrorHandler(nullptr);
   return kSndOk;
 }
@@ -182,7 +223,13 @@ int32_t SND_Init() {
   snd.wallClock = true;
   DescribeDevice(kNoSound, kNoSound);
   const SndSettings& settings = snd.settings;
-  if (PLT_Options().headless || settings.device == SndDevice::None) return kSndOk;
+  if (PLT_Options().headless) {
+    // Headless, the music goes to the files that record it, if any.
+    bool toFile = !PLT_Options().audioOut.empty(), toVideo = PLT_HeadlessMusicTaken() && !toFile;
+    if (toFile || toVideo) DescribeDevice("Recorder", toFile ? "WAV file" : "Video file");
+    return kSndOk;
+  }
+  if (settings.device == SndDevice::None) return kSndOk;
   if (settings.device == SndDevice::Named) {
     if (!OpenDevice(settings.deviceName.c_str())) SND_ReportError(kSndDeviceFailure);
     DescribeDevice(settings.deviceName, SDL_GetCurrentAudioDriver());
@@ -204,126 +251,3 @@ const SndDeviceInfo& SND_DeviceInfo() {
   if (!snd.info.cardNames) DescribeDevice(kNoSound, kNoSound);
   return snd.info;
 }
-
-int32_t SND_PlayModule(SndModule* module, int) {
-  if (!module) SND_ReportError(kSndNotPlaying);
-  if (snd.playing) SND_StopModule(snd.playing);
-  bool headless = PLT_Options().headless;
-  MixFormat format{snd.settings.rate, headless || snd.settings.stereo, headless || snd.settings.bits16};
-  int flags = (format.bits16 ? 0 : XMP_FORMAT_8BIT) | (format.stereo ? 0 : XMP_FORMAT_MONO);
-  if (xmp_start_player(module->context, format.rate, flags) != 0) SND_ReportError(kSndDeviceFailure);
-  // Headless with neither an audio file nor an audio observer, the samples
-  // go nowhere: at volume 0 the player skips mixing its voices, while the
-  // positions, rows and frame lengths that the clock follows stay the same.
-  // Otherwise the player's own default, 100.
-  const bool unheard = headless && !PLT_HeadlessMusicTaken();
-  xmp_set_player(module->context, XMP_PLAYER_VOLUME, unheard ? 0 : 100);
-  bool virtualClock = PLT_Virtual();
-  MIX_Start(module->context, format, headless, !virtualClock && snd.wallClock, !headless && virtualClock);
-  snd.playing = module;
-  snd.last = {0, 0, 0};
-  struct xmp_frame_info info;
-  xmp_get_frame_info(module->context, &info);
-  snd.lengthMs = static_cast<uint32_t>(std::max(0, info.total_time));
-  if (virtualClock) {
-    HLS_StartMusic();
-  } else if (snd.device) {
-    SDL_PauseAudioDevice(snd.device, 0);
-  }
-  return kSndOk;
-}
-
-// The seek has arrived: the tick thread counts on from the virtual clock's
-// count, and the music plays on from the sample the virtual clock stands at.
-void SND_GoLive() {
-  if (TCK_Started()) TCK_StartThread();
-  if (!snd.playing) return;
-  if (snd.device) SDL_LockAudioDevice(snd.device);
-  MIX_GoLive(HLS_MusicSample(), snd.wallClock);
-  if (snd.device) {
-    SDL_UnlockAudioDevice(snd.device);
-    SDL_PauseAudioDevice(snd.device, 0);
-  }
-}
-
-// The sample being heard now, on whichever clock the music keeps.
-static uint64_t HeardNow() {
-  if (PLT_Virtual()) {
-    uint64_t sample = HLS_MusicSample();
-    MIX_RenderTo(sample);
-    return sample;
-  }
-  uint64_t sample = MIX_HeardSample();
-  if (snd.wallClock) MIX_RenderTo(sample);
-  return sample;
-}
-
-// The wait for a sync point between two polls: it sleeps until the next
-// tick or the next row start, whichever comes first, so a waiting scene
-// sees every row and every tick as a spinning poll would, without spinning.
-void SND_WaitForChange() {
-  PLT_TakeQuit();
-  if (PLT_Virtual()) {
-    if (snd.playing) {
-      HLS_WaitRowStart();
-    } else {
-      HLS_WaitTick();
-    }
-  } else {
-    int64_t deadline = 0;
-    uint64_t rowStart = 0;
-    if (snd.playing && MIX_NextRowStart(HeardNow(), snd.wallClock, &rowStart)) {
-      deadline = MIX_DeviceTimeOf(rowStart);
-    }
-    TCK_WaitNext(deadline);
-  }
-  PLT_TakeQuit();
-}
-
-int32_t SND_GetPlayInfo(SndPlayInfo* info) {
-  PLT_TakeQuit();
-  if (snd.playing) MIX_PositionAt(HeardNow(), &snd.last);
-  if (info) *info = snd.last;
-  return kSndOk;
-}
-
-int32_t SND_StopModule(SndModule* module) {
-  if (!module || module != snd.playing) return kSndOk;
-  if (snd.device) {
-    // Let the device play the short fade-out before it is paused (a bounded
-    // wait: a device that stopped pulling is paused all the same).
-    MIX_BeginFadeOut();
-    for (int waited = 0; waited < 250 && !MIX_FadeOutPlayed(); ++waited)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    SDL_PauseAudioDevice(snd.device, 1);
-    SDL_LockAudioDevice(snd.device);  // the pull is not running while the mixer lets go
-    MIX_Stop();
-    SDL_UnlockAudioDevice(snd.device);
-  } else {
-    MIX_Stop();
-  }
-  xmp_end_player(module->context);
-  snd.playing = nullptr;
-  snd.lengthMs = 0;
-  return kSndOk;
-}
-
-int32_t SND_FreeModule(SndModule* module) {
-  if (!module) return kSndOk;
-  SND_StopModule(module);
-  xmp_release_module(module->context);
-  xmp_free_context(module->context);
-  delete module;
-  return kSndOk;
-}
-
-int32_t SND_Close() {
-  TCK_Stop();
-  if (snd.playing) SND_StopModule(snd.playing);
-  StopAudio();
-  WAV_Close();
-  snd.last = {0, 0, 0};
-  return kSndOk;
-}
-
-uint32_t SND_ModuleLengthMs() { return snd.lengthMs; }

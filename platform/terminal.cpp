@@ -1,6 +1,7 @@
 // The text-mode console: the terminal's saved settings and their restore,
 // clearing the screen, and reading single keys without echo.  Owns the
-// terminal state; writes to stdout only the clear sequence, and only to a terminal.
+// terminal state; writes to stdout only the clear sequence, and only to a
+// terminal in a run with a window.
 #include <curses.h>
 #include <poll.h>
 #include <termios.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 
 #include "platform/backend.h"
+#include "platform/platform.h"
 
 namespace {
 constexpr int kEscapeSequenceMs = 30;  // the rest of an escape sequence arrives within this
@@ -39,8 +41,10 @@ void TRM_RestoreFromSignal() {
 
 void TRM_SetCursesActive(bool active) { trm.curses = active; }
 
+// A headless run leaves the terminal as it was: what it printed, and any
+// progress line on the error stream, stay on the screen.
 void TRM_Clear() {
-  if (!isatty(STDOUT_FILENO)) return;
+  if (PLT_Options().headless || !isatty(STDOUT_FILENO)) return;
   std::fputs("\033[H\033[2J", stdout);
   std::fflush(stdout);
 }

@@ -106,3 +106,8 @@ void TCK_Reset() {
   TCK_Stop();
   tick.count = 0;
 }
+
+// The thread fires each tick at its time.
+void TCK_CatchUp() {}
+
+void TCK_AfterVirtualTick() {}

@@ -1,17 +1,24 @@
 // The video encoder's operations as the program calls them, forwarded to the
-// encoder module (demo-video.so beside the program) that the first one
-// loads.  FFmpeg's libraries are most of what the program would otherwise
-// load at every start, so a run that writes no video never loads them.
-// Owns the module's handle; encodes nothing itself.
+// encoder module (demo-video.so) that the first one loads: beside the
+// program in a build tree, in the installed tree's module directory
+// (DEMO_MODULE_DIR, relative to the program's directory) otherwise.  FFmpeg's
+// libraries are most of what the program would otherwise load at every
+// start, so a run that writes no video never loads them.  Owns the module's
+// handle; encodes nothing itself.
 #include <dlfcn.h>
-#include <limits.h>
 #include <unistd.h>
 
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "platform/home.h"
 #include "platform/platform.h"
 #include "platform/video_module.h"
+
+#ifndef DEMO_MODULE_DIR
+#error "DEMO_MODULE_DIR comes from the build: the module's directory relative to the installed program's"
+#endif
 
 namespace {
 constexpr char kModuleName[] = "demo-video.so";
@@ -23,21 +30,31 @@ static struct {
   std::string failure;
 } loader;
 
-// The directory of the running program, with its final slash.
-static std::string ProgramDirectory() {
-  char path[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return "";
-  std::string program(path, static_cast<size_t>(length));
-  return program.substr(0, program.rfind('/') + 1);
+// Where the module may be, in the order they are tried.
+static std::vector<std::string> ModulePaths() {
+  const std::string program = HOM_ProgramDirectory();
+  return {program + kModuleName, program + DEMO_MODULE_DIR "/" + kModuleName};
 }
 
 static void Load() {
-  std::string path = ProgramDirectory() + kModuleName;
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The first place that holds the module is the one loaded; a module that
+  // is there but cannot load is named with the loader's reason.
+  const std::vector<std::string> paths = ModulePaths();
+  void* module = nullptr;
+  std::string path;
+  for (const std::string& candidate : paths) {
+    if (access(candidate.c_str(), F_OK) != 0) continue;
+    path = candidate;
+    module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+      const char* why = dlerror();
+      loader.failure = "cannot load the video encoder " + path + ": " + (why ? why : "unknown error");
+      return;
+    }
+    break;
+  }
   if (!module) {
-    const char* why = dlerror();
-    loader.failure = "cannot load the video encoder " + path + ": " + (why ? why : "unknown error");
+    loader.failure = "cannot load the video encoder " + paths[0] + " or " + paths[1] + ": neither is there";
     return;
   }
   auto entry = reinterpret_cast<VideoEncoderEntry>(dlsym(module, kVideoEncoderEntry));

@@ -28,6 +28,12 @@ void WEB_RequestQuit(int exitCode);
 // box's x, y, width and height, the whole-factor pre-scale across and down,
 // and the mode (0 sharp, 1 pixel, 2 smooth).
 void WEB_ScaleLayout(int outputW, int outputH, int* layout);
+// The whole-factor pre-scale of the pictures handed to the canvas (1, 1:
+// the 320x200 picture itself); the last picture is handed over again.
+void WEB_SetPrescale(int factorX, int factorY);
+// The tick a --from seek arrived at and the page began to show the show;
+// 0 before then and without a seek.
+uint32_t WEB_SeekArrival();
 // The refresh ticks fired so far.
 uint32_t WEB_FrameCount();
 }

@@ -5,7 +5,9 @@
 // text-mode key queue; reads display state only through DSP_TakeComplete.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/keyboard.h"
@@ -25,8 +27,9 @@ constexpr double kKeyPollMs = 10;
 EM_JS(void, web_show_canvas, (int shown), {
   if (Module.web && Module.web.showCanvas) Module.web.showCanvas(shown);
 });
-EM_JS(void, web_blit, (const uint32_t* rgba), {
-  if (Module.web && Module.web.blit) Module.web.blit(HEAPU8.subarray(rgba, rgba + 256000));
+// The picture as the canvas takes it, width x height RGBA bytes, in one step.
+EM_JS(void, web_blit, (const uint32_t* rgba, int width, int height), {
+  if (Module.web && Module.web.blit) Module.web.blit(HEAPU8.subarray(rgba, rgba + 4 * width * height), width, height);
 });
 EM_JS(void, web_clear_console, (), {
   if (Module.web && Module.web.clearConsole) Module.web.clearConsole();
@@ -47,8 +50,14 @@ static struct {
   uint8_t pixels[kFrameBytes];
   uint8_t dac[kPaletteBytes];
   uint32_t colours[256];
-  uint32_t rgba[kFrameBytes];  // bytes R, G, B, A as the canvas takes them
+  // The picture for the canvas, bytes R, G, B, A: 320x200, or pre-scaled by
+  // whole factors when the browser's own smooth scaling is to finish it.
+  std::vector<uint32_t> rgba = std::vector<uint32_t>(kFrameBytes);
+  int factorX = 1, factorY = 1;
+  bool taken = false;  // pixels and dac hold a complete picture
+  bool stale = false;  // the canvas's size changed: the last picture is drawn again
   bool canvas = false;
+  uint32_t arrival = 0;  // the tick a seek arrived at, 0 before one arrives
   int textKeys[kTextKeys] = {};
   int textHead = 0;
   int textCount = 0;
@@ -56,14 +65,24 @@ static struct {
 
 void WEB_DrawIfChanged() {
   // A tick still being drawn is shown once it is complete, at the next look.
-  if (!page.canvas || DSP_TakeComplete(page.pixels, page.dac) != DspTake::Taken) return;
+  if (!page.canvas) return;
+  if (DSP_TakeComplete(page.pixels, page.dac) == DspTake::Taken) {
+    page.taken = true;
+  } else if (!page.stale || !page.taken) {
+    return;
+  }
+  page.stale = false;
   VGA_DacToRgba(page.dac, page.colours);
   for (uint32_t& colour : page.colours) {  // 0xAARRGGBB to the canvas's byte order
     uint32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
     colour = 0xFF000000u | (b << 16) | (g << 8) | r;
   }
-  for (int i = 0; i < kFrameBytes; ++i) page.rgba[i] = page.colours[page.pixels[i]];
-  web_blit(page.rgba);
+  if (page.factorX == 1 && page.factorY == 1) {
+    for (int i = 0; i < kFrameBytes; ++i) page.rgba[i] = page.colours[page.pixels[i]];
+  } else {
+    SCL_Prescale(page.pixels, page.colours, page.factorX, page.factorY, page.rgba.data(), kScreenWidth * page.factorX);
+  }
+  web_blit(page.rgba.data(), kScreenWidth * page.factorX, kScreenHeight * page.factorY);
 }
 
 // --- the window's operations ---
@@ -85,7 +104,10 @@ void WIN_Close() {
 // The page draws when the show next lets it run; the ticks that came due
 // while the frame was drawn fire now, as the tick thread would have fired them.
 void WIN_Notify() {
-  if (!PLT_Virtual()) WEB_CatchUpTicks();
+  if (!TIM_Live()) return;
+  // The first picture drawn on the real clock is where a seek arrived.
+  if (PLT_Options().seeking && page.arrival == 0) page.arrival = TCK_Count();
+  TIM_CatchUp();
 }
 
 // --- the text-mode console ---
@@ -148,6 +170,18 @@ void WEB_Key(int code) {
 }
 
 void WEB_RequestQuit(int exitCode) { PLT_RequestQuit(exitCode); }
+
+uint32_t WEB_SeekArrival() { return page.arrival; }
+
+void WEB_SetPrescale(int factorX, int factorY) {
+  factorX = std::clamp(factorX, 1, kScaleMaxSide / kScreenWidth);
+  factorY = std::clamp(factorY, 1, kScaleMaxSide / kScreenHeight);
+  if (factorX == page.factorX && factorY == page.factorY) return;
+  page.factorX = factorX;
+  page.factorY = factorY;
+  page.rgba.assign(static_cast<size_t>(kFrameBytes) * factorX * factorY, 0);
+  page.stale = true;
+}
 
 void WEB_ScaleLayout(int outputW, int outputH, int* layout) {
   ScalePlan plan;

@@ -1,8 +1,7 @@
-// The sound kit in the page, on libxmp and Web Audio: settings, the page's
-// audio output (an AudioWorklet fed from a ring of rendered blocks),
-// playback and the play position of the row being heard (the module's
-// reading, the tick's start and the error report are sound_kit.cpp's).
-// Owns the output's feed; never touches the display.
+// The sound kit's half in the page, on Web Audio: settings and the page's
+// audio output (an AudioWorklet fed with rendered blocks) as the kit's output
+// (sound_kit.cpp plays the module over it).  Owns the output's feed; never
+// touches the display.
 #include <emscripten.h>
 #include <xmp.h>
 
@@ -39,8 +38,15 @@ constexpr int kBlockSamples = 1024;
 // rendered bytes, and stopping it.
 EM_JS(int, web_audio_rate, (), { return Module.web && Module.web.audio ? Module.web.audio.rate() : 0; });
 EM_JS(double, web_audio_heard, (), { return Module.web.audio.heard(); });
-EM_JS(void, web_audio_post, (const uint8_t* bytes, int length, int stereo, int bits16),
-      { Module.web.audio.post(HEAPU8.subarray(bytes, bytes + length), stereo, bits16); });
+// One block of samples as the output plays them, two channels of floats.
+EM_JS(void, web_audio_post, (const float* left, const float* right, int samples), {
+  Module.web.audio.post(HEAPF32.subarray(left >> 2, (left >> 2) + samples),
+                        HEAPF32.subarray(right >> 2, (right >> 2) + samples));
+});
+// The music has started: the show got past its start-up.
+EM_JS(void, web_music_started, (), {
+  if (Module.web && Module.web.musicStarted) Module.web.musicStarted();
+});
 EM_JS(void, web_audio_stop, (), {
   if (Module.web && Module.web.audio) Module.web.audio.stop();
 });
@@ -51,13 +57,13 @@ static struct {
   bool wallClock = true;  // No Sound: the music keeps time by the steady clock
   const char* cardNames[1] = {kNoSound};
   SndDeviceInfo info = {kNoSound, 1, cardNames, 0, 0, 0};
-  SndModule* playing = nullptr;
-  SndPlayInfo last = {0, 0, 0};
+  bool feeding = false;    // the output is playing the music: blocks go to it as it plays
   uint64_t delivered = 0;  // samples handed to the page's output since it started playing
   uint64_t liveFrom = 0;   // the music's sample that the output's first sample plays
   int bytesPerSample = 4;
+  bool stereo = true, bits16 = true;  // the format the mixer renders in
   uint8_t block[kBlockSamples * 4];
-  uint32_t lengthMs = 0;  // the playing module's length, as the player estimates it
+  float left[kBlockSamples], right[kBlockSamples];
 } snd;
 
 SndSettings& SND_Settings() { return snd.settings; }
@@ -71,8 +77,11 @@ static void Describe(const char* name, const char* card) {
   snd.info = {name, 1, snd.cardNames, 0, 0, 0};
 }
 
+static const SndOutput* PageOutput();
+
 int32_t SND_SetDefaults() {
   snd.settings = SndSettings{};
+  SND_SetOutput(PageOutput());
   SND_SetErrorHandler(nullptr);
   return kSndOk;
 }
@@ -105,63 +114,60 @@ int32_t SND_Init() {
 
 const SndDeviceInfo& SND_DeviceInfo() { return snd.info; }
 
+// The block's signed samples as the output's floats, -1 up to 1 (mono on both channels).
+static void ToFloats() {
+  const bool stereo = snd.stereo, bits16 = snd.bits16;
+  const int channels = stereo ? 2 : 1;
+  for (int i = 0; i < kBlockSamples; ++i) {
+    float l, r;
+    if (bits16) {
+      int16_t frame[2];
+      std::memcpy(frame, snd.block + i * channels * 2, sizeof(int16_t) * static_cast<size_t>(channels));
+      l = static_cast<float>(frame[0]) / 32768.0f;
+      r = stereo ? static_cast<float>(frame[1]) / 32768.0f : l;
+    } else {
+      const int8_t* frame = reinterpret_cast<const int8_t*>(snd.block + i * channels);
+      l = static_cast<float>(frame[0]) / 128.0f;
+      r = stereo ? static_cast<float>(frame[1]) / 128.0f : l;
+    }
+    snd.left[i] = l;
+    snd.right[i] = r;
+  }
+}
+
 void WEB_FeedAudio() {
-  if (!snd.output || !snd.playing || PLT_Virtual()) return;
+  if (!snd.feeding) return;
   const uint64_t rate = static_cast<uint64_t>(snd.settings.rate);
   const double heard = web_audio_heard();
   const uint64_t wanted = static_cast<uint64_t>(heard > 0 ? heard : 0) + static_cast<uint64_t>(kLeadSeconds * rate);
   while (snd.delivered < wanted) {
     int length = kBlockSamples * snd.bytesPerSample;
     MIX_Pull(snd.block, length);
-    web_audio_post(snd.block, length, snd.settings.stereo, snd.settings.bits16);
+    ToFloats();
+    web_audio_post(snd.left, snd.right, kBlockSamples);
     snd.delivered += kBlockSamples;
   }
 }
 
-int32_t SND_PlayModule(SndModule* module, int) {
-  if (!module) SND_ReportError(kSndNotPlaying);
-  if (snd.playing) SND_StopModule(snd.playing);
-  bool headless = PLT_Options().headless;
-  MixFormat format{snd.settings.rate, headless || snd.settings.stereo, headless || snd.settings.bits16};
-  int flags = (format.bits16 ? 0 : XMP_FORMAT_8BIT) | (format.stereo ? 0 : XMP_FORMAT_MONO);
-  if (xmp_start_player(module->context, format.rate, flags) != 0) SND_ReportError(kSndDeviceFailure);
-  bool virtualClock = PLT_Virtual();
-  MIX_Start(module->context, format, headless, !virtualClock && snd.wallClock, !headless && virtualClock);
-  snd.playing = module;
-  snd.last = {0, 0, 0};
-  struct xmp_frame_info info;
-  xmp_get_frame_info(module->context, &info);
-  snd.lengthMs = static_cast<uint32_t>(std::max(0, info.total_time));
+// --- the page's output as the kit's ---
+
+static bool WallClock() { return snd.wallClock; }
+
+static void Prepare(const MixFormat& format) {
+  snd.stereo = format.stereo;
+  snd.bits16 = format.bits16;
   snd.bytesPerSample = (format.stereo ? 2 : 1) * (format.bits16 ? 2 : 1);
   snd.delivered = 0;
   snd.liveFrom = 0;
-  if (virtualClock) {
-    HLS_StartMusic();
-  } else {
-    WEB_FeedAudio();
-  }
-  return kSndOk;
 }
 
-// The seek has arrived: the browser clock counts on from the virtual
-// clock's count, and the output plays on from the sample the virtual clock
-// stands at.
-void SND_GoLive() {
-  if (TCK_Started()) TCK_StartThread();
-  if (!snd.playing) return;
-  snd.liveFrom = HLS_MusicSample();
-  snd.delivered = 0;
-  MIX_GoLive(snd.liveFrom, snd.wallClock);
+static void Start() {
+  snd.feeding = snd.output;
   WEB_FeedAudio();
+  web_music_started();
 }
 
-// The sample being heard now, on whichever clock the music keeps.
-static uint64_t HeardNow() {
-  if (PLT_Virtual()) {
-    uint64_t sample = HLS_MusicSample();
-    MIX_RenderTo(sample);
-    return sample;
-  }
+static uint64_t Heard() {
   if (snd.output) {
     double heard = web_audio_heard();
     return snd.liveFrom + (heard > 0 ? static_cast<uint64_t>(heard) : 0);
@@ -178,62 +184,28 @@ static int64_t TimeOf(uint64_t sample, uint64_t heard) {
   return now + static_cast<int64_t>((sample - heard) * 1000000 / static_cast<uint64_t>(snd.settings.rate)) * 1000;
 }
 
-// The wait for a sync point between two polls: it sleeps until the next
-// tick or the next row start, whichever comes first, so a waiting scene
-// sees every row and every tick as a spinning poll would, without spinning.
-void SND_WaitForChange() {
-  PLT_TakeQuit();
-  if (PLT_Virtual()) {
-    if (snd.playing) {
-      HLS_WaitRowStart();
-    } else {
-      HLS_WaitTick();
-    }
-  } else {
-    int64_t deadline = 0;
-    uint64_t rowStart = 0;
-    uint64_t heard = snd.playing ? HeardNow() : 0;
-    if (snd.playing && MIX_NextRowStart(heard, snd.wallClock, &rowStart)) deadline = TimeOf(rowStart, heard);
-    TCK_WaitNext(deadline);
-  }
-  PLT_TakeQuit();
+// The browser clock counts on from the virtual clock's count, and the
+// output plays on from the sample the virtual clock stands at.
+static void GoLive(uint64_t sample) {
+  snd.liveFrom = sample;
+  snd.delivered = 0;
+  MIX_GoLive(snd.liveFrom, snd.wallClock);
+  snd.feeding = snd.output;
+  WEB_FeedAudio();
 }
 
-int32_t SND_GetPlayInfo(SndPlayInfo* info) {
-  PLT_TakeQuit();
-  if (!PLT_Virtual()) WEB_CatchUpTicks();
-  if (snd.playing) MIX_PositionAt(HeardNow(), &snd.last);
-  if (info) *info = snd.last;
-  return kSndOk;
-}
-
-int32_t SND_StopModule(SndModule* module) {
-  if (!module || module != snd.playing) return kSndOk;
+static void Stop() {
+  snd.feeding = false;
   if (snd.output) web_audio_stop();
   MIX_Stop();
-  xmp_end_player(module->context);
-  snd.playing = nullptr;
-  snd.lengthMs = 0;
-  return kSndOk;
 }
 
-int32_t SND_FreeModule(SndModule* module) {
-  if (!module) return kSndOk;
-  SND_StopModule(module);
-  xmp_release_module(module->context);
-  xmp_free_context(module->context);
-  delete module;
-  return kSndOk;
-}
-
-int32_t SND_Close() {
-  TCK_Stop();
-  if (snd.playing) SND_StopModule(snd.playing);
+static void Close() {
+  snd.feeding = false;
   if (snd.output) web_audio_stop();
   snd.output = false;
-  WAV_Close();
-  snd.last = {0, 0, 0};
-  return kSndOk;
 }
 
-uint32_t SND_ModuleLengthMs() { return snd.lengthMs; }
+static const SndOutput kPageOutput = {WallClock, Prepare, Start, Heard, TimeOf, GoLive, Stop, Close};
+
+static const SndOutput* PageOutput() { return &kPageOutput; }

@@ -45,11 +45,16 @@ uint32_t TCK_Fire() {
     if (routine) routine();
   }
   ++tck.count;
-  if (PLT_Virtual() && tck.count % 64 == 0 && WEB_NowMs() - tck.lastYieldMs > kHeadlessSliceMs) {
-    WEB_Yield(0);
-  }
   return tck.count;
 }
+
+// The virtual clock runs the show without a wait of the page's: now and
+// then the page gets its turn.
+void TCK_AfterVirtualTick() {
+  if (tck.count % 64 == 0 && WEB_NowMs() - tck.lastYieldMs > kHeadlessSliceMs) WEB_Yield(0);
+}
+
+void TCK_CatchUp() { WEB_CatchUpTicks(); }
 
 uint32_t TCK_Count() { return tck.count; }
 

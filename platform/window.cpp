@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,13 +23,24 @@
 #include "platform/vga.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that would shadow names above.
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
-constexpr int kOpenWidth = 960, kOpenHeight = 720;
+// The sizes a window opens at, the first that the screen has room for: at
+// 1600x1200 each pixel is a 5 by 6 block in every mode; at 1280x960 and
+// 960x720 the picture fills the window, whole across.
+struct OpenSize {
+  int w, h;
+};
+constexpr OpenSize kOpenSizes[] = {{1600, 1200}, {1280, 960}, {960, 720}};
+constexpr int kTitleBarRoom = 40;  // a window manager's frame above the picture
 constexpr int kMinimumWidth = 320, kMinimumHeight = 240;
 constexpr int kAssumedRefreshHz = 60;  // a display that does not say its rate
 constexpr int kIdleLookMs = 100;
+constexpr int kLostDisplayGraceMs = 300;
+constexpr int kInterruptCode = 130;  // 128 + SIGINT
 constexpr char kLostDisplay[] = "demo: lost the display\n";
 }  // namespace
 
@@ -174,11 +186,13 @@ static void HandleEvent(const SDL_Event& event) {
       }
       break;
     case SDL_KEYDOWN: {
-      // Fullscreen and the screenshot are the window's own keys, never the show's.
+      // Fullscreen, the screenshot and Ctrl+C are the window's own keys, never the show's.
       const SDL_Keysym& key = event.key.keysym;
       bool altEnter = (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT);
       if (altEnter || key.sym == SDLK_F11) {
         if (!event.key.repeat) ToggleFullscreen();
+      } else if (key.sym == SDLK_c && (key.mod & KMOD_CTRL)) {
+        PLT_RequestQuit(kInterruptCode);  // as Ctrl+C in the terminal, which raises SIGINT
       } else if (key.sym == SDLK_F12 || key.sym == SDLK_PRINTSCREEN) {
         if (!event.key.repeat) PLT_RequestScreenshot(view.pixels, view.dac);
       } else if (!IsModifier(key.sym)) {
@@ -314,9 +328,85 @@ static bool WantRenderer(const char* driver) {
   return direct;
 }
 
+// The title as Latin-1 for WM_NAME, which is of type STRING: a dash for the
+// dashes, a question mark for any other character Latin-1 lacks.
+static std::string Latin1Of(const std::string& utf8) {
+  std::string latin1;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+    uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+    bool valid = i + static_cast<size_t>(length) <= utf8.size() && (length == 1 ? lead < 0x80 : true);
+    for (int k = 1; valid && k < length; ++k) {
+      unsigned char next = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
+      valid = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    if (!valid) {
+      latin1 += '?';
+      ++i;
+      continue;
+    }
+    i += static_cast<size_t>(length);
+    if (code >= 0x2010 && code <= 0x2015) {
+      latin1 += '-';
+    } else if (code < 0x100) {
+      latin1 += static_cast<char>(code);
+    } else {
+      latin1 += '?';
+    }
+  }
+  return latin1;
+}
+
+// A window manager reads the UTF-8 _NET_WM_NAME and falls back to WM_NAME,
+// which X defines as Latin-1.  SDL converts the title through the C
+// library's locale, which the show never sets, and so writes WM_NAME as
+// UTF-8 taken for Latin-1; the four names are set here from the title.
+static void NameWindow(const std::string& title) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(view.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  Window window = info.info.x11.window;
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const std::string latin1 = Latin1Of(title);
+  const auto set = [&](const char* name, Atom type, const std::string& text) {
+    XChangeProperty(display, window, XInternAtom(display, name, False), type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  };
+  set("_NET_WM_NAME", utf8, title);
+  set("_NET_WM_ICON_NAME", utf8, title);
+  set("WM_NAME", XA_STRING, latin1);
+  set("WM_ICON_NAME", XA_STRING, latin1);
+  XFlush(display);
+}
+
+static OpenSize OpenSizeFor() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return kOpenSizes[std::size(kOpenSizes) - 1];
+  for (const OpenSize& size : kOpenSizes) {
+    if (size.w <= usable.w && size.h + kTitleBarRoom <= usable.h) return size;
+  }
+  return kOpenSizes[std::size(kOpenSizes) - 1];
+}
+
 static bool CreateView(std::string* error, bool* noDisplay) {
   const PlatformOptions& options = PLT_Options();
   const char* driver = nullptr;
+  {
+    // With no display named, SDL's drivers are not even tried: the Wayland
+    // one would print its own complaint about the session's runtime
+    // directory on the error stream before failing.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const char* x = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if ((!asked || !*asked) && (!x || !*x) && (!wayland || !*wayland)) {
+      *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+      *noDisplay = true;
+      return false;
+    }
+  }
   {
     std::lock_guard<std::mutex> guard(PLT_SdlLock());
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM stay the platform's
@@ -357,11 +447,13 @@ static bool CreateView(std::string* error, bool* noDisplay) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   const char* title = options.windowTitle.empty() ? "demo" : options.windowTitle.c_str();
-  view.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kOpenWidth, kOpenHeight, flags);
+  const OpenSize size = OpenSizeFor();
+  view.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
   if (!view.window) {
     *error = SDL_GetError();
     return false;
   }
+  NameWindow(title);
   SDL_SetWindowMinimumSize(view.window, kMinimumWidth, kMinimumHeight);
   SDL_ShowCursor(SDL_DISABLE);  // the pointer stays out of the picture in graphics mode
   if (WantRenderer(driver)) {
@@ -375,6 +467,14 @@ static bool CreateView(std::string* error, bool* noDisplay) {
 }
 
 static void DestroyView() {
+  // A window another client destroyed is not destroyed again: SDL would
+  // unmap it first and wait for an UnmapNotify that never comes (under a
+  // window manager, for ever).  The window and the video subsystem are left
+  // to the process's end, which follows.
+  if (win.lost.load()) {
+    view = {};
+    return;
+  }
   if (view.texture) SDL_DestroyTexture(view.texture);
   if (view.renderer) SDL_DestroyRenderer(view.renderer);
   if (view.window) SDL_DestroyWindow(view.window);
@@ -440,7 +540,15 @@ static void RunWindow() {
 // leaves a parked one to the process's end.
 static void EndThread() {
   std::unique_lock<std::mutex> hold(win.lock);
-  win.changed.wait(hold, [] { return win.finished || win.parked.load(); });
+  const auto done = [] { return win.finished || win.parked.load(); };
+  // After a lost display the thread may still be inside an X call that
+  // waits for a reply from a window or server that is gone: it is given a
+  // moment, then left to the process's end, which is near.
+  if (win.lost.load()) {
+    win.changed.wait_for(hold, std::chrono::milliseconds(kLostDisplayGraceMs), done);
+  } else {
+    win.changed.wait(hold, done);
+  }
   bool finished = win.finished;
   hold.unlock();
   if (finished) {

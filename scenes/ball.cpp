@@ -97,10 +97,12 @@ static void presentAndPoll() {
 }
 
 static void runFlatField() {
-  timelineStep = 2;
+  timelineStep = kStepBall;
   ball.ballPhase = 0;
   overlayOffset = 0;
+  ScenePacing pacing;
   while (!MUS_Reached(kCueBallFade.position, kCueBallFade.row)) {
+    CLK_BeginPass(&pacing);
     ball.ballPhase += 10;
     maskValue = SCN_ComputeMaskValue(ball.ballPhase);
     SCN_ComposeBallFrame(1, ball.ballPhase);
@@ -109,9 +111,11 @@ static void runFlatField() {
 }
 
 static void runPaletteFade() {
-  timelineStep = 3;
+  timelineStep = kStepBallFade;
   const uint32_t fadeStart = frameCount;
+  ScenePacing pacing;
   while (!MUS_Reached(kCueBallSlideOut.position, kCueBallSlideOut.row)) {
+    CLK_BeginPass(&pacing);
     ball.ballPhase += 10;
     SCN_ComputeFadePalette(frameCount - fadeStart);
     VGA_SetPalette(introPalette);
@@ -121,10 +125,11 @@ static void runPaletteFade() {
 }
 
 static void runSlideOut() {
-  timelineStep = 4;
+  timelineStep = kStepBallSlide;
   overlayOffset = 0;
   const uint32_t slideStart = frameCount;
-  while (frameCount - slideStart < kSlideRefreshes) {
+  ScenePacing pacing;
+  while (CLK_BeginCountedPass(&pacing, slideStart, kSlideRefreshes)) {
     ball.ballPhase += 10;
     overlayOffset = static_cast<int32_t>(std::min<uint32_t>(frameCount - slideStart, kSlideRefreshes - 1));
     SCN_ComposeBallFrame(3, ball.ballPhase);
@@ -133,11 +138,12 @@ static void runSlideOut() {
 }
 
 static void runFlipBook() {
-  timelineStep = 5;
+  timelineStep = kStepFlipBook;
   VGA_SetPalette(picturePalettes[1]);
   VGA_Present(pictures[0]);
   const uint32_t bookStart = frameCount;
-  while (frameCount - bookStart < kBookRefreshes) {
+  ScenePacing pacing;
+  while (CLK_BeginCountedPass(&pacing, bookStart, kBookRefreshes)) {
     SCN_ComposeFlipBookFrame(frameCount - bookStart);
     VGA_Present(workA);
   }
@@ -148,7 +154,7 @@ void SCN_BallScene() {
   runPaletteFade();
   runSlideOut();
   runFlipBook();
-  timelineStep = 6;
+  timelineStep = kStepBallEnd;
   R3D_FreeMesh();
   VGA_Fill(0);
   KBD_AbortOnAnyKey();

@@ -71,18 +71,20 @@ void SCN_ComposeCreditsFrame(uint32_t frames) {
 }
 
 void SCN_Credits() {
-  timelineStep = 24;
+  timelineStep = kStepCreditsEntry;
   VGA_Present(twirlBackground);
   SCN_WaitUntil(kCueCredits.position, kCueCredits.row);
-  timelineStep = 25;
+  timelineStep = kStepCredits;
   VGA_SetPalette(creditsPalette);
   currentSlot = kFirstWireSlot;
+  ScenePacing pacing;
   while (!MUS_Reached(kCueCreditsEnd.position, kCueCreditsEnd.row)) {
+    CLK_BeginPass(&pacing);
     SCN_ComposeCreditsFrame(frameCount);
     VGA_Present(workA);
     MUS_PollPosition();
   }
-  timelineStep = 26;
+  timelineStep = kStepEnd;
   VGA_SetMode(kModeText);
   DEMO_Shutdown();
 }

@@ -30,7 +30,8 @@ void SCN_ComposeIntroFrame(int32_t offset) {
 void SCN_IntroScroll() {
   overlayOffset = -200;
   const uint32_t introStart = frameCount;
-  while (frameCount - introStart < kIntroRefreshes) {
+  ScenePacing pacing;
+  while (CLK_BeginCountedPass(&pacing, introStart, kIntroRefreshes)) {
     SCN_ComposeIntroFrame(SCN_ComputeIntroOffset(frameCount - introStart));
     VGA_Present(workA);
   }

@@ -26,7 +26,7 @@ namespace {
 enum class Pacing { None, Poll, PollAndWait };
 
 struct Variant {
-  int zoomStep, objectStep;        // timeline steps of the zoom and the object scene
+  ShowStep zoomStep, objectStep;
   float zoomLightX, objectLightX;  // light x in the zoom and in the object scene
   bool zoomDrawsObject;
   bool zoomCentred;  // centred on column 75, else left edge at column 170
@@ -37,13 +37,14 @@ struct Variant {
 };
 
 constexpr Variant kVariants[4] = {
-    {9, 10, 0.0f, 200.0f, false, true, Pacing::PollAndWait, kCueObjectEnd[0], -1, Pacing::Poll},
-    {11, 12, 200.0f, 200.0f, true, false, Pacing::PollAndWait, kCueObjectEnd[1], 170, Pacing::Poll},
-    {14, 15, 200.0f, 500.0f, true, false, Pacing::Poll, kCueObjectEnd[2], 170, Pacing::PollAndWait},
-    {17, 19, 200.0f, 200.0f, true, true, Pacing::None, kCueObjectEnd[3], 0, Pacing::PollAndWait},
+    {kStepZoom1, kStepObject1, 0.0f, 200.0f, false, true, Pacing::PollAndWait, kCueObjectEnd[0], -1, Pacing::Poll},
+    {kStepZoom2, kStepObject2, 200.0f, 200.0f, true, false, Pacing::PollAndWait, kCueObjectEnd[1], 170, Pacing::Poll},
+    {kStepZoom3, kStepObject3, 200.0f, 500.0f, true, false, Pacing::Poll, kCueObjectEnd[2], 170, Pacing::PollAndWait},
+    {kStepZoom4, kStepObject4, 200.0f, 200.0f, true, true, Pacing::None, kCueObjectEnd[3], 0, Pacing::PollAndWait},
 };
 
-constexpr uint32_t kZoomSpan = 270;  // twice the zoom's 135 refreshes
+// A zoom runs while 2 x (frameCount - zoomStart) < 270: for 135 refreshes.
+constexpr uint32_t kZoomRefreshes = 135;
 constexpr int kBandBytes = 20 * kScreenWidth;
 constexpr int kZoomCentre = 75;
 constexpr int kZoomLeft = 170;
@@ -231,14 +232,14 @@ int SCN_RunFadeInSteps(void (*step)(const uint8_t* palette)) {
 }
 
 void SCN_BackgroundFadeIn() {
-  timelineStep = 7;
+  timelineStep = kStepBackground;
   std::memset(workPalette, 0, kPaletteBytes);
   VGA_SetPalette(workPalette);
   std::memset(backdrop, 0, kBandBytes);
   std::memset(backdrop + kFrameBytes - kBandBytes, 0, kBandBytes);
   VGA_Present(backdrop);
   SCN_RunFadeInSteps(uploadAndWait);
-  timelineStep = 8;
+  timelineStep = kStepZoomsWait;
   VGA_SetPalette(objectPalette);
   R3D_ResetPlane();
   currentSlot = 1;
@@ -256,16 +257,23 @@ void SCN_ZoomAndObject(int alternation) {
   c.lightPhase = -90;
   if (alternation == 4) c.slideShift = 0;
   const uint32_t zoomStart = frameCount;
+  ScenePacing zoomPacing;
   for (;;) {
+    // A loop that waits after each pass paces itself; the others pass the
+    // pacing point.
+    if (variant.zoomPacing == Pacing::PollAndWait) {
+      if (frameCount - zoomStart >= kZoomRefreshes) break;
+    } else if (!CLK_BeginCountedPass(&zoomPacing, zoomStart, kZoomRefreshes)) {
+      break;
+    }
     const uint32_t since = frameCount - zoomStart;
-    if (2u * since >= kZoomSpan) break;
     SCN_ComposeZoomFrame(alternation, since);
     VGA_Present(workB);
     pace(variant.zoomPacing);
   }
 
   if (alternation == 4) {
-    timelineStep = 18;
+    timelineStep = kStepZoom4End;
     KBD_AbortOnEscape();
     MUS_PollPosition();
   }
@@ -275,7 +283,9 @@ void SCN_ZoomAndObject(int alternation) {
     MUS_PollPosition();
     CLK_WaitNextFrame();
   }
+  ScenePacing objectPacing;
   while (!MUS_Reached(variant.end.position, variant.end.row)) {
+    if (variant.objectPacing != Pacing::PollAndWait) CLK_BeginPass(&objectPacing);
     SCN_ComposeObjectFrame(alternation);
     VGA_Present(workA);
     pace(variant.objectPacing);

@@ -13,9 +13,12 @@
 int timelineStep = 0;
 
 const SceneName kSceneNames[] = {
-    {"intro", 1},  {"ball", 2},     {"ball-fade", 3}, {"ball-slide", 4}, {"flip-book", 5}, {"background", 7},
-    {"zoom1", 9},  {"object1", 10}, {"zoom2", 11},    {"object2", 12},   {"zoom3", 14},    {"object3", 15},
-    {"zoom4", 17}, {"object4", 19}, {"totem", 21},    {"twirl", 23},     {"credits", 25},
+    {"intro", kStepIntro},          {"ball", kStepBall},          {"ball-fade", kStepBallFade},
+    {"ball-slide", kStepBallSlide}, {"flip-book", kStepFlipBook}, {"background", kStepBackground},
+    {"zoom1", kStepZoom1},          {"object1", kStepObject1},    {"zoom2", kStepZoom2},
+    {"object2", kStepObject2},      {"zoom3", kStepZoom3},        {"object3", kStepObject3},
+    {"zoom4", kStepZoom4},          {"object4", kStepObject4},    {"totem", kStepTotem},
+    {"twirl", kStepTwirl},          {"credits", kStepCredits},
 };
 const int kSceneNameCount = static_cast<int>(sizeof kSceneNames / sizeof kSceneNames[0]);
 
@@ -38,32 +41,32 @@ void SCN_WaitUntil(uint32_t position, uint32_t row) {
 }
 
 void SCN_RunShow() {
-  timelineStep = 1;
+  timelineStep = kStepIntro;
   SCN_IntroScroll();
-  SCN_BallScene();         // steps 2 to 6
-  SCN_BackgroundFadeIn();  // steps 7 and 8
-  SCN_ZoomAndObject(1);    // steps 9 and 10
-  SCN_ZoomAndObject(2);    // steps 11 and 12
+  SCN_BallScene();         // kStepBall to kStepBallEnd
+  SCN_BackgroundFadeIn();  // kStepBackground, kStepZoomsWait
+  SCN_ZoomAndObject(1);    // kStepZoom1, kStepObject1
+  SCN_ZoomAndObject(2);    // kStepZoom2, kStepObject2
 
-  timelineStep = 13;
+  timelineStep = kStepSecondObject;
   currentSlot = 2;
   textureIndex = 1;
   KBD_AbortOnAnyKey();
-  SCN_ZoomAndObject(3);  // steps 14 and 15
+  SCN_ZoomAndObject(3);  // kStepZoom3, kStepObject3
 
-  timelineStep = 16;
+  timelineStep = kStepEscapeCheck;
   KBD_AbortOnEscape();
-  SCN_ZoomAndObject(4);  // steps 17 to 19
+  SCN_ZoomAndObject(4);  // kStepZoom4 to kStepObject4
 
-  timelineStep = 20;
+  timelineStep = kStepTotemCheck;
   KBD_AbortOnAnyKey();
-  timelineStep = 21;
+  timelineStep = kStepTotem;
   SCN_Totem();
 
-  timelineStep = 22;
+  timelineStep = kStepTwirlCheck;
   KBD_AbortOnAnyKey();
-  timelineStep = 23;
+  timelineStep = kStepTwirl;
   SCN_Twirl();
 
-  SCN_Credits();  // steps 24 to 26; ends the program
+  SCN_Credits();  // kStepCreditsEntry to kStepEnd; ends the program
 }

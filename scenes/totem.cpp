@@ -139,7 +139,9 @@ void SCN_Totem() {
   SCN_WaitUntil(kCueTotem.position, kCueTotem.row);
   int32_t stage = 0;
   uint32_t animStart = frameCount;
+  ScenePacing pacing;
   while (!MUS_Reached(kCueTotemEnd.position, kCueTotemEnd.row)) {
+    CLK_BeginPass(&pacing);
     spinAngle = static_cast<int32_t>(2u * frameCount.load());
     float t = static_cast<float>((frameCount - animStart) >> 1);
     if (t > static_cast<float>(kAnimationLastFrame)) {

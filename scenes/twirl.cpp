@@ -252,7 +252,9 @@ void SCN_Twirl() {
   VGA_Present(twirlBackground);
   SCN_WaitUntil(kCueTwirl.position, kCueTwirl.row);
   const uint32_t twirlStart = frameCount;
+  ScenePacing pacing;
   while (!MUS_Reached(kCueTwirlEnd.position, kCueTwirlEnd.row)) {
+    CLK_BeginPass(&pacing);
     const uint32_t position = playPosition.position;
     SCN_ComposeTwirlFrame(SCN_SelectTwirlVariant(position), SCN_ComputeTwirlSpin(frameCount - twirlStart, position));
     VGA_Present(workA);

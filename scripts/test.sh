@@ -3,38 +3,50 @@
 # the unit and end-to-end tests, the web page in a real browser, the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, the threaded
 # tests under ThreadSanitizer, and a short run of each fuzzer.
+# Every stage is named as it starts; the summary at the end gives each
+# stage's time.  A stage that cannot run (the browser's toolchain not
+# installable) fails the suite: nothing is skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+NAME=test
+source scripts/lib.sh
+# Jobs started in the background are stopped when the suite ends early.
+background=()
+trap 'for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done; step_summary' EXIT
 jobs=$(nproc)
-bash scripts/bootstrap.sh
+step "installing what is missing (scripts/bootstrap.sh --web)"
+# The browser's toolchain too: the suite runs the web page's tests.
+if ! bash scripts/bootstrap.sh --web; then
+  echo "test: the packages could not be installed (apt's error above); the suite cannot run" >&2
+  exit 1
+fi
 
-echo "== formatting"
+step "formatting"
 # The formatter's settings are the format: a file that differs fails here.
 git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run -Werror
 echo "formatting: every source file as .clang-format has it"
 
-# Warnings are errors here, so that a warning never lands.  Debug
+# Warnings are errors in every preset, so that a warning never lands.  Debug
 # information is line tables only: enough for every sanitizer report and
 # gdb's backtraces, and the trees build in two thirds of the time.
 lines="-O2 -g1 -DNDEBUG"
-flags=(-DDEMO_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$lines" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$lines")
+flags=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$lines" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$lines")
 # Many end-to-end tests wait on a real clock (a window, a terminal, a
 # browser): twice as many tests as cores keeps the cores busy meanwhile (at
 # most 16, so that a large machine does not starve the real-time ones).
 tests=$((jobs * 2))
 [ "$tests" -le 16 ] || tests=16
 
-echo "== build"
+step "build (the default tree, build/)"
 cmake --preset default "${flags[@]}" >/dev/null
 cmake --build --preset default -j"$jobs"
-echo "== tests"
+step "tests (the default tree)"
 (cd build && ctest --no-tests=error --output-on-failure -j"$tests" --timeout 600)
 
 # Waits for a job started in the background; on failure shows its log and stops.
-background=()
-trap 'for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
 finish() {
   local pid=$1 log=$2 what=$3
+  wait_saying "waiting for $what" "$pid"
   if ! wait "$pid"; then
     cat "$log"
     echo "$what: failed"
@@ -43,24 +55,18 @@ finish() {
   tail -n 3 "$log"
 }
 
-echo "== the web page in headless Chromium (beside the sanitizer build: it mostly waits on the browser)"
-web_tests=
-if bash scripts/bootstrap.sh --web; then
-  bash scripts/web.sh | tail -n 1
-  python3 tests/web/test_page.py out/web build/demo >build/web-tests.log 2>&1 &
-  web_tests=$!
-  background+=("$web_tests")
-else
-  echo "web: skipped, Emscripten and Chromium could not be installed"
-fi
+step "the web page: build (scripts/web.sh), then its tests in headless Chromium beside the sanitizer build"
+bash scripts/web.sh | tail -n 1
+python3 tests/web/test_page.py out/web build/demo >build/web-tests.log 2>&1 &
+web_tests=$!
+background+=("$web_tests")
 
-echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+step "build under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
 cmake --preset asan "${flags[@]}" >/dev/null
 cmake --build --preset asan -j"$jobs"
-if [ -n "$web_tests" ]; then
-  echo "-- the web page's tests"
-  finish "$web_tests" build/web-tests.log "the web page's tests"
-fi
+step "the web page's tests (started beside the build above)"
+finish "$web_tests" build/web-tests.log "the web page's tests"
+step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Every test but the whole-show runs, and beside them the whole show once
 # against its golden log.
 export ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp"
@@ -69,13 +75,13 @@ export ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.su
 golden_run=$!
 background+=("$golden_run")
 (cd build-asan && ctest --no-tests=error --output-on-failure -j"$tests" --timeout 900 -LE golden)
-echo "-- the whole show under the sanitizers"
+step "the whole show under the sanitizers (started beside the tests above)"
 finish "$golden_run" build-asan/golden-run.log "the whole show under the sanitizers"
 unset ASAN_OPTIONS LSAN_OPTIONS
 
 # The fuzzers run for a fixed time on whatever the thread sanitizer's build
 # leaves them; the threaded tests then run alone, on a quiet machine.
-echo "== fuzzing (beside the thread sanitizer's build)"
+step "fuzzing, 30 s each, beside the thread sanitizer's build (build-fuzz/, build-tsan/)"
 cmake --preset fuzz >/dev/null
 fuzzers=()
 for source in fuzz/*.cpp; do fuzzers+=("$(basename "$source" .cpp)"); done
@@ -91,7 +97,6 @@ for name in "${fuzzers[@]}"; do
   background+=($!)
 done
 
-echo "== threaded tests under ThreadSanitizer (with a virtual display for the window's threads)"
 cmake --preset tsan "${flags[@]}" >/dev/null
 cmake --build --preset tsan -j"$jobs" --target test_platform test_window demo datakit
 failed=0
@@ -103,6 +108,7 @@ done
 [ "$failed" -eq 0 ] || exit 1
 echo "fuzzers: ${#fuzzers[@]} ran 30 s each without a crash"
 
+step "threaded tests under ThreadSanitizer (with a virtual display for the window's threads)"
 tsan="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp"
 (cd build-tsan && TSAN_OPTIONS="$tsan" xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
   ctest --no-tests=error --output-on-failure --timeout 600 -L platform)

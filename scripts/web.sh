@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the show for the web: the core and the web backend compiled to
-# WebAssembly (build-web/), the page and the kit's default data set, all in
-# one static directory that any web server can serve (out/web/).
+# Builds the show for the web: the show's rooms and the web backend compiled
+# to WebAssembly from the same CMakeLists.txt as the desktop's (build-web/),
+# the page and the kit's default data set, all in one static directory that
+# any web server can serve (out/web/).
 #   bash scripts/web.sh            builds; the last line names the directory
 #   bash scripts/web.sh --serve    builds, then serves it on 127.0.0.1 (PORT, default 8070)
 set -euo pipefail
@@ -13,6 +14,8 @@ for arg in "$@"; do
     *) echo "usage: bash scripts/web.sh [--serve]" >&2; exit 2 ;;
   esac
 done
+NAME=web
+source scripts/lib.sh
 bash scripts/bootstrap.sh --web
 jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6
@@ -31,9 +34,19 @@ quiet() {
   rm -f "$log"
 }
 
-# The data kit is a native program: it makes the default set packed with the page.
-quiet cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-quiet cmake --build build -j"$jobs" --target datakit
+# A quiet step that may be long: says what it does first, and every 10
+# seconds while it runs.
+quiet_step() {
+  local what=$1
+  shift
+  echo "web: $what" >&2
+  busy "$what" quiet "$@"
+}
+
+# The data kit is a native program: it makes the default set packed with the
+# page; the native show finds where its seeks land, for the page's scene list.
+quiet_step "configuring the desktop tree for the data kit (build/)" cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+quiet_step "building the data kit and the show" cmake --build build -j"$jobs" --target datakit demo
 
 # Debian's Emscripten finds its JavaScript tools' modules only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
@@ -46,8 +59,21 @@ key=$({
   cat web/deps.cmake web/fetch-source.sh
 } | sha256sum | cut -c1-16)
 deps_dir=${DEMO_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/demo/web-deps-$key}
-quiet emcmake cmake -S web -B build-web -DCMAKE_BUILD_TYPE=Release -DWEB_DEPS_DIR="$deps_dir"
-quiet cmake --build build-web -j"$jobs"
+# A page's tree configured from another source directory (the page once had
+# a build description of its own) cannot be configured again: start it anew.
+if [ -f build-web/CMakeCache.txt ] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD" build-web/CMakeCache.txt; then
+  rm -rf build-web
+fi
+# The same build description as the desktop's; Emscripten's toolchain picks
+# the page's backend, and warnings are errors as in every preset.
+quiet_step "configuring the page's tree (build-web/)" \
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DDEMO_WERROR=ON -DWEB_DEPS_DIR="$deps_dir"
+if [ -f "$deps_dir/.complete" ]; then
+  quiet_step "compiling the show to WebAssembly" cmake --build build-web -j"$jobs"
+else
+  quiet_step "compiling zlib, libpng and libxmp from Debian's sources (once per machine, a minute or two), then the show" \
+    cmake --build build-web -j"$jobs"
+fi
 
 rm -rf "$site"
 mkdir -p "$site"
@@ -61,6 +87,30 @@ quiet build/datakit make "$site/kit"
   printf ']}\n'
 ) >"$site/kit-index.json"
 mv "$site/kit-index.json" "$site/kit/index.json"
+# The page loads the kit's set as one bundle, packed smaller than its files
+# (scripts/web_pack.py).  Packing takes a while, so the bundle is kept under
+# a name that changes with the set's files and the packer; the scene list's
+# seeks are found meanwhile.
+pack_key=$({
+  (cd "$site/kit" && find . -type f ! -name index.json -print0 | LC_ALL=C sort -z | xargs -0 sha256sum)
+  sha256sum scripts/web_pack.py
+  command -v zopfli || true
+} | sha256sum | cut -c1-16)
+pack_cache=${XDG_CACHE_HOME:-$HOME/.cache}/demo/kit-pack-$pack_key
+if [ ! -s "$pack_cache" ]; then
+  mkdir -p "$(dirname "$pack_cache")"
+  python3 scripts/web_pack.py "$site/kit" "$pack_cache.$$.tmp" >/dev/null 2>&1 &
+  packer=$!
+fi
+quiet python3 scripts/web_show.py build/demo "$site/kit" "$site/show.json"
+if [ -n "${packer:-}" ]; then
+  if ! wait "$packer"; then
+    echo "web: failed: python3 scripts/web_pack.py $site/kit" >&2
+    exit 1
+  fi
+  mv "$pack_cache.$$.tmp" "$pack_cache"
+fi
+cp "$pack_cache" "$site/kit.pack"
 
 if [ "$serve" -eq 1 ]; then
   port=${PORT:-8070}

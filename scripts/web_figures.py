@@ -44,15 +44,20 @@ def serve(site, reports):
 
 
 def weight(site):
+    """What the page loads, each part gzip-compressed as a server would send it:
+    its code, its page and the kit's default set as the bundle it fetches (the
+    set's plain files beside it are for ?set=kit and the tests)."""
     groups = {"wasm": 0, "javascript": 0, "page": 0, "data": 0}
     raw = dict(groups)
     for where, _, names in os.walk(site):
         for name in names:
             path = os.path.join(where, name)
+            rel = os.path.relpath(path, site)
+            if rel.startswith("kit" + os.sep):
+                continue
             with open(path, "rb") as f:
                 data = f.read()
-            rel = os.path.relpath(path, site)
-            group = ("data" if rel.startswith("kit" + os.sep) else "wasm" if name.endswith(".wasm")
+            group = ("data" if name == "kit.pack" else "wasm" if name.endswith(".wasm")
                      else "javascript" if name.endswith(".js") else "page")
             groups[group] += len(gzip.compress(data, 9))
             raw[group] += len(data)

@@ -4,12 +4,16 @@
 #include "shell/assets.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "engine3d/mesh.h"
 #include "gfx/flc.h"
 #include "gfx/pcx.h"
 #include "gfx/pixel.h"
+#include "platform/endian.h"
+#include "platform/files.h"
 #include "platform/vga.h"
 #include "shell/exit.h"
 #include "shell/manifest.h"
@@ -73,10 +77,40 @@ static uint8_t* PaletteOf(const PictureAsset& asset) {
   return nullptr;
 }
 
+// Why the reader refused a picture, in a few words, from its header.
+static std::string PictureProblem(const PictureAsset& asset) {
+  const char* reason = nullptr;
+  std::FILE* file = FIL_Open(asset.storedName, &reason);
+  if (!file) return reason ? reason : "cannot be opened";
+  uint8_t header[128];
+  size_t got = std::fread(header, 1, sizeof header, file);
+  std::fclose(file);
+  if (got < sizeof header) return "only " + std::to_string(got) + " bytes, shorter than a PCX header";
+  if (header[0] != 10 || header[1] != 5 || header[2] != 1) return "not a PCX file of version 5, run-length encoded";
+  const int bits = header[3], planes = header[65];
+  const int width = LE_Read16(header + 8) - LE_Read16(header + 4) + 1;
+  const int height = LE_Read16(header + 10) - LE_Read16(header + 6) + 1;
+  const bool packed = bits == 8 && planes == 1, planar = bits == 1 && planes == 4;
+  if (!packed && !planar) {
+    return std::to_string(bits) + " bits a pixel in " + std::to_string(planes) +
+           " planes: neither 256 colours nor 16 in four planes";
+  }
+  if (width <= 0 || height <= 0) return "its header gives no pixels";
+  const size_t rowBytes = planar ? 8 * ((static_cast<size_t>(width) + 7) / 8) : static_cast<size_t>(width);
+  if (rowBytes * static_cast<size_t>(height) > asset.capacity) {
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels: more than its buffer of " +
+           std::to_string(asset.capacity) + " bytes holds";
+  }
+  return "refused by the picture reader";
+}
+
 static void LoadPicture(const PictureAsset& asset) {
   int width = 0, height = 0;
   if (!PCX_Load(asset.storedName, PixelsOf(asset), PaletteOf(asset), &width, &height, asset.capacity)) {
-    DEMO_FileError(asset.exitVariant, asset.index);
+    std::error_code error;
+    std::string path = std::filesystem::absolute(FIL_Resolve(asset.storedName), error).string();
+    std::string problem = PictureProblem(asset);
+    DEMO_FileError(asset.exitVariant, asset.index, path.c_str(), problem.c_str());
   }
   if (asset.pixels == PixelsTo::kZoom) {
     zoomWidth[asset.index] = width;

@@ -20,6 +20,18 @@ void CLK_WaitNextFrame() {
   while (frameCount.load() == start) PLT_WaitTick();
 }
 
+void CLK_BeginPass(ScenePacing* pacing) {
+  PAC_AwaitPass(pacing);
+  PAC_OpenPass(pacing);
+}
+
+bool CLK_BeginCountedPass(ScenePacing* pacing, uint32_t start, uint32_t refreshes) {
+  PAC_AwaitPass(pacing);
+  if (frameCount.load() - start >= refreshes) return false;
+  PAC_OpenPass(pacing);
+  return true;
+}
+
 void MUS_PollPosition() {
   SndPlayInfo info{};
   DEMO_CheckSound(SND_GetPlayInfo(&info));

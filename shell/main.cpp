@@ -11,13 +11,15 @@
 #include "capture/outputs.h"
 #include "platform/platform.h"
 #include "shell/exit.h"
+#include "shell/home_data.h"
 #include "shell/options.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
   ShowOptions options;
   int exitCode = 0;
-  if (!DEMO_ParseOptions(argc, argv, &options, &exitCode)) return exitCode;
+  if (!DEMO_ParseOptions(argc, argv, &options, &exitCode)) return DEMO_CheckedOutput(exitCode);
+  if (options.homeData && !DEMO_UseHomeData(&options, &exitCode)) return exitCode;
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
     std::fprintf(stderr, "demo: cannot change to %s: %s\n", options.directory.c_str(), std::strerror(errno));
     return 1;

@@ -13,7 +13,7 @@ if(WEB_DEPS_DIR AND EXISTS ${WEB_DEPS_DIR}/.complete)
   message(STATUS "The page's libraries: ${deps}")
 else()
   set(deps ${CMAKE_BINARY_DIR}/deps)
-  set(fetch ${CMAKE_SOURCE_DIR}/fetch-source.sh)
+  set(fetch ${CMAKE_CURRENT_LIST_DIR}/fetch-source.sh)
   # The JavaScript tools of Emscripten need Debian's node modules.
   set(emenv ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
   # emmake hides the parent's job server, so the libraries' makes get their own count.

@@ -1,108 +1,312 @@
-// The page around the show: loads a data set into the show's file system,
-// offers the sound set-up form and the start button, draws the pictures the
-// show hands over on the canvas, hands keys in, plays the music through an
-// AudioWorklet and, with ?headless, runs the show on its virtual clock and
-// writes its results into the page for tests to read.
+// The page around the show: names the show, starts it with one button (the
+// sound set-up form behind a link), loads a data set into the show's file
+// system, draws the pictures the show hands over on the canvas, hands keys
+// in, plays the music through an AudioWorklet, seeks with the scene list and
+// the position bar (each seek starts the show afresh with --from), and, with
+// ?headless, runs the show on its virtual clock and writes its results into
+// the page for tests to read.
 "use strict";
 
 const params = new URLSearchParams(location.search);
 const $ = (id) => document.getElementById(id);
-const consoleBytes = [];
-let consoleShown = 0;
+const debug = params.has("debug");
+const pageTitle = document.title;
+const kRefreshesPerSecond = 70;
+const kLargestDataFile = 64 << 20; // far beyond any file of a data set
+
+// The show's scenes and length as the native build's seeks find them (show.json).
+let show = { ticks: 21630, scenes: [] };
+let run = null; // the show running now, or the last one
 let firstFrameMs = null; // the first picture the show handed over, once it is on the canvas
-let pictureShown = false;
 let dataReadyMs = null; // the wasm compiled and the data set in the show's file system
-let demo = null;
-let finished = false;
+let chosen = null; // what the viewer chose at the start: sound, data set, scaling
+let loadedSet = null; // the data set's files, kept for the seeks
+let compiled = null; // the compiled wasm, shared by every run
+
+// --- messages: one plain sentence for each failure, naming what failed and what to do ---
+
+class PageError extends Error {}
+
+function say(sentence) {
+  $("message").textContent = sentence;
+}
 
 function fail(reason) {
-  if (finished) return;
-  finished = true;
+  if (!run || run.finished) return;
+  run.finished = true;
   document.title = "failed: " + reason;
-  $("status").textContent = "failed: " + reason;
+  say(reason);
+  $("status").textContent = "";
+}
+
+function sizeText(bytes) {
+  if (bytes >= 1 << 30) return (bytes / (1 << 30)).toFixed(1) + " GiB";
+  if (bytes >= 1 << 20) return (bytes / (1 << 20)).toFixed(1) + " MiB";
+  return Math.round(bytes / 1024) + " KiB";
 }
 
 // --- the console panel: every byte the show writes, as a text screen shows it ---
 
-function writeConsole(byte) {
-  if (byte === null || byte === undefined) return;
-  consoleBytes.push(byte & 0xff);
-  if (!$("console").dataset.pending) {
-    $("console").dataset.pending = "1";
+function writeConsole(state, byte) {
+  if (byte === null || byte === undefined || state !== run) return;
+  state.console.push(byte & 0xff);
+  if (!state.consolePending) {
+    state.consolePending = true;
     setTimeout(showConsole, 0);
   }
 }
 
 function showConsole() {
-  delete $("console").dataset.pending;
-  const bytes = consoleBytes.slice(consoleShown);
-  $("console").textContent += String.fromCharCode(...bytes);
-  consoleShown = consoleBytes.length;
+  if (!run) return;
+  run.consolePending = false;
+  const bytes = run.console.slice(run.consoleShown);
+  for (let at = 0; at < bytes.length; at += 8192) {
+    $("console").textContent += String.fromCharCode(...bytes.slice(at, at + 8192));
+  }
+  run.consoleShown = run.console.length;
+}
+
+function lastConsoleLine() {
+  const lines = String.fromCharCode(...run.console).split("\n").filter((line) => line.trim());
+  return lines.length ? lines[lines.length - 1].trim() : "";
 }
 
 // --- data sets: the kit's default set, a folder or a zip of the user's own ---
 
 function checkedSetName(name) {
-  if (!/^[A-Za-z0-9_-]+(\/[A-Za-z0-9_-]+)*$/.test(name)) throw new Error("bad data set name " + name);
+  if (!/^[A-Za-z0-9_-]+(\/[A-Za-z0-9_-]+)*$/.test(name)) throw new PageError("There is no data set called " + name + ".");
   return name;
 }
 
 async function fetchSet(name) {
   const index = await fetch(name + "/index.json");
-  if (!index.ok) throw new Error("cannot load " + name + "/index.json");
+  if (!index.ok) throw new PageError("The page could not load its data set (" + name + "/index.json): reload the page.");
   const list = (await index.json()).files;
   const files = [];
   await Promise.all(list.map(async (path) => {
     const reply = await fetch(name + "/" + path.split("/").map(encodeURIComponent).join("/"));
-    if (!reply.ok) throw new Error("cannot load " + name + "/" + path);
+    if (!reply.ok) throw new PageError("The page could not load " + name + "/" + path + ": reload the page.");
     files.push({ path, bytes: new Uint8Array(await reply.arrayBuffer()) });
   }));
   return files;
 }
 
-async function readFolder(input) {
+// The kit's default set as one bundle (scripts/web_pack.py): one zlib
+// stream holding an index, the pictures' headers and palettes, and each
+// file in turn; pictures come as filtered pixels and are encoded again as
+// their files were, the music's 16-bit samples as second differences, low
+// bytes before high.
+async function fetchBundle(name) {
+  const reply = await fetch(name);
+  if (!reply.ok) throw new PageError("The page could not load its data set (" + name + "): reload the page.");
+  const stream = reply.body.pipeThrough(new DecompressionStream("deflate"));
+  const payload = new Uint8Array(await new Response(stream).arrayBuffer());
+  return unpackBundle(payload);
+}
+
+function unpackBundle(payload) {
+  const view = new DataView(payload.buffer, payload.byteOffset, payload.byteLength);
+  const length = view.getUint32(0, true);
+  const index = JSON.parse(new TextDecoder().decode(payload.subarray(4, 4 + length)));
+  let meta = 4 + length;
+  let at = meta;
+  for (const entry of index.files) if (entry.as === "pcx") at += 128 + entry.tail;
   const files = [];
-  for (const file of input.files) {
-    const path = file.webkitRelativePath || file.name;
-    files.push({ path, bytes: new Uint8Array(await file.arrayBuffer()) });
+  for (const entry of index.files) {
+    let bytes;
+    if (entry.as === "pcx") {
+      const header = payload.subarray(meta, meta + 128), tail = payload.subarray(meta + 128, meta + 128 + entry.tail);
+      meta += 128 + entry.tail;
+      bytes = encodePcx(header, unfilter(payload.subarray(at, at + entry.pixels), header[66] | (header[67] << 8),
+                                         entry.filter), tail, entry.size);
+      at += entry.pixels;
+    } else if (entry.as === "xm") {
+      bytes = payload.slice(at, at + entry.size);
+      for (const [offset, range] of entry.samples) {
+        const count = range >> 1, packed = payload.subarray(at + offset, at + offset + range);
+        let word = 0;
+        for (let i = 0; i < count; ++i) {
+          word = (word + (packed[i] | (packed[count + i] << 8))) & 0xffff;
+          bytes[offset + 2 * i] = word & 0xff;
+          bytes[offset + 2 * i + 1] = word >> 8;
+        }
+      }
+      at += entry.size;
+    } else {
+      bytes = payload.subarray(at, at + entry.size);
+      at += entry.size;
+    }
+    if (bytes.length !== entry.size) throw new PageError("The page's data set is damaged: reload the page.");
+    files.push({ path: entry.path, bytes });
   }
   return files;
 }
 
+function unfilter(filtered, line, kind) {
+  const pixels = filtered.slice();
+  if (kind === "sub") {
+    for (let i = 0; i < pixels.length; ++i) if (i % line) pixels[i] = (pixels[i] + pixels[i - 1]) & 0xff;
+  } else if (kind === "up") {
+    for (let i = line; i < pixels.length; ++i) pixels[i] = (pixels[i] + pixels[i - line]) & 0xff;
+  }
+  return pixels;
+}
+
+// Runs of up to 63 within each scan line; a single byte below 0xC0 as itself.
+function encodePcx(header, pixels, tail, size) {
+  const out = new Uint8Array(size);
+  out.set(header);
+  const line = header[66] | (header[67] << 8);
+  let o = 128;
+  for (let start = 0; start < pixels.length; start += line) {
+    const end = start + line;
+    for (let x = start; x < end;) {
+      const value = pixels[x];
+      let count = 1;
+      while (x + count < end && pixels[x + count] === value && count < 63) ++count;
+      if (count > 1 || value >= 0xc0) {
+        out[o++] = 0xc0 | count;
+        out[o++] = value;
+      } else {
+        out[o++] = value;
+      }
+      x += count;
+    }
+  }
+  out.set(tail, o);
+  return out;
+}
+
+// The folder of the set within a list of paths: the one holding SAD.XM (any case).
+function homeOf(paths, where) {
+  const homes = paths.map((path) => path.split("/")).filter((parts) => parts[parts.length - 1].toLowerCase() === "sad.xm")
+    .map((parts) => parts.slice(0, -1).join("/")).sort((a, b) => a.length - b.length);
+  if (homes.length === 0) {
+    throw new PageError(where + " holds no SAD.XM: choose the folder or zip of a data set (SAD.XM and its data" +
+                        " folder), or start with the kit's default set.");
+  }
+  return homes[0];
+}
+
+// Only what the show reads is kept: SAD.XM and the data folder beside it.
+function partOfSet(path, home) {
+  const inside = home === "" ? path : path.startsWith(home + "/") ? path.slice(home.length + 1) : null;
+  if (inside === null) return false;
+  const lower = inside.toLowerCase();
+  return lower === "sad.xm" || lower.startsWith("data/");
+}
+
+async function readFolder(input) {
+  if (input.files.length === 0) {
+    throw new PageError("No folder was chosen, or the chosen folder is empty: choose the folder of a data set" +
+                        " (SAD.XM and its data folder).");
+  }
+  const all = Array.from(input.files, (file) => ({ file, path: file.webkitRelativePath || file.name }));
+  checkNames(all.map((entry) => entry.path), "the chosen folder");
+  const home = homeOf(all.map((entry) => entry.path), "The chosen folder");
+  const files = [];
+  for (const { file, path } of all) {
+    if (!partOfSet(path, home)) continue;
+    if (file.size > kLargestDataFile) {
+      throw new PageError(path + " is " + sizeText(file.size) + ", far larger than any file of a data set: remove it" +
+                          " from the folder, or choose the folder that holds only the data set.");
+    }
+    try {
+      files.push({ path, bytes: new Uint8Array(await file.arrayBuffer()) });
+    } catch (error) {
+      throw new PageError("The browser could not read " + path + " from the chosen folder: check that the file can be" +
+                          " read, then choose the folder again.");
+    }
+  }
+  return files;
+}
+
+const crcTable = (() => {
+  const table = new Uint32Array(256);
+  for (let n = 0; n < 256; ++n) {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    table[n] = c >>> 0;
+  }
+  return table;
+})();
+
+function crc32(bytes) {
+  let crc = 0xffffffff;
+  for (let i = 0; i < bytes.length; ++i) crc = crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
+  return (crc ^ 0xffffffff) >>> 0;
+}
+
+async function inflate(bytes) {
+  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate-raw"));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
 // A zip's entries through its central directory; stored and deflated
-// entries are read, anything else is refused with its name.
+// entries are read, each checked against its size and CRC.
 async function readZip(file) {
-  const data = new Uint8Array(await file.arrayBuffer());
+  if (!file) {
+    throw new PageError("No zip file was chosen: choose the zip of a data set, or start with the kit's default set.");
+  }
+  let data;
+  try {
+    data = new Uint8Array(await file.arrayBuffer());
+  } catch (error) {
+    throw new PageError("The browser could not read " + file.name + ": check that the file can be read, then choose it" +
+                        " again.");
+  }
+  const damaged = (what) => new PageError(what + ": make the zip again from the data set's folder.");
   const view = new DataView(data.buffer);
   let end = -1;
   for (let at = data.length - 22; at >= Math.max(0, data.length - 65557); --at) {
     if (view.getUint32(at, true) === 0x06054b50) { end = at; break; }
   }
-  if (end < 0) throw new Error(file.name + " is not a zip file");
+  if (end < 0) throw new PageError(file.name + " is not a zip file: choose the zip of a data set.");
   const count = view.getUint16(end + 10, true);
   let at = view.getUint32(end + 16, true);
-  const files = [];
+  const entries = [];
   for (let i = 0; i < count; ++i) {
-    if (at + 46 > data.length || view.getUint32(at, true) !== 0x02014b50) throw new Error(file.name + " is damaged");
+    if (at + 46 > data.length || view.getUint32(at, true) !== 0x02014b50) throw damaged(file.name + " is damaged");
     const method = view.getUint16(at + 10, true);
-    const packed = view.getUint32(at + 20, true);
+    const crc = view.getUint32(at + 16, true);
+    const packed = view.getUint32(at + 20, true), size = view.getUint32(at + 24, true);
     const nameLength = view.getUint16(at + 28, true);
     const extra = view.getUint16(at + 30, true), comment = view.getUint16(at + 32, true);
     const local = view.getUint32(at + 42, true);
     const name = new TextDecoder().decode(data.subarray(at + 46, at + 46 + nameLength));
     at += 46 + nameLength + extra + comment;
-    if (name.endsWith("/")) continue;
-    if (local + 30 > data.length) throw new Error(file.name + " is damaged");
+    if (!name.endsWith("/")) entries.push({ name, method, crc, packed, size, local });
+  }
+  checkNames(entries.map((entry) => entry.name), file.name);
+  const home = homeOf(entries.map((entry) => entry.name), file.name);
+  const files = [];
+  for (const { name, method, crc, packed, size, local } of entries) {
+    if (!partOfSet(name, home)) continue;
+    const where = name + " in " + file.name;
+    if (local + 30 > data.length || view.getUint32(local, true) !== 0x04034b50) throw damaged(where + " is damaged");
     const start = local + 30 + view.getUint16(local + 26, true) + view.getUint16(local + 28, true);
-    const bytes = data.subarray(start, start + packed);
-    if (method === 0) {
-      files.push({ path: name, bytes });
-    } else if (method === 8) {
-      const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate-raw"));
-      files.push({ path: name, bytes: new Uint8Array(await new Response(stream).arrayBuffer()) });
-    } else {
-      throw new Error(name + " in " + file.name + " is packed in a way this page cannot read");
+    if (start + packed > data.length) throw damaged(where + " is cut short");
+    if (size > kLargestDataFile) {
+      throw new PageError(where + " is " + sizeText(size) + ", far larger than any file of a data set: make the zip" +
+                          " again from the data set's folder alone.");
     }
+    const stored = data.subarray(start, start + packed);
+    let bytes;
+    if (method === 0) {
+      bytes = stored;
+    } else if (method === 8) {
+      try {
+        bytes = await inflate(stored);
+      } catch (error) {
+        throw damaged(where + " is damaged");
+      }
+    } else {
+      throw new PageError(where + " is packed in a way this page cannot read (method " + method + "): make the zip" +
+                          " again with plain deflate.");
+    }
+    if (bytes.length !== size) throw damaged(where + " is not the size the zip says");
+    if (crc32(bytes) !== crc) throw damaged(where + " is damaged (its CRC does not match)");
+    files.push({ path: name, bytes });
   }
   return files;
 }
@@ -111,13 +315,32 @@ async function readZip(file) {
 async function fetchZip(name) {
   checkedSetName(name.slice(0, -4));
   const reply = await fetch(name);
-  if (!reply.ok) throw new Error("cannot load " + name);
+  if (!reply.ok) throw new PageError("The page could not load " + name + ": reload the page.");
   return readZip(new File([await reply.blob()], name));
+}
+
+// A name that is both a file and a folder cannot be a data set.
+function checkNames(paths, where) {
+  const kinds = new Map(); // path: "file" or "folder"
+  const claim = (path, kind, name) => {
+    const had = kinds.get(path);
+    if (had && had !== kind) {
+      throw new PageError(path + " in " + where + " is both a file and a folder (" + name + "): make the set again" +
+                          " so that each name is one or the other.");
+    }
+    kinds.set(path, kind);
+  };
+  for (const path of paths) {
+    const parts = path.split("/").filter((part) => part && part !== "." && part !== "..");
+    for (let i = 1; i < parts.length; ++i) claim(parts.slice(0, i).join("/"), "folder", path);
+    if (parts.length) claim(parts.join("/"), "file", path);
+  }
 }
 
 // Writes the files below `root` and returns the directory that holds the
 // music (any case), so that a set packed inside a folder of its own is found.
-function installSet(FS, root, files) {
+function installSet(FS, root, files, where) {
+  checkNames(files.map((file) => file.path), where);
   let home = root;
   for (const { path, bytes } of files) {
     const parts = path.split("/").filter((part) => part && part !== "." && part !== "..");
@@ -133,40 +356,59 @@ function installSet(FS, root, files) {
   return home;
 }
 
-// --- the canvas: 320x200 pictures, shown 4:3 ---
+// The data file the show last looked for: the last one it opened, or a
+// later one it found missing.  A show that stops at its own failure names it.
+function watchFiles(FS, state) {
+  const open = FS.open, stat = FS.stat;
+  const note = (path) => {
+    if (typeof path !== "string") return;
+    if (!path.startsWith("/")) path = FS.cwd().replace(/\/$/, "") + "/" + path;
+    if (path.startsWith(state.home + "/")) state.lastFile = path;
+  };
+  FS.open = function (path, ...rest) {
+    const stream = open.call(this, path, ...rest);
+    if (stream && stream.node && !FS.isDir(stream.node.mode)) note(stream.path);
+    return stream;
+  };
+  FS.stat = function (path, ...rest) {
+    try {
+      return stat.call(this, path, ...rest);
+    } catch (error) {
+      note(path);
+      throw error;
+    }
+  };
+}
 
-// The show's picture, drawn by the wasm side through the DAC.
-const picture = document.createElement("canvas");
-picture.width = 320;
-picture.height = 200;
-const pictureContext = picture.getContext("2d");
-const pictureData = pictureContext.createImageData(320, 200);
-// The picture scaled up by whole factors, each pixel a crisp block.
-const prescaled = document.createElement("canvas");
+// --- the canvas: the show's picture in one step, laid out by the window's plan ---
+
 const scaleModes = ["sharp", "pixel", "smooth"];
-// The shown canvas has one pixel per device pixel, laid out as the window
-// lays out its own (the show's WEB_ScaleLayout, for its --scale mode): the
-// picture's box and pre-scale; black around the box.
+// The picture's place on the area, in the area's device pixels (the show's
+// WEB_ScaleLayout, for its --scale mode), and the whole-factor pre-scale
+// the show applies before the browser scales the rest of the way.
 let layout = null;
-let outputSize = null;
+let areaSize = null;
+let pictureData = null;
 
 function relayout() {
-  if (!demo || !outputSize) return;
-  const screen = $("screen");
-  const [w, h] = outputSize;
-  if (screen.width !== w) screen.width = w;
-  if (screen.height !== h) screen.height = h;
-  const at = demo._malloc(7 * 4);
-  demo._WEB_ScaleLayout(w, h, at);
-  const [x, y, boxW, boxH, factorX, factorY, mode] = demo.HEAP32.subarray(at >> 2, (at >> 2) + 7);
-  demo._free(at);
+  const module = run && run.module;
+  if (!module || !areaSize || run.finished) return;
+  const [w, h] = areaSize;
+  const at = module._malloc(7 * 4);
+  module._WEB_ScaleLayout(w, h, at);
+  const [x, y, boxW, boxH, factorX, factorY, mode] = module.HEAP32.subarray(at >> 2, (at >> 2) + 7);
+  module._free(at);
   layout = { x, y, w: boxW, h: boxH, factorX, factorY, mode: scaleModes[mode] };
-  prescaled.width = 320 * factorX;
-  prescaled.height = 200 * factorY;
-  const context = screen.getContext("2d");
-  context.fillStyle = "#000";
-  context.fillRect(0, 0, w, h);
-  drawScreen();
+  // pixel: the browser's nearest scaling makes the whole-factor blocks of a
+  // 320x200 picture; sharp: the show pre-scales by whole factors and the
+  // browser scales smoothly to the box; smooth: the browser alone, smoothly.
+  const sharp = layout.mode === "sharp";
+  module._WEB_SetPrescale(sharp ? factorX : 1, sharp ? factorY : 1);
+  const screen = $("screen");
+  screen.className = layout.mode;
+  const ratio = devicePixelRatio || 1;
+  Object.assign(screen.style, { left: x / ratio + "px", top: y / ratio + "px", width: boxW / ratio + "px",
+                                height: boxH / ratio + "px" });
 }
 
 new ResizeObserver((entries) => {
@@ -175,35 +417,26 @@ new ResizeObserver((entries) => {
   const w = device ? device.inlineSize : Math.round(entry.contentRect.width * devicePixelRatio);
   const h = device ? device.blockSize : Math.round(entry.contentRect.height * devicePixelRatio);
   if (w < 1 || h < 1) return;
-  outputSize = [w, h];
+  areaSize = [w, h];
   relayout();
-}).observe($("screen"));
+}).observe($("area"));
 
-// sharp: the whole-factor copy, then smoothly to the box; pixel: the
-// whole-factor copy is the box; smooth: one smooth pass.
-function drawScreen() {
-  if (!layout) return;
-  const context = $("screen").getContext("2d");
-  let source = picture;
-  if (layout.factorX > 1 || layout.factorY > 1) {
-    const scaling = prescaled.getContext("2d");
-    scaling.imageSmoothingEnabled = false;
-    scaling.drawImage(picture, 0, 0, prescaled.width, prescaled.height);
-    source = prescaled;
+// The picture straight from the show's memory: one putImageData.
+function blit(rgba, width, height) {
+  const screen = $("screen");
+  if (screen.width !== width || screen.height !== height) {
+    screen.width = width;
+    screen.height = height;
   }
-  context.imageSmoothingEnabled = layout.mode !== "pixel";
-  context.drawImage(source, layout.x, layout.y, layout.w, layout.h);
-  if (firstFrameMs === null && pictureShown) {
+  if (!pictureData || pictureData.data.buffer !== rgba.buffer || pictureData.data.byteOffset !== rgba.byteOffset ||
+      pictureData.width !== width || pictureData.height !== height) {
+    pictureData = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height);
+  }
+  screen.getContext("2d").putImageData(pictureData, 0, 0);
+  if (firstFrameMs === null) {
     firstFrameMs = performance.now();
     $("timing").textContent = "first-frame-ms\t" + firstFrameMs.toFixed(0) + "\n";
   }
-}
-
-function blit(rgba) {
-  pictureData.data.set(rgba);
-  pictureContext.putImageData(pictureData, 0, 0);
-  pictureShown = true;
-  drawScreen();
 }
 
 function toggleFullscreen() {
@@ -231,7 +464,8 @@ function characterOf(event) {
 }
 
 function onKey(event) {
-  if (!demo || finished) return;
+  if (!run || run.finished || !run.module) return;
+  if (event.target && ["INPUT", "SELECT", "BUTTON"].includes(event.target.tagName) && event.isTrusted) return;
   if (event.key === "F11" || (event.key === "Enter" && event.altKey)) {
     event.preventDefault();
     toggleFullscreen();
@@ -239,7 +473,7 @@ function onKey(event) {
   }
   if (modifierKeys.has(event.key) || event.ctrlKey || event.metaKey) return;
   event.preventDefault();
-  demo._WEB_Key(characterOf(event));
+  run.module._WEB_Key(characterOf(event));
 }
 
 // --- the music: an AudioWorklet fed with the blocks the show renders ---
@@ -267,19 +501,10 @@ async function openAudio(rate) {
       else now = context.currentTime - (context.outputLatency || 0) - context.baseLatency;
       return Math.max(0, (now - start) * context.sampleRate - missed);
     },
-    post(bytes, stereo, bits16) {
-      const channels = stereo ? 2 : 1, width = bits16 ? 2 : 1;
-      const samples = bytes.length / (channels * width);
-      const left = new Float32Array(samples), right = new Float32Array(samples);
-      const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
-      for (let i = 0; i < samples; ++i) {
-        const at = i * channels * width;
-        const l = bits16 ? view.getInt16(at, true) / 32768 : view.getInt8(at) / 128;
-        const r = stereo ? (bits16 ? view.getInt16(at + 2, true) / 32768 : view.getInt8(at + 1) / 128) : l;
-        left[i] = l;
-        right[i] = r;
-      }
-      node.port.postMessage({ left, right }, [left.buffer, right.buffer]);
+    // The show's floats, each channel taken from its memory in one copy and handed over.
+    post(left, right) {
+      const l = left.slice(), r = right.slice();
+      node.port.postMessage({ left: l, right: r }, [l.buffer, r.buffer]);
     },
     stop() {
       if (context.state === "closed" || stopping) return;
@@ -290,15 +515,85 @@ async function openAudio(rate) {
   };
 }
 
+// --- the show's length, scenes and position ---
+
+function clockText(ticks) {
+  const seconds = Math.floor(Math.max(0, ticks) / kRefreshesPerSecond);
+  return Math.floor(seconds / 60) + ":" + String(seconds % 60).padStart(2, "0");
+}
+
+function lengthText(ticks) {
+  const seconds = Math.round(ticks / kRefreshesPerSecond);
+  const minutes = Math.floor(seconds / 60), rest = seconds % 60;
+  return "It lasts " + minutes + (minutes === 1 ? " minute " : " minutes ") + rest + (rest === 1 ? " second." : " seconds.");
+}
+
+async function loadShowInfo() {
+  try {
+    const reply = await fetch("show.json");
+    if (reply.ok) show = await reply.json();
+  } catch (error) {
+    // without it the page still plays; the scene list stays empty
+  }
+  $("length").textContent = lengthText(show.ticks);
+  $("position").max = String(show.ticks);
+  $("clock").textContent = clockText(0) + " / " + clockText(show.ticks);
+  const list = $("scenes");
+  list.textContent = "";
+  for (const scene of show.scenes) {
+    const item = document.createElement("li");
+    const link = document.createElement("a");
+    link.href = "#from=" + scene.name;
+    link.textContent = scene.name;
+    link.title = "from " + clockText(scene.tick);
+    item.append(link);
+    list.append(item);
+  }
+}
+
+// The point in the address's fragment (#from=twirl or #from=TICK), if any.
+function hashPoint() {
+  const match = /^#from=([A-Za-z0-9-]+)$/.exec(location.hash);
+  return match ? match[1] : null;
+}
+
+function tickOfPoint(point) {
+  if (/^[0-9]+$/.test(point)) return Number(point);
+  const scene = show.scenes.find((s) => s.name === point);
+  return scene ? scene.tick : 1;
+}
+
+let dragging = false;
+
+function showPosition(tick) {
+  if (!dragging) $("position").value = String(tick);
+  $("clock").textContent = clockText(tick) + " / " + clockText(show.ticks);
+  let now = -1;
+  show.scenes.forEach((scene, i) => { if (tick >= scene.tick) now = i; });
+  Array.from($("scenes").children).forEach((item, i) => item.classList.toggle("now", i === now));
+}
+
 // --- running the show ---
 
 function hex(buffer) {
   return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
-async function finishHeadless(module, code) {
+// How a run ended, as the title says it: "done" for a show that played and
+// ended with 0; a show that stopped before it began names the file it was
+// reading when it stopped.
+function outcome(state, code) {
+  if (code !== 0) return "failed: exit code " + code;
+  if (state.musicStarted || state.stopAsked) return "done";
+  const file = state.lastFile ? state.lastFile.slice(state.home.length + 1) : "its data";
+  const printed = lastConsoleLine();
+  return "failed: the show stopped at " + file + (printed ? " (“" + printed + "”)" : "") + ": put a good copy of " +
+    file + " in the data set, or start with the kit's default set";
+}
+
+async function finishHeadless(state, code) {
   showConsole();
-  const FS = module.FS;
+  const FS = state.module.FS;
   try {
     $("frame-log").textContent = new TextDecoder().decode(FS.readFile("/out/frame-log.tsv"));
     const wav = FS.readFile("/out/music.wav");
@@ -306,55 +601,61 @@ async function finishHeadless(module, code) {
   } catch (error) {
     // a show that ended before its music or its graphics leaves less behind
   }
+  $("seek-arrival").textContent = state.module._WEB_SeekArrival() ? String(state.module._WEB_SeekArrival()) : "";
   $("exit").textContent = String(code);
-  finished = true;
-  document.title = code === 0 ? "done" : "failed: exit code " + code;
+  state.finished = true;
+  document.title = outcome(state, code);
+  if (document.title !== "done") say(document.title.replace(/^failed: /, ""));
+  // ?report: the results posted to the server too, for a browser that cannot hand its page back.
+  if (params.has("report")) {
+    const results = { title: document.title };
+    for (const id of ["frame-log", "audio-sha256", "console", "exit", "seek-arrival"]) results[id] = $(id).textContent;
+    fetch("report", { method: "POST", body: JSON.stringify(results) }).catch(() => {});
+  }
 }
 
-function finishRealTime(code) {
+function finishRealTime(state, code) {
   showConsole();
-  $("exit").textContent = code + "\t" + (demo ? demo._WEB_FrameCount() : 0) + "\n";
-  $("status").textContent = "ended (exit code " + code + ")";
-  finished = true;
-  document.title = code === 0 ? "done" : "failed: exit code " + code;
+  state.finished = true;
+  if (state.replaced) return; // a seek: the next run takes over
+  $("exit").textContent = code + "\t" + state.module._WEB_FrameCount() + "\n";
+  $("status").textContent = "ended";
+  $("start").textContent = "Start again (with sound)";
+  $("intro").hidden = false;
+  document.title = outcome(state, code);
+  if (document.title !== "done") say(document.title.replace(/^failed: /, ""));
 }
 
-// Snapshots of the shown canvas at given ticks (?snap=T1,T2), for tests to
-// hold against a headless frame: the canvas's size and the picture's box on
-// it, the colours at the centres of the box's 320x200 cells with their
-// counts, the box's pixels that differ from their cell's centre, and the
-// pixels around the box that are not black.
+// Snapshots of the canvas at given ticks (?snap=T1,T2), for tests to hold
+// against a headless frame: the area's size and the picture's box on it
+// (device pixels, as laid out), the canvas's own size and scaling, the
+// colours of its 320x200 cells with their counts, and how many of its
+// pixels differ from their cell's colour.
 function snapshot(tick) {
   const screen = $("screen");
   const { x, y, w, h } = layout;
   const pixels = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
+  const fx = screen.width / 320, fy = screen.height / 200;
   const rgbAt = (px, py) => {
     const i = 4 * (py * screen.width + px);
     return (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
   };
   const counts = new Map();
-  const cellX = (px) => x + Math.floor(((2 * px + 1) * w) / 640);
-  const cellY = (py) => y + Math.floor(((2 * py + 1) * h) / 400);
-  for (let py = 0; py < 200; ++py) {
-    for (let px = 0; px < 320; ++px) {
-      const rgb = rgbAt(cellX(px), cellY(py));
-      counts.set(rgb, (counts.get(rgb) || 0) + 1);
-    }
-  }
-  let offCell = 0, aroundLit = 0;
+  let offCell = 0;
   for (let py = 0; py < screen.height; ++py) {
     for (let px = 0; px < screen.width; ++px) {
-      const inside = px >= x && px < x + w && py >= y && py < y + h;
-      if (!inside) {
-        if (rgbAt(px, py) !== 0) ++aroundLit;
-      } else if (rgbAt(px, py) !== rgbAt(cellX(Math.floor(((px - x) * 320) / w)), cellY(Math.floor(((py - y) * 200) / h)))) {
-        ++offCell;
-      }
+      const cell = rgbAt(Math.floor(px / fx) * fx, Math.floor(py / fy) * fy);
+      if (px % fx === 0 && py % fy === 0) counts.set(cell, (counts.get(cell) || 0) + 1);
+      else if (rgbAt(px, py) !== cell) ++offCell;
     }
   }
+  const rect = screen.getBoundingClientRect(), area = $("area").getBoundingClientRect();
+  const ratio = devicePixelRatio || 1;
+  const shown = [rect.left - area.left, rect.top - area.top, rect.width, rect.height].map((v) => Math.round(v * ratio));
   const colours = Array.from(counts, ([rgb, n]) => rgb.toString(16).padStart(6, "0") + ":" + n).sort().join(" ");
-  $("snapshots").textContent += [tick, screen.width + "x" + screen.height, [x, y, w, h].join(","),
-                                 colours, offCell, aroundLit].join("\t") + "\n";
+  $("snapshots").textContent += [tick, areaSize.join("x"), [x, y, w, h].join(","), shown.join(","),
+                                 screen.width + "x" + screen.height, getComputedStyle(screen).imageRendering,
+                                 colours, offCell].join("\t") + "\n";
 }
 
 // Scheduled key presses for the real-time page (?keys=TICK:KEY,...), sent
@@ -367,89 +668,172 @@ function scheduledKeys(list) {
   });
 }
 
-function watchRealTime() {
+function watchRealTime(state) {
   const snaps = (params.get("snap") || "").split(",").filter(Boolean).map(Number);
   const presses = scheduledKeys(params.get("keys"));
-  let reported = 0;
+  let reported = 0, shown = 0;
+  // Scheduled keys and snapshots are taken within a few milliseconds of
+  // their tick; otherwise the page looks five times a second.
+  const period = snaps.length || presses.length ? 5 : 200;
   const timer = setInterval(() => {
-    if (finished) { clearInterval(timer); return; }
-    const tick = demo._WEB_FrameCount();
-    $("status").textContent = "tick " + tick;
+    if (state.finished) { clearInterval(timer); return; }
+    const tick = state.module._WEB_FrameCount();
+    const arrival = state.module._WEB_SeekArrival();
+    if (arrival) $("seek-arrival").textContent = String(arrival);
+    if (performance.now() - shown >= 190) {
+      shown = performance.now();
+      const seeking = state.seeking && !arrival;
+      showPosition(seeking ? tickOfPoint(state.from) : tick);
+      $("status").textContent = seeking ? "going to " + state.from + "…" : debug ? "tick " + tick : "";
+    }
     // ?report: the page's state once a second, posted to the server it came from.
-    if (params.has("report") && performance.now() - reported >= 1000) {
+    if (params.has("report") && performance.now() - reported >= 990) {
       reported = performance.now();
-      const audio = demo.web.audio;
-      const state = { ms: Math.round(reported), tick, firstFrameMs, dataReadyMs,
-                      heard: audio ? audio.heard() : null, rate: audio ? audio.rate() : null };
-      fetch("report", { method: "POST", body: JSON.stringify(state) }).catch(() => {});
+      const audio = state.web.audio;
+      const report = { ms: Math.round(reported), tick, firstFrameMs, dataReadyMs, arrival,
+                       heard: audio ? audio.heard() : null, rate: audio ? audio.rate() : null };
+      fetch("report", { method: "POST", body: JSON.stringify(report) }).catch(() => {});
     }
     while (snaps.length && tick >= snaps[0]) snapshot(snaps.shift());
     while (presses.length && tick >= presses[0].tick) {
       window.dispatchEvent(new KeyboardEvent("keydown", { key: presses.shift().key }));
     }
-  }, 5);
+  }, period);
 }
 
-async function run(headless, setup, dataChoice, view) {
-  const web = {
-    blit,
+function compileShow() {
+  if (!compiled) {
+    compiled = (WebAssembly.compileStreaming ? WebAssembly.compileStreaming(fetch("demo.wasm"))
+      : Promise.reject(new Error("no streaming"))).catch(async () => {
+      const reply = await fetch("demo.wasm");
+      return WebAssembly.compile(await reply.arrayBuffer());
+    });
+  }
+  return compiled;
+}
+
+async function loadSet(dataChoice) {
+  if (dataChoice === "folder") return { files: await readFolder($("folder")), where: "the chosen folder" };
+  if (dataChoice === "zip") return { files: await readZip($("zip").files[0]), where: $("zip").files[0].name };
+  const set = params.get("set");
+  if (set === null) return { files: await fetchBundle("kit.pack"), where: "the kit's default set" };
+  if (set.endsWith(".zip")) return { files: await fetchZip(set), where: set };
+  return { files: await fetchSet(checkedSetName(set)), where: "the data set " + set };
+}
+
+// One run of the show: a fresh instance of the compiled wasm, the data set
+// in its file system, and main called with the run's options.
+async function startRun(headless, from) {
+  const state = { headless, from, seeking: from !== null, finished: false, replaced: false, stopAsked: false,
+                  musicStarted: false, lastFile: null, home: "/set", console: [], consoleShown: 0,
+                  consolePending: false, module: null };
+  // A run that a seek replaced may still be ending: it no longer reaches the page.
+  const current = () => run === state;
+  state.web = {
+    blit(rgba, width, height) { if (current()) blit(rgba, width, height); },
     showCanvas(shown) {
+      if (!current()) return;
       $("stage").hidden = !shown;
-      $("bar").hidden = false;
+      $("bar").hidden = headless;
       if (shown) relayout();
     },
     clearConsole() {
+      if (!current()) return;
       showConsole();
       $("console").textContent = "";
     },
-    setup,
+    musicStarted() { state.musicStarted = true; },
+    setup: chosen.setup,
     audio: null,
   };
+  run = state;
+  $("console").textContent = "";
+  $("exit").textContent = "";
+  $("seek-arrival").textContent = "";
+  say("");
+  document.title = pageTitle;
+  const setup = chosen.setup;
+  const wasm = compileShow();
+  const data = loadedSet || loadSet(chosen.dataChoice);
   if (!headless && setup && setup.device === "auto") {
-    try { web.audio = await openAudio(setup.rate); } catch (error) { web.audio = null; }
+    try { state.web.audio = await openAudio(setup.rate); } catch (error) { state.web.audio = null; }
   }
   const module = await createDemo({
-    web,
+    web: state.web,
     noInitialRun: true,
     print: () => {}, printErr: () => {},
-    preRun: [(m) => m.FS.init(null, writeConsole, writeConsole)],
-    onExit: (code) => { headless ? finishHeadless(module, code) : finishRealTime(code); },
-    onAbort: (what) => fail("aborted: " + what),
+    preRun: [(m) => m.FS.init(null, (byte) => writeConsole(state, byte), (byte) => writeConsole(state, byte))],
+    onExit: (code) => { headless ? finishHeadless(state, code) : finishRealTime(state, code); },
+    onAbort: (what) => fail("the show stopped with an error inside the page (" + what + "): reload the page"),
     locateFile: (path) => path,
+    instantiateWasm(imports, done) {
+      wasm.then((compiledModule) => WebAssembly.instantiate(compiledModule, imports))
+        .then((instance) => done(instance), (error) => fail("the page could not start the show: " + error.message));
+      return {};
+    },
   });
-  demo = module;
+  state.module = module;
+  if (run !== state) return; // replaced while it loaded
   const FS = module.FS;
-  let files;
-  if (dataChoice === "folder") files = await readFolder($("folder"));
-  else if (dataChoice === "zip") files = await readZip($("zip").files[0]);
-  else if ((params.get("set") || "").endsWith(".zip")) files = await fetchZip(params.get("set"));
-  else files = await fetchSet(checkedSetName(params.get("set") || "kit"));
+  loadedSet = await data;
   FS.mkdir("/set");
   FS.mkdir("/out");
-  const home = installSet(FS, "/set", files);
+  state.home = installSet(FS, "/set", loadedSet.files, loadedSet.where);
+  watchFiles(FS, state);
   dataReadyMs = performance.now();
-  const args = ["-C", home];
-  if (!headless) args.push("--scale", view);
-  // ?from=POINT, ?to=POINT: where the show begins and (headless) ends, as --from and --to.
-  for (const name of ["from", "to"]) {
-    const point = params.get(name);
-    if (point === null) continue;
-    if (!/^[A-Za-z0-9-]+$/.test(point)) throw new Error("bad " + name + " point " + point);
-    if (name === "from" || headless) args.push("--" + name, point);
+  const args = ["-C", state.home];
+  if (!headless) args.push("--scale", chosen.view);
+  // ?from=POINT (or #from=POINT), ?to=POINT: where the show begins and
+  // (headless) ends, as --from and --to.
+  if (from !== null) args.push("--from", from);
+  const to = params.get("to");
+  if (to !== null && headless) {
+    if (!/^[A-Za-z0-9-]+$/.test(to)) throw new PageError("There is no point called " + to + " in the show.");
+    args.push("--to", to);
   }
   if (headless) {
     args.unshift("--headless");
     args.push("--frame-log", "/out/frame-log.tsv", "--audio-out", "/out/music.wav");
     if (params.get("keys")) args.push("--keys", params.get("keys"));
   } else {
-    watchRealTime();
+    $("intro").hidden = true;
+    watchRealTime(state);
   }
-  window.addEventListener("keydown", onKey);
   try {
     module.callMain(args);
   } catch (error) {
     if (!(error && error.name === "ExitStatus")) fail(String(error));
   }
+}
+
+function failedToStart(error) {
+  if (error instanceof PageError) {
+    if (run) run.finished = true;
+    document.title = "failed: " + error.message;
+    say(error.message);
+    $("intro").hidden = false;
+    return;
+  }
+  fail("the page could not start the show (" + (error.message || String(error)) + "): reload the page");
+}
+
+// A seek while the show runs: this run ends, and the show starts afresh at the point.
+function seek(point) {
+  if (!run || run.finished || run.headless || !run.module) {
+    if (!run || run.finished) $("start").textContent = "Start at " + point + " (with sound)";
+    return;
+  }
+  const old = run;
+  old.replaced = true;
+  if (old.web.audio) old.web.audio.stop();
+  old.module._WEB_RequestQuit(0);
+  startRun(false, point).catch(failedToStart);
+}
+
+function startPoint() {
+  const point = hashPoint() || params.get("from");
+  if (point !== null && !/^[A-Za-z0-9-]+$/.test(point)) return null;
+  return point;
 }
 
 function chosenSetup() {
@@ -462,30 +846,67 @@ function chosenView() {
   return scaleModes.includes(asked) ? asked : $("view").value;
 }
 
-function start(setup) {
+function start(setup, dataChoice) {
   $("setup").hidden = true;
-  run(false, setup, $("data").value, chosenView()).catch((error) => fail(error.message || String(error)));
+  chosen = { setup, dataChoice, view: chosenView() };
+  if (dataChoice !== "kit") loadedSet = null;
+  startRun(false, startPoint()).catch(failedToStart);
 }
 
 window.addEventListener("error", (event) => fail(event.message));
+window.addEventListener("keydown", onKey);
+window.addEventListener("hashchange", () => {
+  const point = hashPoint();
+  if (point) seek(point);
+});
 $("fullscreen").addEventListener("click", toggleFullscreen);
-$("stop").addEventListener("click", () => { if (demo && !finished) demo._WEB_RequestQuit(0); });
+$("stop").addEventListener("click", () => {
+  if (run && !run.finished && run.module) {
+    run.stopAsked = true;
+    run.module._WEB_RequestQuit(0);
+  }
+});
+$("position").addEventListener("input", () => {
+  dragging = true;
+  $("clock").textContent = clockText(Number($("position").value)) + " / " + clockText(show.ticks);
+});
+$("position").addEventListener("change", () => {
+  dragging = false;
+  location.hash = "from=" + Math.max(1, Number($("position").value));
+});
 $("data").addEventListener("change", () => {
   $("folder").hidden = $("data").value !== "folder";
   $("zip").hidden = $("data").value !== "zip";
 });
+$("settings-link").addEventListener("click", (event) => {
+  event.preventDefault();
+  $("setup").hidden = !$("setup").hidden;
+});
+$("setup").addEventListener("submit", (event) => {
+  event.preventDefault();
+  start(chosenSetup(), $("data").value);
+});
+$("start").addEventListener("click", () => start({ device: "auto", rate: 44100, mode: 3 }, "kit"));
+$("stage").hidden = true;
+$("seek-arrival").textContent = "";
+if (debug) document.body.classList.add("debug");
+const info = loadShowInfo();
 
 if (params.has("headless")) {
-  run(true, null, "kit", "sharp").catch((error) => fail(error.message || String(error)));
-} else if (params.has("autostart")) {
-  // The form's defaults at once; the browser may refuse the sound without a click.
-  start({ device: "auto", rate: 44100, mode: 3 });
-} else if (params.has("muted")) {
-  // A page started without a click plays no sound: the set-up is skipped
-  // and the show runs with its defaults on no sound device.
-  start({ device: "none", rate: 44100, mode: 3 });
+  chosen = { setup: null, dataChoice: "kit", view: "sharp" };
+  $("intro").hidden = true;
+  info.then(() => startRun(true, startPoint())).catch(failedToStart);
 } else {
-  $("setup").hidden = false;
-  $("setup").addEventListener("submit", (event) => { event.preventDefault(); start(chosenSetup()); });
-  $("defaults").addEventListener("click", () => start({ device: "auto", rate: 44100, mode: 3 }));
+  compileShow();
+  if (params.has("autostart")) {
+    // The defaults at once; the browser may refuse the sound without a click.
+    start({ device: "auto", rate: 44100, mode: 3 }, "kit");
+  } else if (params.has("muted")) {
+    // A page started without a click plays no sound: the show runs at once
+    // with its defaults on no sound device.
+    start({ device: "none", rate: 44100, mode: 3 }, "kit");
+  } else {
+    const point = startPoint();
+    if (point) $("start").textContent = "Start at " + point + " (with sound)";
+  }
 }

@@ -170,7 +170,7 @@ TEST(KIT_CommandLine, ExitCodesAndUsage) {
   const Case cases[] = {
       {{"--help"}, 0, true, "usage: datakit make [--force] DIR"},
       {{"-h"}, 0, true, "usage: datakit make [--force] DIR"},
-      {{"--version"}, 0, true, "datakit 1."},
+      {{"--version"}, 0, true, "datakit " DEMO_VERSION},
       {{}, 2, false, "usage:"},
       {{"frobnicate"}, 2, false, "unknown command 'frobnicate'"},
       {{"make"}, 2, false, "usage:"},

@@ -25,8 +25,10 @@ struct KitMesh {
   double minRadius, maxRadius;  // units, after preparation
 };
 
+// The solid objects of slots 1 and 2 stay small, as the object scenes sway
+// them close to the black bands.
 const KitMesh kMeshes[] = {
-    {0, 40, 60}, {1, 60, 100}, {2, 60, 100}, {3, 150, 225}, {4, 150, 225}, {5, 150, 205},
+    {0, 40, 60}, {1, 30, 50}, {2, 30, 50}, {3, 150, 225}, {4, 150, 225}, {5, 150, 205},
 };
 
 // The show's manifest entry for a slot: its file and its preparation.
@@ -135,16 +137,19 @@ TEST_F(KitMeshes, LoadFaceOutwardAndFitTheirScenes) {
 }
 
 // The ball's shadow is masked by the title picture at the ball's mapping
-// coordinates (read as the mask filler reads them: 320 x 240, bits 8..15).
-// The mapping lays the title's solid medallion over the shadow, so nearly
-// all of the shadow is filled and the relief reads as a whole ball.
-TEST_F(KitMeshes, BallShadowIsMaskedByTheTitlesSolidMedallion) {
+// coordinates (read as the mask filler reads them: 320 x 240, bits 8..15),
+// and the subtracting blur deepens the relief with the mask's density. The
+// mapping lays the title's halftone medallion over the shadow: sparse on the
+// side that faces the light (the upper left of the ball as the viewer sees
+// it), dense on the far side, so the relief is a shaded round ball rather
+// than a flat disc, and filled enough to read as one.
+TEST_F(KitMeshes, BallReliefIsShadedFromItsLitSideToItsFarSide) {
   ASSERT_TRUE(KIT_WritePictures(dir_->path()));
   std::vector<uint8_t> title(76800, 0), palette(768);
   int32_t width = 0, height = 0;
   ASSERT_EQ(PCX_Load("data\\start2.pcx", title.data(), palette.data(), &width, &height, title.size()), 1);
   const MeshSlot& s = Load(kMeshes[0]);
-  int filled = 0, samples = 0;
+  int filled[2] = {}, samples[2] = {};  // the lit side, the far side
   for (int f = 0; f < s.faceCount; ++f) {
     const Vertex& a = s.vertices[s.faces[f].a];
     const Vertex& b = s.vertices[s.faces[f].b];
@@ -152,15 +157,43 @@ TEST_F(KitMeshes, BallShadowIsMaskedByTheTitlesSolidMedallion) {
     for (int i = 0; i <= 6; ++i)
       for (int j = 0; i + j <= 6; ++j) {
         double wa = i / 6.0, wb = j / 6.0, wc = 1 - wa - wb;
+        double x = wa * a.x + wb * b.x + wc * c.x, y = wa * a.y + wb * b.y + wc * c.y;
+        double r = std::sqrt(x * x + y * y) / 65536;
+        if (r < 15 || r > 40) continue;  // the rim is solid on both sides
+        int side = x + y > 0;            // screen y grows downward
         int32_t u = static_cast<int32_t>(wa * a.u + wb * b.u + wc * c.u);
         int32_t v = static_cast<int32_t>(wa * a.v + wb * b.v + wc * c.v);
         int32_t p = (((u >> 8) * 320) >> 8) + (((v >> 8) * 240) >> 8) * 320;
         if (p < 0 || p > 63999) p = 0;
-        filled += title[p] != 0;
-        ++samples;
+        filled[side] += title[p] != 0;
+        ++samples[side];
       }
   }
-  EXPECT_GT(filled, samples * 85 / 100) << filled << " of " << samples;
+  ASSERT_GT(samples[0], 0);
+  ASSERT_GT(samples[1], 0);
+  double lit = static_cast<double>(filled[0]) / samples[0], far = static_cast<double>(filled[1]) / samples[1];
+  EXPECT_LT(lit, 0.4) << "lit side, far side " << far;
+  EXPECT_GT(far, 0.55) << "far side, lit side " << lit;
+  EXPECT_GT(far - lit, 0.3);
+}
+
+// The object scenes sway their solid object as near as 100 units in front
+// of the projection's 256 and carry its middle close to the black bands, so
+// each solid object is kept small: at its nearest, turned any way, it is no
+// taller on the screen than half the 160 rows between the bands.
+TEST_F(KitMeshes, SolidObjectsAreSmallEnoughForTheSway) {
+  for (const KitMesh& m : kMeshes) {
+    if (m.slot != 1 && m.slot != 2) continue;
+    SCOPED_TRACE(HostName(m));
+    const MeshSlot& s = Load(m);
+    double radius = 0;
+    for (int i = 0; i < s.vertexCount; ++i) {
+      const Vertex& v = s.vertices[i];
+      radius = std::max(radius, std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z) / 65536.0);
+    }
+    double tallest = 2 * radius * 256 / (100 + 256 - radius);
+    EXPECT_LE(tallest, 80) << "radius " << radius << " units";
+  }
 }
 
 TEST_F(KitMeshes, WireframesFlagOutlinesButNotDiagonals) {

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -446,6 +448,77 @@ TEST(KIT_WriteMusic, PlaysEveryRowOnceInOrder) {
       EXPECT_TRUE(seen[GlobalRow(p, pos, row)]) << pos << "," << row;
 }
 
+// The piece has an arc: its opening is quieter than the first object
+// scene, and the twirl and the credits, the show's climax, are louder.
+TEST(KIT_WriteMusic, RisesToItsClimaxInTheTwirlAndTheCredits) {
+  const Playback& p = DefaultMusic();
+  ASSERT_FALSE(p.frames.empty()) << p.error;
+  auto level = [&](const Cue& from, const Cue& to, double skip) {
+    double a = SecondsToReach(p, from) + skip, b = SecondsToReach(p, to);
+    return Decibels(LevelOver(p, a, b - a));
+  };
+  double opening = level({0, 0}, FromShow(kCueBallSlideOut), 0);
+  double object1 = level(FromShow(kCueZooms), FromShow(kCueObjectEnd[0]), 135 / 70.0);
+  double twirl = level(FromShow(kCueTwirl), FromShow(kCueTwirlEnd), 0);
+  double credits = level(FromShow(kCueCredits), {kCreditsEnd.position, 32}, 0);  // before the closing fade
+  EXPECT_LT(opening, object1 - 2);
+  EXPECT_GT(twirl, object1 + 2);
+  EXPECT_GT(credits, object1 + 2);
+}
+
+// The flip-book's burst of pictures begins 200 refreshes after (5, 50):
+// the music hits there, out of a break, on the row that starts within a
+// row before the first picture.
+TEST(KIT_WriteMusic, HitsWhereTheFlipBookBegins) {
+  const Playback& p = DefaultMusic();
+  ASSERT_FALSE(p.frames.empty()) << p.error;
+  double flip = SecondsToReach(p, FromShow(kCueBallSlideOut)) + 200 / 70.0;
+  int hitMs = -1, hitRow = -1;
+  for (const Frame& f : p.frames) {
+    if (f.timeMs > flip * 1000) break;
+    int g = GlobalRow(p, f.position, f.row);
+    if (g != hitRow) hitRow = g, hitMs = f.timeMs;
+  }
+  ASSERT_GE(hitRow, 0);
+  EXPECT_LT(flip * 1000 - hitMs, 170) << "the row starts within one row of 1/6 s before the pictures";
+  bool crash = false;
+  for (int ch = 0; ch < p.channels; ++ch)
+    crash = crash || (NoteOn(p.notes[hitRow][ch]) && p.instruments[hitRow][ch] == kInsCrash);
+  EXPECT_TRUE(crash) << "a crash on the flip-book's row";
+  double before = Decibels(LevelOver(p, hitMs / 1000.0 - 0.5, 0.45));
+  double after = Decibels(LevelOver(p, hitMs / 1000.0, 0.15));
+  EXPECT_GT(after, before + 6) << "a hit out of the break";
+}
+
+// The pad's chords, read position by position: no progression of four
+// chords (taken round a position's chords as a loop) lies under more than
+// six of the 31 positions.
+TEST(KIT_WriteMusic, NoChordLoopUnderMoreThanSixPositions) {
+  const Playback& p = DefaultMusic();
+  ASSERT_FALSE(p.notes.empty()) << p.error;
+  std::vector<std::vector<int>> chords(p.length);  // each chord as a 12-bit set of pitch classes
+  for (int pos = 0; pos < p.length; ++pos)
+    for (int row = 0; row < p.rowsAtPosition[pos]; ++row) {
+      int g = GlobalRow(p, pos, row), set = 0, voices = 0;
+      for (int ch = 0; ch < p.channels; ++ch)
+        if (NoteOn(p.notes[g][ch]) && p.instruments[g][ch] == kInsPad)
+          set |= 1 << ((p.notes[g][ch] - 1) % 12), ++voices;
+      if (voices >= 3 && (chords[pos].empty() || chords[pos].back() != set)) chords[pos].push_back(set);
+    }
+  std::map<std::vector<int>, std::set<int>> under;
+  for (int pos = 0; pos < p.length; ++pos) {
+    const std::vector<int>& c = chords[pos];
+    if (c.size() < 4) continue;
+    for (size_t i = 0; i < c.size(); ++i) {
+      std::vector<int> loop;
+      for (size_t k = 0; k < 4; ++k) loop.push_back(c[(i + k) % c.size()]);
+      under[loop].insert(pos);
+    }
+  }
+  ASSERT_FALSE(under.empty()) << "no four-chord progression found";
+  for (const auto& [loop, positions] : under) EXPECT_LE(positions.size(), 6u);
+}
+
 TEST(KIT_WriteMusic, NeverClipsNorFallsSilent) {
   const Playback& p = DefaultMusic();
   ASSERT_FALSE(p.frames.empty()) << p.error;
@@ -457,7 +530,7 @@ TEST(KIT_WriteMusic, NeverClipsNorFallsSilent) {
     if (f.peak >= kQuiet) quietSince = f.timeMs;
     longestQuiet = std::max(longestQuiet, (f.timeMs - quietSince) / 1000.0);
   }
-  EXPECT_LT(loudest, 32767);
+  EXPECT_LE(loudest, 29204) << "1 dB of headroom";
   EXPECT_GT(loudest, 32767 / 4);
   EXPECT_LE(longestQuiet, 2.0);
 }

@@ -35,7 +35,7 @@ double Hue(const std::vector<uint8_t>& palette, int i) {
   double r = palette[3 * i], g = palette[3 * i + 1], b = palette[3 * i + 2];
   double hi = std::max({r, g, b}), lo = std::min({r, g, b});
   if (hi - lo < 8) return -1;
-  return std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b) * 180 / 3.14159265358979;
+  return std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b) * 180 / kPi;
 }
 
 // The set is made once into a scratch directory, which is the working
@@ -115,8 +115,7 @@ TEST_F(KIT_Pictures, ZoomPicturesStayInsideTheFrameAtEveryFactor) {
                         {"data\\s5.pcx      ", false, 170},
                         {"data\\s9.pcx      ", true, 0}};
   std::vector<float> factors = {1.25f, 0.75f, 1.0f};
-  for (int k = 0; k < 135; ++k)
-    factors.push_back(static_cast<float>(1.0 + 0.25 * std::cos(2.0 * k * 3.141592654 / 180.0)));
+  for (int k = 0; k < 135; ++k) factors.push_back(static_cast<float>(1.0 + 0.25 * std::cos(2.0 * k * kShowPi / 180.0)));
   for (const Case& c : cases) {
     Picture p = Load(c.name, 256000);
     ASSERT_GT(p.width, 0) << c.name;
@@ -246,11 +245,12 @@ TEST_F(KIT_Pictures, TitleCoversAGoodPartOfTheFrame) {
     for (int x = 40; x < 280; ++x) ASSERT_EQ(title.pixels[y * 320 + x], 0) << x << "," << y;
 }
 
-// The objects' shadows fall anywhere from row 30 down to the lower band:
-// the backdrop is grid floor there, not sky (floor and grid colours 208..255).
-TEST_F(KIT_Pictures, BackdropIsFloorWhereTheShadowsFall) {
+// The objects' shadows reach up to the top band, so the floor (floor and
+// grid colours 208..255) fills every row between the bands: no shadow ever
+// falls on a sky.
+TEST_F(KIT_Pictures, BackdropIsFloorBetweenTheBands) {
   Picture backdrop = Load("data\\baggrund.pcx", 64000);
-  for (int y = 40; y < 180; ++y)
+  for (int y = 20; y < 180; ++y)
     for (int x = 0; x < 320; ++x) ASSERT_GE(backdrop.pixels[y * 320 + x], 208) << x << "," << y;
 }
 

@@ -132,16 +132,17 @@ TEST(Seek, ARunFromASceneAgreesWithTheFullRunFromItsFirstTick) {
     ASSERT_EQ(c.run.wav.size() - 44, (end - first) * 4) << c.what;
     EXPECT_TRUE(std::equal(c.run.wav.begin() + 44, c.run.wav.end(), full.wav.begin() + 44 + first * 4)) << c.what;
   }
-  // The full run's audio covers the whole show, as far as its last tick, and
-  // then the music's fade-out of 220 sample frames.
-  EXPECT_EQ(full.wav.size() - 44, (SampleOfTick(full.log.back().tick) + 220) * 4);
+  // The full run's audio covers the whole show, to the last sample of the
+  // refresh after its last tick (the credits' last pass is the last of that
+  // refresh), and then the music's fade-out of 220 sample frames.
+  EXPECT_EQ(full.wav.size() - 44, (SampleOfTick(full.log.back().tick + 1) - 1 + 220) * 4);
 }
 
 // A key at the check after the flip-book ends the show while the music plays
 // loud: the audio file ends with it fading out over 220 sample frames, not
 // breaking off with a click.
 TEST(AudioOut, TheMusicFadesOutWhenTheShowEnds) {
-  Capture run = RunCapture({"--keys", "4000:x"});
+  Capture run = RunCapture({"--keys", "1500:x"});
   ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
   ExpectHeaderMatchesData(run.wav, "aborted run");
   const size_t frames = (run.wav.size() - 44) / 4;
@@ -163,7 +164,7 @@ TEST(Seek, APointBeyondTheEndRecordsNothingAndSaysSo) {
   test::ScratchDir out;
   test::RunResult run = test::Run({DEMO_BINARY, "--headless", "-C", test::FastKitData(), "--from", "4000000000",
                                    "--frame-log", out.file("log.tsv")});
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("the show ended before the point given to --from"), std::string::npos) << run.err;
   EXPECT_EQ(test::ReadText(out.file("log.tsv")), "tick\tposition\trow\tstep\tframe_crc\tdac_crc\n");
 }

@@ -13,7 +13,7 @@ TEST(Options, HelpVersionAndMistakes) {
     std::string inOut, inErr;
   } cases[] = {
       {{"--help"}, 0, "--headless", ""},
-      {{"--version"}, 0, "demo 1.0", ""},
+      {{"--version"}, 0, "demo " DEMO_VERSION "\n", ""},
       {{"--bogus"}, 2, "", "unknown option --bogus"},
       {{"--pace", "sometimes"}, 2, "", "--pace takes refresh or free"},
       {{"--scale", "big"}, 2, "", "--scale takes sharp, pixel or smooth, not big"},
@@ -65,4 +65,50 @@ TEST(Options, HelpListsTheScenesInTheOrderOfTheShow) {
     ASSERT_NE(next, std::string::npos) << name;
     at = next + 1;
   }
+}
+
+// Started in a directory that was removed meanwhile, the program says so and
+// ends with 1 wherever it needs that directory, and runs where it does not.
+TEST(Options, AGoneWorkingDirectoryIsSaidNotFatal) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string inErr;
+  } cases[] = {
+      {{"--headless"}, 1, "demo: the working directory cannot be read: No such file or directory"},
+      {{"--headless", "--frame-log", "log.tsv"},
+       1,
+       "working directory cannot be read (No such file or directory), so there is no place for log.tsv"},
+      {{"--headless", "--frames=shots"}, 1, "no place for shots"},
+      {{"--version"}, 0, ""},
+      // The data set in the user's data directory needs no working directory.
+      {{"--headless", "--home-data", "--to", "2"}, 0, "demo: making the default data set in "},
+  };
+  for (const Case& c : cases) {
+    test::ScratchDir scratch;
+    const std::string gone = scratch.file("gone");
+    // The data directory is the scratch directory's, never the user's.
+    std::vector<std::string> argv = {"/bin/sh",
+                                     "-c",
+                                     "cd \"$1\" && rmdir \"$1\" && shift && exec \"$@\"",
+                                     "sh",
+                                     gone,
+                                     "/usr/bin/env",
+                                     "XDG_DATA_HOME=" + scratch.path(),
+                                     DEMO_BINARY};
+    std::filesystem::create_directory(gone);
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    test::RunResult run = test::Run(argv);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back() << ": " << run.err;
+    EXPECT_NE(run.err.find(c.inErr), std::string::npos) << c.args.back() << ": " << run.err;
+  }
+  // With every path absolute nothing needs it: the run goes on to the data.
+  test::ScratchDir scratch;
+  const std::string gone = scratch.file("gone");
+  std::filesystem::create_directory(gone);
+  test::RunResult run =
+      test::Run({"/bin/sh", "-c", "cd \"$1\" && rmdir \"$1\" && shift && exec \"$@\"", "sh", gone, DEMO_BINARY,
+                 "--headless", "-C", scratch.path(), "--frame-log", scratch.file("log.tsv")});
+  EXPECT_EQ(run.err.find("working directory"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
 }

@@ -53,7 +53,10 @@ TEST(Screenshot, F12WritesThePictureAndItsFourToThreeCopy) {
   // A name already taken is never written over: the first shot is number 2.
   test::WriteFile(out.file("demo-0001.png"), std::string("not ours"));
   std::string script =
-      "cd '" + out.path() + "' && ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy '" + DEMO_BINARY + "' -C '" +
+      // No pictures directory (xdg-user-dir answers the home directory): the
+      // shots go where the program was started.
+      "cd '" + out.path() + "' && XDG_CONFIG_HOME='" + out.path() +
+      "' XDG_PICTURES_DIR= " + "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy '" + DEMO_BINARY + "' -C '" +
       test::KitData() +
       "' --no-setup >/dev/null 2>stderr & pid=$!\n"
       "for i in $(seq 600); do wid=$(xdotool search --onlyvisible --name '^demo ' 2>/dev/null | head -1);"
@@ -67,7 +70,8 @@ TEST(Screenshot, F12WritesThePictureAndItsFourToThreeCopy) {
       "for i in $(seq 600); do [ -f '" +
       out.file("demo-0003-4x3.png") +
       "' ] && break; sleep 0.1; done\n"
-      "sleep 0.5; kill $pid; wait $pid; echo $? >rc\n";
+      "sleep 0.5; kill $pid; wait $pid; echo $? >'" +
+      out.file("rc") + "'\n";
   test::RunResult run = test::Run(test::OnVirtualDisplay("1024x768", script));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string err = test::ReadText(out.file("stderr"));

@@ -1,5 +1,6 @@
 // Start-up end to end, headless, on copies of the kit's data: the exact
-// console texts and exit codes of every failure a user's files can cause.
+// console texts and exit codes of every failure a user's files can cause,
+// the device line, and standard output's own failures.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +66,96 @@ TEST(Startup, MissingMusicIsAKitErrorThatSaysWhereItLooked) {
   EXPECT_EQ(run.err, "MIDAS Error: Unable to open file\ndemo: looked for " +
                          (fs::canonical(data.dir.path()) / "SAD.XM").string() +
                          ": file not found; `datakit make DIR` makes a default data set in DIR\n");
+}
+
+// The device line says where the music goes: nowhere in a plain headless
+// run, to the recorder when a WAV file or a video takes it.
+TEST(Startup, TheDeviceLineNamesWhereTheMusicGoes) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string lines;
+  } cases[] = {
+      {{}, "Using No Sound\nNo Sound, using port 0, IRQ 0 and DMA 0\n"},
+      {{"--audio-out", "music.wav"}, "Using Recorder\nWAV file, using port 0, IRQ 0 and DMA 0\n"},
+      {{"--video-out", "show.mkv", "--video-size", "320x240"},
+       "Using Recorder\nVideo file, using port 0, IRQ 0 and DMA 0\n"},
+  };
+  for (const Case& c : cases) {
+    test::ScratchDir out;
+    std::vector<std::string> argv = {DEMO_BINARY, "--headless", "-C", test::FastKitData(), "--keys", "1:x"};
+    for (const std::string& option : c.options)
+      argv.push_back(option.find('.') != std::string::npos ? out.file(option) : option);
+    test::RunResult run = test::Run(argv);
+    EXPECT_EQ(run.exitCode, 0) << c.lines << run.err;
+    EXPECT_EQ(run.out.substr(0, c.lines.size()), c.lines);
+  }
+}
+
+// Music missing where it was looked for, but a data set lies one or two
+// levels below (out/data-set first, where the build scripts put one): the
+// message names it with -C, as typed from the shell's directory, in full
+// when the program was sent elsewhere with -C.
+TEST(Startup, MissingMusicNamesADataSetNearby) {
+  struct Case {
+    std::vector<std::string> music;  // files made below the empty directory
+    bool withC;
+    std::string named;  // "" for the datakit hint
+  } cases[] = {
+      {{"out/data-set/SAD.XM", "a/SAD.XM"}, false, "out/data-set"},
+      {{"kits/b/sad.xm", "kits/a/readme"}, false, "kits/b"},
+      {{"out/data-set/SAD.XM"}, true, "@/out/data-set"},
+      {{"a/b/c/SAD.XM", "x/SAD.XM/readme"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    test::ScratchDir dir;
+    for (const std::string& file : c.music) {
+      fs::create_directories(fs::path(dir.file(file)).parent_path());
+      test::WriteFile(dir.file(file), std::string("x"));
+    }
+    const std::string here = fs::canonical(dir.path()).string();
+    std::vector<std::string> argv = {"/usr/bin/env", "PWD=" + (c.withC ? std::string("/") : here), DEMO_BINARY,
+                                     "--headless"};
+    if (c.withC) argv.insert(argv.end(), {"-C", here});
+    test::RunResult run = test::Run(argv, c.withC ? "/" : here);
+    std::string named = c.named.empty() || c.named[0] != '@' ? c.named : here + c.named.substr(1);
+    std::string hint = named.empty() ? "; `datakit make DIR` makes a default data set in DIR"
+                                     : "; a data set is in " + named + ": try `demo -C " + named + "`";
+    EXPECT_EQ(run.exitCode, 255) << c.music[0];
+    EXPECT_EQ(run.err,
+              "MIDAS Error: Unable to open file\ndemo: looked for " + here + "/SAD.XM: file not found" + hint + "\n")
+        << c.music[0];
+  }
+}
+
+// Standard output's failures are checked: a report that cannot be written
+// (a full device) ends with 1 and the reason on the error stream; a pipe
+// whose reader has gone ends quietly with 141, as SIGPIPE's end would.  For
+// the show, its help, and the data kit's check report.
+TEST(StandardOutput, AFailedWriteIsSaidAndAClosedPipeEndsQuietly) {
+  const std::string demo = "'" + std::string(DEMO_BINARY) + "'", datakit = "'" + std::string(DATAKIT_BINARY) + "'";
+  const std::string show = demo + " --headless -C '" + test::FastKitData() + "' --keys 1:x";
+  const std::string check = datakit + " check '" + test::KitData() + "'";
+  const std::string full = "demo: cannot write standard output: No space left on device\n";
+  struct Case {
+    std::string command;
+    bool pipe;  // else to /dev/full
+    std::string code, err;
+  } cases[] = {
+      {show, false, "1", full},
+      {demo + " --help", false, "1", full},
+      {check, false, "1", "datakit: cannot write standard output: No space left on device\n"},
+      {show, true, "141", ""},
+      {demo + " --help", true, "141", ""},
+      {check, true, "141", ""},
+  };
+  for (const Case& c : cases) {
+    // The reader of the pipe has ended before the program writes.
+    std::string script = c.pipe ? "{ sleep 0.3; " + c.command + " 2>&3; echo $? >&4; } | true"
+                                : c.command + " >/dev/full 2>&3; echo $? >&4";
+    test::RunResult run = test::Run({"/bin/bash", "-c", "exec 3>&2 4>&1; " + script});
+    EXPECT_EQ(run.out, c.code + "\n") << c.command << (c.pipe ? " | true" : " >/dev/full");
+    EXPECT_EQ(run.err, c.err) << c.command << (c.pipe ? " | true" : " >/dev/full");
+  }
 }
 
 // The module file is capped at 64 MiB: a longer one is an invalid module
@@ -239,6 +330,48 @@ TEST(Startup, PictureErrorsTakeTheirGroupsExit) {
     test::RunResult run = data.Start();
     EXPECT_EQ(run.exitCode, 0) << c.removed[0];
     EXPECT_EQ(run.out, kStartupLines + c.message) << c.removed[0];
+  }
+}
+
+// After a picture error's own text, one line on the error stream names the
+// file and why the reader refused it; standard output is the text alone.
+TEST(Startup, PictureErrorsNameTheFileAndTheReason) {
+  struct Case {
+    std::string file;
+    std::string contents;  // "": removed; "/": a directory in its place
+    std::string message, reason;
+  } cases[] = {
+      {"data/gul.pcx", "", "Error: File not found.", "file not found"},
+      {"data/pic00003.pcx", "/", ".pcx file not found (3)\n", "is a directory"},
+      {"data/credz.pcx", std::string(50, 'x'), ".pcx file not found .. \n", "only 50 bytes, shorter than a PCX header"},
+      {"data/fade2.pcx", std::string(300, 'x'), ".pcx file not found\n",
+       "not a PCX file of version 5, run-length encoded"},
+      {"data/pic00004.pcx", "400x300", ".pcx file not found (4)\n",
+       "400 x 300 pixels: more than its buffer of " + std::to_string(kPictureBytes) + " bytes holds"},
+  };
+  for (const Case& c : cases) {
+    DataCopy data;
+    const std::string path = data.dir.file(c.file);
+    if (c.contents == "400x300") {
+      std::vector<uint8_t> bytes = test::ReadFile(path);
+      ASSERT_GE(bytes.size(), 128u);
+      bytes[4] = bytes[5] = bytes[6] = bytes[7] = 0;  // the corner at 0, 0 and the far one at 399, 299
+      bytes[8] = 399 & 255, bytes[9] = 399 >> 8, bytes[10] = 299 & 255, bytes[11] = 299 >> 8;
+      test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    } else {
+      data.Remove(c.file);
+      if (c.contents == "/") {
+        fs::create_directory(path);
+      } else if (!c.contents.empty()) {
+        test::WriteFile(path, c.contents);
+      }
+    }
+    test::RunResult run = data.Start();
+    EXPECT_EQ(run.exitCode, 0) << c.file;
+    EXPECT_EQ(run.out, kStartupLines + c.message) << c.file;
+    EXPECT_EQ(run.err,
+              "demo: cannot load " + (fs::canonical(data.dir.path()) / c.file).string() + ": " + c.reason + "\n")
+        << c.file;
   }
 }
 

@@ -49,8 +49,9 @@ void BlankLogos(const std::string& from, const std::string& to) {
 // with the logos blanked: where the blanked run's frame differs from the
 // backdrop the object or its shadow is drawn, and where the kit's frame
 // differs from the blanked one a logo pixel is.  No tick has both.  The
-// frame of tick t shows what was drawn during tick t - 1, so a zoom that
-// begins at tick s is seen from s + 1 to s + 135.
+// frame of tick t shows what was drawn during tick t - 1, and the first tick
+// of a zoom's step in the log shows its first frame, so a zoom whose step
+// the log first shows at tick s is seen from s to s + 134.
 TEST(KIT_Zooms, LogosLeaveTheObjectAndItsShadowUncovered) {
   const std::string& kit = test::KitData();
   test::ScratchDir scratch;
@@ -80,8 +81,8 @@ TEST(KIT_Zooms, LogosLeaveTheObjectAndItsShadowUncovered) {
       const std::string frames = scratch.file(set + std::to_string(z));
       std::filesystem::create_directory(frames);
       runs.push_back(std::async(std::launch::async, [=] {
-        return test::Run({DEMO_BINARY, "--headless", "-C", data, "--from", std::to_string(starts[z] + 1), "--to",
-                          std::to_string(starts[z] + 1 + kZoomTicks), "--frames", frames});
+        return test::Run({DEMO_BINARY, "--headless", "-C", data, "--from", std::to_string(starts[z]), "--to",
+                          std::to_string(starts[z] + kZoomTicks), "--frames", frames});
       }));
     }
   for (std::future<test::RunResult>& run : runs) {
@@ -99,7 +100,7 @@ TEST(KIT_Zooms, LogosLeaveTheObjectAndItsShadowUncovered) {
 
   for (int z = 0; z < 3; ++z) {
     std::string covered;
-    for (uint32_t tick = starts[z] + 1; tick <= starts[z] + kZoomTicks; ++tick) {
+    for (uint32_t tick = starts[z]; tick < starts[z] + kZoomTicks; ++tick) {
       std::vector<uint8_t> withLogo =
           test::ReadFrameIndices(test::FrameFile(scratch.file("kit" + std::to_string(z)), tick));
       std::vector<uint8_t> without =

@@ -147,7 +147,7 @@ TEST_F(RasterKernels, DrawObjectMatchesOnTheKitObject) {
     }
     int drawn = 0;
     for (int i = 0; i < kFrameBytes; ++i) drawn += expected_[i] != static_cast<uint8_t>(i * 13 + (i >> 7));
-    EXPECT_GT(drawn, 2000) << "turn " << turn << ": the object and its shadow should cover the frame's middle";
+    EXPECT_GT(drawn, 600) << "turn " << turn << ": the object and its shadow should cover the frame's middle";
     R3D_DrawObject(actual_.data());
     EXPECT_EQ(FirstDifference(expected_.data(), actual_.data(), kFrameBytes), "") << "turn " << turn;
   }

@@ -2,6 +2,7 @@
 // angles, the stage events, and the drawing of figures and window.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "gfx/pixel.h"
@@ -143,4 +144,60 @@ TEST_F(SCN_TotemFrame, KeepsFiguresAndWindowInsideTheFrame) {
   EXPECT_EQ(marginWrites, 0);
   EXPECT_EQ(At(0, 199), 100);
   EXPECT_EQ(At(319, 50), kCanvas);
+}
+
+namespace {
+
+// The ring's rotation of one point with its sines, cosines, matrix entries
+// and dot products each rounded to single precision (`single`), or kept in
+// double throughout, as a compiler that drops the roundings would.
+void RotateModel(bool single, int32_t tilt, int32_t spin, int32_t roll, const int32_t point[3], int32_t out[3]) {
+  const auto round = [single](double value) {
+    volatile float rounded = static_cast<float>(value);
+    return single ? static_cast<double>(rounded) : value;
+  };
+  const auto radians = [](int32_t degrees) { return degrees * 3.141592654 / 180.0; };
+  const double sT = round(std::sin(radians(tilt))), cT = round(std::cos(radians(tilt)));
+  const double sS = round(std::sin(radians(spin))), cS = round(std::cos(radians(spin)));
+  const double sR = round(std::sin(radians(roll))), cR = round(std::cos(radians(roll)));
+  const double m[3][3] = {
+      {round(cS * cR + sT * sS * sR), round(cT * sR), round(sT * cS * sR - sS * cR)},
+      {round(sT * sS * cR - cS * sR), round(cT * cR), round(sT * cS * cR + sS * sR)},
+      {round(cT * sS), round(-sT), round(cT * cS)},
+  };
+  for (int r = 0; r < 3; ++r) {
+    const double dot = round(m[r][0] * point[0] + m[r][1] * point[1] + m[r][2] * point[2]);
+    out[r] = static_cast<int32_t>(dot);
+  }
+}
+
+}  // namespace
+
+// The ring turns through single-precision sines, cosines and products: at
+// the angles where keeping any of them in double gives another point, the
+// ring gives the single-precision one, so a compiler or a flag that drops a
+// rounding cannot pass unseen.
+TEST(TOT_RotatePoints, RoundsEveryStepToSinglePrecision) {
+  const int32_t point[3] = {2000003, -1500007, 1700011};
+  int found = 0;
+  for (int32_t spin = 0; spin < 720 && found < 8; spin += 7) {
+    for (int32_t tilt : {10, 33}) {
+      for (int32_t roll : {0, 21}) {
+        int32_t single[3], wide[3];
+        RotateModel(true, tilt, spin, roll, point, single);
+        RotateModel(false, tilt, spin, roll, point, wide);
+        if (std::memcmp(single, wide, sizeof single) == 0) continue;
+        ++found;
+        tiltAngle = tilt;
+        spinAngle = spin;
+        rollAngle = roll;
+        for (TotemPoint& p : totemPoints) p = TotemPoint{point[0], point[1], point[2], 0, 0, 0, 0, 0, 0};
+        TOT_RotatePoints();
+        EXPECT_EQ(totemPoints[0].rx, single[0]) << "spin " << spin << " tilt " << tilt << " roll " << roll;
+        EXPECT_EQ(totemPoints[0].ry, single[1]) << "spin " << spin << " tilt " << tilt << " roll " << roll;
+        EXPECT_EQ(totemPoints[0].rz, single[2]) << "spin " << spin << " tilt " << tilt << " roll " << roll;
+      }
+    }
+  }
+  EXPECT_GE(found, 8) << "too few angles where the rounding shows";
 }

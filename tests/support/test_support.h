@@ -51,9 +51,10 @@ std::vector<std::string> OnVirtualDisplay(const std::string& screen, const std::
 const std::string& KitData();
 
 // The kit's data with the music starting at speed 1 and 255 beats per
-// minute, made once per test program: the whole show takes about 4,800
-// ticks instead of 21,600 (the scenes of a fixed length keep theirs), and
-// the first keyboard check comes about 500 ticks in.
+// minute, made once per test program: the whole show takes about 6,400
+// ticks instead of 19,100 (the scenes of a fixed length keep theirs, and
+// the module's own speed commands from (3, 32) on slow its rows again, at
+// the fast tempo), and the first keyboard check comes about 530 ticks in.
 const std::string& FastKitData();
 
 }  // namespace test

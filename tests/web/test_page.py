@@ -7,12 +7,14 @@ build's own headless runs.
 
 SITE is the directory scripts/web.sh builds, DEMO the native program.
 """
+import gzip
 import hashlib
 import html.parser
 import http.server
 import json
 import os
 import queue
+import re
 import shutil
 import struct
 import subprocess
@@ -27,6 +29,19 @@ import zlib
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 GOLDEN = os.path.join(TOP, "tests", "golden", "show.golden")
 SITE = DEMO = ""
+# The page's own title, kept while the show runs; "done" or "failed: ..." replace it at the end.
+PAGE_TITLE = "demo: a mid-1990s PC demo in the browser"
+FIREFOX = shutil.which("firefox-esr") or shutil.which("firefox")
+FIREFOX_PREFS = """
+user_pref("media.autoplay.default", 0);
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("app.update.disabledForTesting", true);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("browser.sessionstore.resume_from_crash", false);
+"""
 
 
 class Page:
@@ -103,6 +118,12 @@ class DevTools:
         page = next(t for t in self.call("Target.getTargets")["targetInfos"] if t["type"] == "page")
         self.session = self.call("Target.attachToTarget", targetId=page["targetId"], flatten=True)["sessionId"]
 
+    def open(self, url):
+        """Loads another page in the same browser and waits until its script has run."""
+        self.call("Page.navigate", url=url)
+        time.sleep(0.2)
+        self.wait_for("document.readyState === 'complete' && typeof $ === 'function'")
+
     def close(self):
         self.browser.kill()
         self.browser.wait()
@@ -145,15 +166,41 @@ class DevTools:
             time.sleep(0.05)
 
     def set_files(self, selector, paths):
+        """Chooses files (or a folder) on a file input, and waits until the page has them."""
+        self.eval("window.chosenFiles = false; document.querySelector(%s).addEventListener('change',"
+                  " () => { window.chosenFiles = true; }, { once: true })" % json.dumps(selector))
         root = self.call("DOM.getDocument")["root"]["nodeId"]
         node = self.call("DOM.querySelector", nodeId=root, selector=selector)["nodeId"]
         self.call("DOM.setFileInputFiles", nodeId=node, files=paths)
+        self.wait_for("window.chosenFiles", timeout_s=3)  # a folder's files come in after the call
 
     def press(self, key, code, keycode, modifiers=0, text=""):
         """A key pressed and released on the page, as the keyboard sends it."""
         for kind in ("keyDown" if text else "rawKeyDown", "keyUp"):
             self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code, windowsVirtualKeyCode=keycode,
                       modifiers=modifiers, text=text if kind == "keyDown" else "")
+
+
+def firefox(url, server, done, timeout_s=240):
+    """Loads `url` in headless Firefox and returns the first report the page
+    posts to `server` for which `done(report)` holds."""
+    profile = tempfile.mkdtemp(prefix="demo-firefox-")
+    with open(os.path.join(profile, "user.js"), "w") as f:
+        f.write(FIREFOX_PREFS)
+    while not server.reports.empty():
+        server.reports.get()
+    browser = subprocess.Popen([FIREFOX, "--headless", "--no-remote", "--profile", profile, url],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + timeout_s
+        while True:
+            report = server.reports.get(timeout=max(1, deadline - time.monotonic()))
+            if done(report):
+                return report
+    finally:
+        browser.kill()
+        browser.wait()
+        shutil.rmtree(profile, ignore_errors=True)
 
 
 def native(data_dir, *extra):
@@ -230,15 +277,18 @@ def overlap(a, b):
 
 
 class Snapshot:
-    """One line of the real-time page's <pre id="snapshots">: the shown canvas at a tick."""
+    """One line of the real-time page's <pre id="snapshots">: the canvas at a tick."""
 
     def __init__(self, line):
-        tick, canvas, box, colours, off_cell, around_lit = line.split("\t")
+        tick, area, box, shown, canvas, rendering, colours, off_cell = line.split("\t")
         self.tick = int(tick)
+        self.area = tuple(int(n) for n in area.split("x"))
+        self.box = tuple(int(n) for n in box.split(","))  # the plan's box on the area
+        self.shown = tuple(int(n) for n in shown.split(","))  # where the canvas is laid out
         self.canvas = tuple(int(n) for n in canvas.split("x"))
-        self.box = tuple(int(n) for n in box.split(","))
+        self.rendering = rendering
         self.colours = dict((rgb, int(n)) for rgb, n in (item.split(":") for item in colours.split()))
-        self.off_cell, self.around_lit = int(off_cell), int(around_lit)
+        self.off_cell = int(off_cell)
 
 
 def snapshots(page):
@@ -324,6 +374,33 @@ class WebPage(unittest.TestCase):
         self.assertEqual(page.pre["audio-sha256"], hashlib.sha256(wav[44:]).hexdigest())
         self.assertEqual(page.pre["console"], console)
 
+    # The kit's set comes to the page as one bundle, packed smaller than its
+    # files: the page unpacks it to the very bytes of every file.
+    def test_bundle_unpacks_to_the_kits_own_files(self):
+        expected, compressed = {}, 0
+        for where, _, names in os.walk(self.kit):
+            for name in names:
+                if name != "index.json":
+                    path = os.path.join(where, name)
+                    with open(path, "rb") as f:
+                        data = f.read()
+                    expected[os.path.relpath(path, self.kit)] = hashlib.sha256(data).hexdigest()
+                    compressed += len(gzip.compress(data, 9))
+        page = DevTools(self.server.base)
+        try:
+            page.wait_for("document.readyState === 'complete' && typeof fetchBundle === 'function'")
+            unpacked = page.eval("""(async () => {
+                const digests = {};
+                for (const file of await fetchBundle('kit.pack')) {
+                  digests[file.path] = hex(await crypto.subtle.digest('SHA-256', file.bytes));
+                }
+                return digests; })()""")
+        finally:
+            page.close()
+        self.assertEqual(unpacked, expected)
+        self.assertLess(os.path.getsize(os.path.join(self.root, "kit.pack")), 0.85 * compressed,
+                        "the bundle is not smaller than the set's files compressed one by one")
+
     # A key scheduled for a check ends the headless page's show where it ends the native one.
     def test_headless_page_takes_scheduled_keys_as_the_native_show_does(self):
         out = tempfile.mkdtemp(prefix="demo-native-")
@@ -362,8 +439,10 @@ class WebPage(unittest.TestCase):
         self.assertEqual(page.title, "done", page.pre.get("console"))
         self.assertEqual(page.pre["frame-log"], expected)
 
-    # A damaged data set prints the same start-up messages in the page's console as natively.
-    def test_damaged_sets_show_the_native_console(self):
+    # A damaged data set prints the same start-up messages in the page's
+    # console as natively; a show that stops at its own failure before it
+    # began (exit code 0 all the same) is not "done": the title names the file.
+    def test_damaged_sets_show_the_native_console_and_name_the_file(self):
         def remove(name):
             return lambda set_dir: os.remove(os.path.join(set_dir, name))
 
@@ -374,16 +453,20 @@ class WebPage(unittest.TestCase):
             return damage
 
         cases = [
-            ("numbered picture missing", "pic-gone", remove("data/pic00007.pcx"), "done"),
-            ("first picture missing", "pal-gone", remove("data/pal1.pcx"), "done"),
-            ("music damaged", "xm-cut", truncate("SAD.XM", 10), "failed: exit code 255"),
+            ("numbered picture missing", "pic-gone", remove("data/pic00007.pcx"), "data/pic00007.pcx"),
+            ("first picture missing", "pal-gone", remove("data/pal1.pcx"), "data/pal1.pcx"),
+            ("mesh empty", "mesh-empty", truncate("data/kugle.asc", 0), "data/kugle.asc"),
+            ("music damaged", "xm-cut", truncate("SAD.XM", 10), None),
         ]
-        for what, name, damage, title in cases:
+        for what, name, damage, file in cases:
             with self.subTest(what):
                 set_dir = self.damaged_set(name, damage)
                 code, console = native(set_dir)
                 page = chromium(self.server.base + "?headless&set=" + name, 120000)
-                self.assertEqual(page.title, title)
+                if file is None:
+                    self.assertEqual(page.title, "failed: exit code 255")
+                else:
+                    self.assertTrue(page.title.startswith("failed: the show stopped at %s " % file), page.title)
                 self.assertEqual(page.pre["exit"], str(code))
                 self.assertEqual(page.pre["console"], console)
 
@@ -393,10 +476,10 @@ class WebPage(unittest.TestCase):
         set_dir = self.damaged_set("pal-gone-live", lambda d: os.remove(os.path.join(d, "data", "pal1.pcx")))
         _, console = native(set_dir)
         waiting = chromium(self.server.base + "?muted&set=pal-gone-live", 8000)
-        self.assertEqual(waiting.title, "demo", "the page did not wait for a key")
+        self.assertEqual(waiting.title, PAGE_TITLE, "the page did not wait for a key")
         self.assertEqual(waiting.pre["exit"], "")
         ended = chromium(self.server.base + "?muted&set=pal-gone-live&keys=200:x", 8000)
-        self.assertEqual(ended.title, "done")
+        self.assertTrue(ended.title.startswith("failed: the show stopped at data/pal1.pcx "), ended.title)
         code, end_tick = ended.pre["exit"].split()
         self.assertEqual(code, "0")
         self.assertGreaterEqual(int(end_tick), 200)
@@ -416,13 +499,16 @@ class WebPage(unittest.TestCase):
         return lines, frames
 
     def assert_shows_the_native_frame(self, shot, frame):
-        """The canvas holds the picture in a 4:3 box, black around it, in the native frame's colours."""
+        """The canvas holds the picture in the native frame's colours, each of
+        its pixels one colour of a 320x200 cell, laid out at the plan's box."""
         width, height, pixels = frame
         self.assertEqual((width, height), (320, 200))
         x, y, w, h = shot.box
-        canvas_w, canvas_h = shot.canvas
-        self.assertTrue(0 <= x and x + w <= canvas_w and 0 <= y and y + h <= canvas_h, shot.box)
-        self.assertEqual(shot.around_lit, 0, "pixels lit around the picture's box")
+        area_w, area_h = shot.area
+        self.assertTrue(0 <= x and x + w <= area_w and 0 <= y and y + h <= area_h, shot.box)
+        self.assertEqual(shot.shown, shot.box, "the canvas is not laid out at the picture's box")
+        self.assertEqual(sum(shot.colours.values()), 320 * 200)
+        self.assertEqual(shot.off_cell, 0, "a pre-scaled block is not one colour")
         self.assertGreater(overlap(shot.colours, histogram(pixels)), 0.9, "tick %d" % shot.tick)
 
     # The set-up form starts the show on a folder or a zip of the user's own,
@@ -450,21 +536,24 @@ class WebPage(unittest.TestCase):
             with self.subTest(choice):
                 page = DevTools(self.server.base)
                 try:
-                    page.wait_for("document.readyState === 'complete' && typeof $ === 'function' && !$('setup').hidden")
+                    page.wait_for("document.readyState === 'complete' && typeof $ === 'function'")
+                    page.eval("$('settings-link').click()")
+                    self.assertFalse(page.eval("$('setup').hidden"), "the settings link did not open the form")
                     page.eval("""$('rate').value = '22050'; $('mode').value = '0';
                                  $('data').value = '%s'; $('data').dispatchEvent(new Event('change'));""" % choice)
                     page.set_files("#" + choice, paths)
-                    page.eval("$('start').click()")
-                    shown = page.wait_for("(document.title !== 'demo' || $('console').textContent === %s)"
-                                          " && $('console').textContent" % json.dumps(message))
+                    page.eval("$('setup-start').click()")
+                    shown = page.wait_for("(document.title !== %s || $('console').textContent === %s)"
+                                          " && $('console').textContent" % (json.dumps(PAGE_TITLE), json.dumps(message)))
                     self.assertEqual(shown, message, page.eval("document.title"))
-                    self.assertEqual(page.eval("demo.web.audio && demo.web.audio.rate()"), 22050)
+                    self.assertEqual(page.eval("run.web.audio && run.web.audio.rate()"), 22050)
                     page.press("F11", "F11", 122)
                     page.press("Enter", "Enter", 13, modifiers=1, text="\r")
                     time.sleep(1)
                     self.assertEqual(page.eval("$('exit').textContent"), "", "a window key reached the show")
                     page.press("x", "KeyX", 88, text="x")
-                    self.assertEqual(page.wait_for("document.title !== 'demo' && document.title"), "done")
+                    title = page.wait_for("document.title !== %s && document.title" % json.dumps(PAGE_TITLE))
+                    self.assertIn("pal1.pcx", title.lower())
                     self.assertEqual(page.eval("$('exit').textContent").split()[0], "0")
                 finally:
                     page.close()
@@ -489,24 +578,198 @@ class WebPage(unittest.TestCase):
         for shot in shots:
             self.assert_shows_the_native_frame(shot, frames[shot.tick])
             x, y, w, h = shot.box
-            canvas_w, canvas_h = shot.canvas
+            area_w, area_h = shot.area
             self.assertLessEqual(abs(3 * w - 4 * h), 4, "the box is not 4:3")
-            self.assertTrue(w == canvas_w or h == canvas_h, "the box does not fill the canvas")
-            self.assertGreater(w, 2 * 320, "the canvas was not scaled up")
+            self.assertTrue(w == area_w or h == area_h, "the box does not fill the area")
+            self.assertGreater(w, 2 * 320, "the picture was not scaled up")
+            # sharp: pre-scaled by whole factors, the browser smooths the rest
+            factor_x, factor_y = w // 320, h // 200
+            self.assertEqual(shot.canvas, (320 * factor_x, 200 * factor_y))
+            self.assertNotEqual(shot.rendering, "pixelated")
 
-    # ?scale=pixel: every pixel of the picture a crisp block of whole
-    # factors, the largest that fit, centred on black.
-    def test_real_time_page_scales_by_whole_factors_in_pixel_mode(self):
+    # ?scale=pixel and ?scale=smooth hand over the 320x200 picture itself:
+    # pixel, every pixel a crisp block of whole factors, the largest that
+    # fit, centred; smooth, one smooth scaling to the 4:3 box.
+    def test_real_time_page_scales_by_whole_factors_or_smoothly(self):
         _, frames = self.native_frames((150,))
-        page = chromium(self.server.base + "?muted&scale=pixel&snap=150", 200 * 1000 // 70 + 2000)
-        [shot] = snapshots(page)
-        self.assert_shows_the_native_frame(shot, frames[150])
-        x, y, w, h = shot.box
-        canvas_w, canvas_h = shot.canvas
-        self.assertEqual((w % 320, h % 200), (0, 0), "not whole factors")
-        self.assertEqual((x, y), ((canvas_w - w) // 2, (canvas_h - h) // 2), "not centred")
-        self.assertTrue(canvas_w - w < 320 or canvas_h - h < 200, "a larger whole factor fits")
-        self.assertEqual(shot.off_cell, 0, "pixels of the box differ from their block")
+        for mode in ("pixel", "smooth"):
+            with self.subTest(mode):
+                page = chromium(self.server.base + "?muted&scale=%s&snap=150" % mode, 200 * 1000 // 70 + 2000)
+                [shot] = snapshots(page)
+                self.assert_shows_the_native_frame(shot, frames[150])
+                self.assertEqual(shot.canvas, (320, 200))
+                x, y, w, h = shot.box
+                area_w, area_h = shot.area
+                if mode == "pixel":
+                    self.assertEqual(shot.rendering, "pixelated")
+                    self.assertEqual((w % 320, h % 200), (0, 0), "not whole factors")
+                    self.assertEqual((x, y), ((area_w - w) // 2, (area_h - h) // 2), "not centred")
+                    self.assertTrue(area_w - w < 320 or area_h - h < 200, "a larger whole factor fits")
+                else:
+                    self.assertNotEqual(shot.rendering, "pixelated")
+                    self.assertLessEqual(abs(3 * w - 4 * h), 4, "the box is not 4:3")
+                    self.assertTrue(w == area_w or h == area_h, "the box does not fill the area")
+
+    # The page as a visitor finds it: the show named with its length and what
+    # it is, one start button and a link to the settings, the text screen
+    # labelled, the keys listed, and every scene a link to where the native
+    # show's --from lands; no developer counters unless ?debug asks for them.
+    def test_page_names_the_show_and_offers_start_scenes_and_keys(self):
+        page = DevTools(self.server.base)
+        try:
+            page.wait_for("document.readyState === 'complete' && typeof $ === 'function' && $('scenes').children.length")
+            self.assertEqual(page.eval("document.title"), PAGE_TITLE)
+            self.assertIn("5 minutes 9 seconds", page.eval("$('about').textContent"))
+            self.assertIn("PC demo", page.eval("$('about').textContent"))
+            buttons = page.eval("Array.from(document.querySelectorAll('button')).filter(b => b.offsetParent)"
+                                ".map(b => b.textContent)")
+            self.assertEqual(buttons, ["Start (with sound)"])
+            self.assertTrue(page.eval("$('setup').hidden"), "the settings are not behind their link")
+            self.assertEqual(page.eval("$('console').getAttribute('aria-labelledby')"), "console-label")
+            self.assertEqual(page.eval("$('console-label').textContent"), "Text screen")
+            keys = page.eval("$('keys').textContent")
+            for key in ("Esc", "F11", "Alt+Enter", "any key"):
+                self.assertIn(key, keys)
+            links = page.eval("Array.from($('scenes').querySelectorAll('a'), a => [a.textContent, a.getAttribute('href')])")
+            usage = subprocess.run([DEMO, "--help"], stdout=subprocess.PIPE, check=True).stdout.decode()
+            names = usage.split("in the order of the show:", 1)[1].split()
+            self.assertEqual(links, [[name, "#from=" + name] for name in names])
+
+            for query, counters in (("?muted", False), ("?muted&debug", True)):
+                with self.subTest(query):
+                    page.open(self.server.base + query)
+                    page.wait_for("run && run.module && run.module._WEB_FrameCount() > 140")
+                    time.sleep(0.5)
+                    text = page.eval("document.body.innerText")
+                    self.assertEqual(bool(re.search(r"tick \d+", text)), counters, text)
+                    self.assertEqual(page.eval("$('intro').hidden"), True, "the start button stays up while it plays")
+        finally:
+            page.close()
+
+    def native_landing(self, point):
+        """The tick where the native headless show's --from POINT lands."""
+        out = tempfile.mkdtemp(prefix="demo-native-")
+        try:
+            native(self.kit, "--from", point, "--to", str(int(point) + 2) if point.isdigit() else "credits",
+                   "--frame-log", os.path.join(out, "log.tsv"))
+            with open(os.path.join(out, "log.tsv")) as f:
+                return int(log_lines(f.read())[0][0])
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
+
+    # The page's seeks are the show's own --from: a link to a scene, a scene
+    # clicked in the list and the position bar each start the show afresh at
+    # the tick where the native seek lands, and headless, the recorded window
+    # is the native one.
+    def test_seeks_land_where_the_native_seeks_land(self):
+        out = tempfile.mkdtemp(prefix="demo-native-")
+        try:
+            native(self.kit, "--from", "ball-slide", "--to", "zoom1", "--frame-log", os.path.join(out, "log.tsv"))
+            with open(os.path.join(out, "log.tsv")) as f:
+                expected = f.read()
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
+        page = chromium(self.server.base + "?headless&from=ball-slide&to=zoom1", 300000)
+        self.assertEqual(page.title, "done")
+        self.assertEqual(page.pre["frame-log"], expected)
+
+        page = DevTools(self.server.base + "?muted#from=ball-fade")
+        try:
+            arrival = "typeof $ === 'function' && +$('seek-arrival').textContent"
+            self.assertEqual(page.wait_for(arrival), self.native_landing("ball-fade"), "a link to a scene")
+            page.eval("document.querySelector('#scenes a[href=\"#from=flip-book\"]').click()")
+            self.assertEqual(page.wait_for("location.hash === '#from=flip-book' && " + arrival),
+                             self.native_landing("flip-book"), "a scene in the list")
+            page.eval("$('position').value = '3000'; $('position').dispatchEvent(new Event('change'))")
+            self.assertEqual(page.wait_for("location.hash === '#from=3000' && " + arrival),
+                             self.native_landing("3000"), "the position bar")
+            self.assertEqual(page.eval("document.title"), PAGE_TITLE, "a seek ended the page's show")
+            # The run a seek replaced ends behind it without touching the page.
+            time.sleep(1)
+            self.assertFalse(page.eval("$('stage').hidden"), "the canvas was hidden by the run a seek replaced")
+            self.assertEqual(page.eval("$('console').textContent.split('Loading music').length"), 2,
+                             "the console holds more than one run's lines")
+        finally:
+            page.close()
+
+    # Firefox runs the same page: the headless page gives the native frame
+    # log and music, and a seek lands where the native seek lands.
+    @unittest.skipUnless(FIREFOX, "Firefox is not installed")
+    def test_firefox_gives_the_native_frame_log_and_seek(self):
+        report = firefox(self.server.base + "?headless&report", self.server, lambda r: "title" in r)
+        self.assertEqual(report["title"], "done", report.get("console"))
+        digest, ticks = golden()
+        self.assertEqual(len(log_lines(report["frame-log"])), ticks)
+        self.assertEqual("%08x" % zlib.crc32(report["frame-log"].encode()), digest)
+        arrived = firefox(self.server.base + "?muted&report#from=ball-fade", self.server, lambda r: r.get("arrival"))
+        self.assertEqual(arrived["arrival"], self.native_landing("ball-fade"))
+
+    # What the page says when a chosen data set cannot be used: one sentence
+    # naming the file and what to do, and the show not started.
+    def test_unusable_data_sets_are_refused_with_a_sentence_naming_the_file(self):
+        work = tempfile.mkdtemp(prefix="demo-bad-")
+        self.addCleanup(shutil.rmtree, work, True)
+
+        def zipped(name, entries):
+            path = os.path.join(work, name)
+            with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+                for entry, data in entries:
+                    archive.writestr(entry, data)
+            return path
+
+        def damaged_zip(name, change):
+            path = zipped(name, [("SAD.XM", b"x" * 4000), ("data/pal1.pcx", b"y" * 4000)])
+            with open(path, "r+b") as f:
+                data = bytearray(f.read())
+                change(data)
+                f.seek(0)
+                f.write(data)
+            return path
+
+        def central(data):
+            return data.index(b"PK\x01\x02")
+
+        def wrong_crc(data):
+            data[central(data) + 16] ^= 0xFF  # the first entry's CRC in the central directory
+
+        def wrong_size(data):
+            data[central(data) + 24] ^= 0x01  # its size, one more or less than it inflates to
+
+        empty = os.path.join(work, "empty")
+        os.makedirs(empty)
+        huge = os.path.join(work, "huge")
+        os.makedirs(os.path.join(huge, "data"))
+        shutil.copy(os.path.join(self.kit, "SAD.XM"), huge)
+        with open(os.path.join(huge, "data", "big.raw"), "wb") as f:
+            f.truncate(3 << 30)  # sparse: 3 GiB that take no room
+        cases = [
+            ("zip chosen without a file", "zip", [], "No zip file was chosen"),
+            ("data both a file and a folder", "zip",
+             [zipped("both.zip", [("SAD.XM", b"x"), ("data", b"a file"), ("data/pal1.pcx", b"y")])],
+             "data in both.zip is both a file and a folder"),
+            ("entry failing its CRC", "zip", [damaged_zip("crc.zip", wrong_crc)], "SAD.XM in crc.zip is damaged"),
+            ("entry lying about its size", "zip", [damaged_zip("size.zip", wrong_size)],
+             "SAD.XM in size.zip is not the size the zip says"),
+            ("empty folder", "folder", [empty], "the chosen folder is empty"),
+            ("3 GiB file in the folder", "folder", [huge], "huge/data/big.raw is 3.0 GiB"),
+        ]
+        page = DevTools(self.server.base)
+        try:
+            for what, choice, paths, sentence in cases:
+                with self.subTest(what):
+                    page.open(self.server.base)
+                    page.eval("$('settings-link').click(); $('data').value = '%s';"
+                              " $('data').dispatchEvent(new Event('change'))" % choice)
+                    if paths:
+                        page.set_files("#" + choice, paths)
+                    page.eval("$('setup-start').click()")
+                    message = page.wait_for("$('message').textContent", timeout_s=30)
+                    self.assertIn(sentence, message)
+                    self.assertRegex(message, r": [a-z].*\.$", "no sentence saying what to do")
+                    self.assertTrue(page.eval("document.title").startswith("failed: "))
+                    self.assertFalse(page.eval("$('intro').hidden"), "the start button is gone")
+        finally:
+            page.close()
 
     # The real-time page with sound: the music goes through the AudioWorklet,
     # and the sample heard follows the output's clock while the ticks follow

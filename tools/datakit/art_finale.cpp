@@ -41,13 +41,17 @@ Image ART_TwirlStar() {
   return image;
 }
 
+// The nebula behind the star, shown alone before the twirl and again before
+// the credits: a bright milky band across a violet cloud, and a ringed
+// planet in the upper left, where the turning star's points pass over it
+// only now and then.
 Image ART_TwirlBackground() {
   Image image = PNT_NewImage(320, 200, 0);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
       double n = PNT_Fractal(x / 40.0, y / 40.0, 8, 5, 5, 303);
       double band = 1 - std::fabs((y - 100) - (x - 160) * 0.35) / 110;  // a diagonal milky band
-      double level = 46 * n * n * (0.45 + 0.8 * (band > 0 ? band : 0)) + PNT_Dither(x, y);
+      double level = 8 + 40 * n * (0.55 + 0.7 * (band > 0 ? band : 0)) + PNT_Dither(x, y);
       image.At(x, y) = static_cast<uint8_t>(kTwirlNebula + PNT_Clamp(static_cast<int>(level), 0, 46));
     }
   Rng rng = PNT_Seed(77);
@@ -62,6 +66,30 @@ Image ART_TwirlBackground() {
       image.At(x, y) = static_cast<uint8_t>(kTwirlStars + 15);
     }
   }
+  // The planet: a cyan globe lit from the right, banded, with a tilted ring
+  // whose far half passes behind it.
+  const double px = 74, py = 60, pr = 28;
+  auto ring = [&](bool front) {
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 160; ++x) {
+        double dx = (x + 0.5 - px) / (pr * kPixelAspect * 1.9), dy = (y + 0.5 - py) / (pr * 0.5);
+        double tx = dx * 0.94 + dy * 0.34, ty = -dx * 0.34 * 2.2 + dy * 0.94;  // tilted
+        double e = tx * tx + ty * ty;
+        bool inFront = ty > 0;
+        if (e < 1 && e > 0.62 && inFront == front)
+          image.At(x, y) = static_cast<uint8_t>(
+              kTwirlGold + PNT_Clamp(static_cast<int>(30 + 26 * (1 - e) + PNT_Dither(x, y) * 3), 0, 63));
+      }
+  };
+  ring(false);
+  PNT_FillDisc(image, px, py, pr, [&](int x, int y) {
+    double dx = (x + 0.5 - px) / (pr * kPixelAspect), dy = (y + 0.5 - py) / pr;
+    double dz = 1 - dx * dx - dy * dy > 0 ? std::sqrt(1 - dx * dx - dy * dy) : 0;
+    double lit = 0.25 + 0.75 * PNT_Clamp(static_cast<int>(100 * (0.6 * dx - 0.3 * dy + 0.75 * dz)), 0, 100) / 100.0;
+    double stripes = 0.85 + 0.15 * PNT_Sin(dy * 11 + 2 * PNT_Fractal(x / 12.0, y / 4.0, 27, 50, 2, 5));
+    return kTwirlCyan + PNT_Clamp(static_cast<int>(60 * lit * stripes + PNT_Dither(x, y)), 2, 63);
+  });
+  ring(true);
   return image;
 }
 
@@ -86,6 +114,11 @@ static void Credit(Image& image, const std::string& role, const std::string& nam
   FNT_Paint(image, name, nameX, nameTop, 3, 1, nameStyle);
 }
 
+// The show is made by this project's own code and tools, so the credits
+// name those, not people. The three wireframes turn and swing through the
+// middle of the picture: over columns 70 to 240 from row 60 to row 160, and
+// the keyboard over columns 130 to 190 above them. The credits keep to the
+// corners left free, so no line or glow ever crosses a name.
 Image ART_Credits() {
   Image image = PNT_NewImage(320, 200, 0);
   for (int y = 0; y < 200; ++y)
@@ -97,9 +130,9 @@ Image ART_Credits() {
       if (x % 24 == 12 || y % 20 == 10) colour = kCredDeco + PNT_Clamp(static_cast<int>(level * 0.4), 0, 31);
       image.At(x, y) = static_cast<uint8_t>(colour);
     }
-  Credit(image, "MUSIC", "BRANNOCK", 10, 10, false);
-  Credit(image, "CODE", "TARN", 310, 10, true);
-  Credit(image, "GRAPHICS", "ILVEX", 10, 150, false);
-  Credit(image, "A QUILLMOTH", "RELEASE", 310, 150, true);
+  Credit(image, "CODE", "C++20", 8, 8, false);
+  Credit(image, "DISPLAY", "SDL2", 312, 8, true);
+  Credit(image, "MUSIC, ART", "DATAKIT", 8, 154, false);
+  Credit(image, "PLAYER", "LIBXMP", 312, 154, true);
   return image;
 }

@@ -24,18 +24,22 @@ static void Diamond(Image& image, double cx, double cy, double rx, double ry, co
   PNT_FillPolygon(image, {cx, cy - ry, cx + rx, cy, cx, cy + ry, cx - rx, cy}, brush);
 }
 
-// A round medallion: a rim, a rose body with an engraved groove and a
-// diamond at its heart.  Every pixel inside the rim is set, so the ball's
-// shadow, masked by the one in the top left corner, is whole but for the
-// groove.
+// A round medallion: a rim and a rose dome lit from the upper left, drawn
+// as a halftone whose dots grow denser where the dome turns from the light.
+// The ball's shadow is masked by the one at the title's left, and the
+// subtracting blur deepens the relief with the density of its dots, so the
+// ball is embossed as a shaded dome with a dark rim rather than a flat disc.
 static void Medallion(Image& image, double cx, double cy, double radius) {
   PNT_FillDisc(image, cx, cy, radius, PNT_Solid(kIntroOrnament + 12));
   PNT_FillDisc(image, cx, cy, radius - 2, [cx, cy, radius](int x, int y) {
-    double d = PNT_Distance(x + 0.5 - cx + 3, y + 0.5 - cy + 3) / radius;  // lit from the upper left
+    double dx = (x + 0.5 - cx) / (radius * kPixelAspect), dy = (y + 0.5 - cy) / radius;
+    double rho2 = dx * dx + dy * dy, dz = rho2 < 1 ? std::sqrt(1 - rho2) : 0;
+    double lit = (-0.5 * dx - 0.5 * dy + 0.7 * dz) / 0.9899;  // the light from the upper left, towards the viewer
+    double density = 1.2 * (1 - (lit > 0 ? lit : 0)) - 0.15;
+    if (PNT_Dither(x, y) >= density) return 0;
+    double d = PNT_Distance(x + 0.5 - cx + 3, y + 0.5 - cy + 3) / radius;
     return kIntroRose + PNT_Clamp(static_cast<int>(28 - d * 20 + PNT_Dither(x, y)), 4, 30);
   });
-  PNT_FillRing(image, cx, cy, radius * 0.55, radius * 0.55 + 1.5, PNT_Solid(0));
-  Diamond(image, cx, cy, 5 * kPixelAspect, 5, PNT_Solid(kIntroOrnament + 13));
 }
 
 // The title: the group's line across the top, the two words with the

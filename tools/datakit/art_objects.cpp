@@ -49,24 +49,19 @@ Image ART_Texture(int which) {
   return image;
 }
 
-// A perspective grid floor under a thin band of dusk sky, the striped sun
-// rising behind the horizon.  The floor fills nearly the whole frame
-// between the black bands (rows 0..19 and 180..199, blacked by the show),
-// because the objects' shadows fall anywhere from row 30 down.
+// A perspective grid floor that fills the whole frame between the black
+// bands (rows 0..19 and 180..199, blacked by the show): its horizon lies
+// inside the top band, so the objects' shadows, which reach up to row 20,
+// always fall on the floor. Far out the floor glows with the light of a
+// sun beyond the top of the frame.
 Image ART_Backdrop() {
   Image image = PNT_NewImage(320, 200, 0);
-  const int horizon = 38;
-  const double sunX = 160, sunY = horizon, sunR = 17;
+  const int horizon = 12;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
       int colour;
       if (y < horizon) {
-        double level = 8 + 23.0 * (y - 20) / (horizon - 20) + PNT_Dither(x, y);
-        colour = kObjSky + PNT_Clamp(static_cast<int>(level), 0, 31);
-        double dx = x + 0.5 - sunX, dy = y + 0.5 - sunY;
-        bool stripe = dy > -9 && (static_cast<int>(dy + 20) % 4) < 1 + static_cast<int>((dy + 9) / 4);
-        if (PNT_Distance(dx, dy) < sunR && !stripe)
-          colour = kObjGrid + PNT_Clamp(15 - static_cast<int>((dy + sunR) / (2 * sunR) * 10 + PNT_Dither(x, y)), 5, 15);
+        colour = kObjSky + PNT_Clamp(static_cast<int>(8 + 20.0 * y / horizon + PNT_Dither(x, y)), 0, 31);
       } else {
         // Floor: a line wherever a grid line falls between this pixel and
         // the next, drawn only where the cells are wide enough to read.
@@ -85,9 +80,11 @@ Image ART_Backdrop() {
             along = std::min(a, b) < x + 1 && std::max(a, b) >= x;
           }
         }
-        int floorLevel = PNT_Clamp(static_cast<int>(3 + near * 18 + PNT_Dither(x, y) * 2), 0, 31);
-        int glow = PNT_Clamp(static_cast<int>(3 + near * 9 + PNT_Dither(x, y)), 0, 11);
-        colour = (across || along) ? kObjGrid + glow : kObjFloor + floorLevel;
+        double dx = (x + 0.5 - 160) / 150.0, glow = 1 - dx * dx - near * 3;  // the far sun's sheen
+        double sheen = glow > 0 ? glow * 10 : 0;
+        int floorLevel = PNT_Clamp(static_cast<int>(6 + near * 16 + sheen + PNT_Dither(x, y) * 2), 0, 31);
+        int lineLevel = PNT_Clamp(static_cast<int>(3 + near * 9 + sheen * 0.3 + PNT_Dither(x, y)), 0, 11);
+        colour = (across || along) ? kObjGrid + lineLevel : kObjFloor + floorLevel;
         if (rows < 3) colour = kObjGrid + 6;  // the horizon line
       }
       image.At(x, y) = static_cast<uint8_t>(colour);
@@ -125,12 +122,14 @@ static void Bar(Image& image, int top, int bottom, int left, int right) {
 // most), none is taller than 127 rows, and s9, which the last object scene
 // lays at column 0, leaves its first column clear.  The zooms draw the logo
 // over the object and its shadow, so the pictures of zooms 2 to 4 keep
-// clear of where the object passes during them: in zoom 3 it grazes the
-// first eight columns of s5 at every row but its top ones, so "REAL TIME"
-// is drawn three rows a font pixel from column 22 on; in zoom 4 it passes
-// through the middle and the right of s9 from row 12 down, leaving its top,
-// a band down its left side 43 columns wide and its bottom rows, where the
-// words stand flush left around a level meter.
+// clear of where the object passes during them: in zoom 2 it grazes the
+// left end of s2's lettering, so the words stand three columns right of the
+// planet's centre; in zoom 3 it grazes the first eight columns of s5 at
+// every row but its top ones, so "REAL TIME" is drawn three rows a font
+// pixel from column 22 on; in zoom 4 it passes through the middle and the
+// right of s9 from row 12 down, leaving its top, a band down its left side
+// 43 columns wide and its bottom rows, where the words stand flush left
+// around a level meter.
 Image ART_ZoomPicture(int n) {
   Image image;
   switch (n) {
@@ -158,8 +157,8 @@ Image ART_ZoomPicture(int n) {
         return kObjLetter + PNT_Clamp(static_cast<int>(14 - d / 2.6 + PNT_Dither(x, y)), 0, 14);
       });
       ring(true);
-      LogoText(image, "QUILL", 59, 64, 3, 1, 2);
-      LogoText(image, "MOTH", 59, 89, 3, 1, 2);
+      LogoText(image, "QUILL", 62, 64, 3, 1, 2);
+      LogoText(image, "MOTH", 62, 89, 3, 1, 2);
       break;
     }
     case 2:  // s5

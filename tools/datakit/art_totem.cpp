@@ -43,6 +43,21 @@ Image ART_TotemBackground() {
     for (int y = static_cast<int>(top); y < horizon; ++y)
       image.At(x, y) = static_cast<uint8_t>(kTotemDark + 1 + (y - static_cast<int>(top)) / 6);
   }
+  // The fire pit at the ring's centre, where the bonfire burns once the
+  // last figure has come: a ring of stones round glowing embers, so the
+  // scene's opening and closing stills have their subject.
+  const double pitX = 161, pitY = 176;
+  PNT_FillDisc(image, pitX, pitY, 13, [&](int x, int y) {
+    double n = PNT_Fractal(x / 3.0, y / 2.0, 107, 100, 2, 17);
+    return kTotemFire + PNT_Clamp(static_cast<int>(14 + 30 * n + PNT_Dither(x, y) * 4), 8, 44);
+  });
+  for (int k = 0; k < 18; ++k) {
+    double angle = 2 * kPi * k / 18;
+    double sx = pitX + 17 * kPixelAspect * 1.3 * PNT_Cos(angle), sy = pitY + 9 * PNT_Sin(angle);
+    PNT_FillDisc(image, sx, sy, 4, [sy](int x, int y) {
+      return kTotemCream + PNT_Clamp(static_cast<int>(9 - (y + 0.5 - sy) * 1.5 + PNT_Dither(x, y)), 2, 13);
+    });
+  }
   return image;
 }
 

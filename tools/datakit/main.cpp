@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,7 @@
 
 namespace fs = std::filesystem;
 
-static const char kVersion[] = "datakit 1.0";
+static const char kVersion[] = "datakit " DEMO_VERSION;  // the build's project version
 
 static const char kUsage[] =
     "usage: datakit make [--force] DIR             write the default data set into DIR, a new\n"
@@ -198,7 +199,19 @@ static int ViewCommand(int argc, char** argv) {
   return KIT_View(file, frame, out);
 }
 
-int main(int argc, char** argv) {
+// The report on standard output is the command's result: a report that
+// could not be written is a failure (exit code 1), said on the error
+// stream; a closed pipe ends quietly with 141, as SIGPIPE's end would.
+static int CheckedOutput(int exitCode) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exitCode;
+  int error = errno != 0 ? errno : EIO;
+  if (error == EPIPE) return 128 + SIGPIPE;
+  std::fprintf(stderr, "datakit: cannot write standard output: %s\n", std::strerror(error));
+  return exitCode != 0 ? exitCode : 1;
+}
+
+static int Run(int argc, char** argv) {
   if (argc < 2) return PrintUsageError(nullptr);
   std::string command = argv[1];
   if (command == "--help" || command == "-h") {
@@ -230,4 +243,9 @@ int main(int argc, char** argv) {
   if (command == "view") return ViewCommand(argc, argv);
   std::string problem = "unknown command '" + command + "'";
   return PrintUsageError(problem.c_str());
+}
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);  // a closed pipe is seen as the write's EPIPE
+  return CheckedOutput(Run(argc, argv));
 }

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 using Vec = std::array<double, 3>;
 
 Vec Sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
@@ -283,6 +281,12 @@ bool WriteAsc(const std::string& path, const char* objectName, Mesh mesh, bool m
 // plus a depth of 20 to 40 (the keyboard -10 to 10) away, so each is kept
 // within about 220 units of its centre (the keyboard 200): no corner comes
 // nearer than about 50 units to the viewer at any turn.
+// The object scenes sway their object from 100 to 1000 units away and up to
+// 125 units above or below the view's axis, so the two solid objects are
+// kept small: within about 40 units of their middle once the show has
+// scaled them, they stay clear of the black bands in most frames.
+constexpr double kSolidScale = 0.5;
+
 constexpr double kWireScale[3] = {0.52, 0.56, 0.46};
 
 }  // namespace
@@ -292,8 +296,8 @@ bool KIT_WriteMeshes(const std::string& dir) {
   std::filesystem::create_directories(std::filesystem::path(dir) / "data", error);
   const std::string data = dir + "/data/";
   return WriteAsc(data + "kugle.asc", "Ball", Ball(), true) &&
-         WriteAsc(data + "indiobj1.asc", "Column", Column(), true) &&
-         WriteAsc(data + "indiobj2.asc", "Ring", Ring(), false) &&
+         WriteAsc(data + "indiobj1.asc", "Column", Column(), true, kSolidScale) &&
+         WriteAsc(data + "indiobj2.asc", "Ring", Ring(), false, kSolidScale) &&
          WriteAsc(data + "loud.asc", "Loudspeaker", Loudspeaker(), false, kWireScale[0]) &&
          WriteAsc(data + "spray.asc", "SprayCan", SprayCan(), false, kWireScale[1]) &&
          WriteAsc(data + "keyb.asc", "Keyboard", Keyboard(), false, kWireScale[2]);

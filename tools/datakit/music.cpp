@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/types.h"
+#include "scenes/cues.h"
 #include "tools/datakit/kit.h"
 #include "tools/datakit/synth.h"
 #include "tools/datakit/xm_writer.h"
@@ -39,7 +41,7 @@ struct PositionShape {
   int downbeat;
 };
 constexpr PositionShape kShapes[kPositions] = {
-    {64, 0}, {64, 0}, {64, 0},  {64, 0}, {64, 0}, {64, 0},  {64, 0}, {64, 0},  // 0-7
+    {32, 0}, {24, 0}, {16, 0},  {64, 0}, {18, 0}, {64, 0},  {64, 0}, {64, 0},  // 0-7
     {63, 0}, {65, 1}, {64, 0},  {64, 0}, {63, 0}, {32, 1},  {65, 1}, {64, 0},  // 8-15
     {64, 0}, {64, 0}, {64, 0},  {64, 0}, {62, 0}, {56, 40}, {64, 0}, {64, 0},  // 16-23
     {64, 0}, {61, 0}, {77, 61}, {64, 0}, {64, 0}, {64, 0},  {64, 0},           // 24-30
@@ -50,15 +52,54 @@ struct Cue {
 };
 constexpr Cue kSongEnd = {kPositions, 0};
 
-// Speed changes (ticks per row), in time order. The breaks: before the
-// ring (13,1)-(14,1), after it (20,31)-(21,1) and into the twirl up to
-// (21,31), before the credits (25,50)-(26,61).
+// The show's cue points, as the scenes key on them.
+constexpr Cue ShowCue(const MusicCue& cue) { return {static_cast<int>(cue.position), static_cast<int>(cue.row)}; }
+constexpr Cue kBallFade = ShowCue(kCueBallFade);
+constexpr Cue kSlideOut = ShowCue(kCueBallSlideOut);
+constexpr Cue kZooms = ShowCue(kCueZooms);
+constexpr Cue kObject1End = ShowCue(kCueObjectEnd[0]);
+constexpr Cue kObject2End = ShowCue(kCueObjectEnd[1]);
+constexpr Cue kObject3End = ShowCue(kCueObjectEnd[2]);
+constexpr Cue kObject4End = ShowCue(kCueObjectEnd[3]);
+constexpr Cue kRing = ShowCue(kCueTotem);
+constexpr Cue kFigure2 = ShowCue(kTotemStageCues[1].at);
+constexpr Cue kFigure3 = ShowCue(kTotemStageCues[2].at);
+constexpr Cue kWindowIn = ShowCue(kTotemStageCues[3].at);
+constexpr Cue kWindowOut = ShowCue(kTotemStageCues[4].at);
+constexpr Cue kFigure3Out = ShowCue(kTotemStageCues[5].at);
+constexpr Cue kFigure2Out = ShowCue(kTotemStageCues[6].at);
+constexpr Cue kFigure1Out = ShowCue(kTotemStageCues[7].at);
+constexpr Cue kRingEnd = ShowCue(kCueTotemEnd);
+constexpr Cue kTwirl = ShowCue(kCueTwirl);
+constexpr Cue kTwirlSecond = {static_cast<int>(kTwirlSecondVariantPosition), 0};
+constexpr Cue kTwirlHalf = {static_cast<int>(kTwirlHalfSpinPosition), 0};
+constexpr Cue kTwirlEnd = ShowCue(kCueTwirlEnd);
+constexpr Cue kCredits = ShowCue(kCueCredits);
+constexpr Cue kCreditsEnd = ShowCue(kCueCreditsEnd);
+
+// Points of the piece's own: where the intro's layers enter, where the
+// credits' layers enter and the last cadence resolves.
+constexpr Cue kSongStart = {0, 0};
+constexpr Cue kBassEntry = {1, 0};
+constexpr Cue kArpEntry = {2, 0};
+constexpr Cue kSnareEntry = {4, 0};
+constexpr Cue kTwirlHoldBeat = {21, 31};
+constexpr Cue kTwirlLead = {22, 0};
+constexpr Cue kCreditsArp = {28, 0};
+constexpr Cue kCreditsBells = {29, 0};
+constexpr Cue kCadence = {30, 32};
+
+// Speed changes (ticks per row), in time order. The ball's fade runs its
+// rows at speed 3, so that the fade's palette settles only a few seconds
+// before the title slides out. The breaks: before the ring, after it and
+// into the twirl, before the credits.
 struct SpeedChange {
   Cue at;
   int speed;
 };
 constexpr SpeedChange kSpeedChanges[] = {
-    {{13, 1}, 3}, {{14, 1}, 6}, {{20, 31}, 3}, {{21, 31}, 6}, {{25, 50}, 2}, {{26, 61}, 6},
+    {kBallFade, 3},   {kSlideOut, 6},      {kObject4End, 3}, {kRing, 6},
+    {kFigure1Out, 3}, {kTwirlHoldBeat, 6}, {kTwirlEnd, 2},   {kCredits, 6},
 };
 
 enum Channel : int {
@@ -103,6 +144,9 @@ constexpr Progression kProgressions[] = {
     {kAm, kEm, kF, kG},   // 4: the second theme
     {kAm, kF, kDm, kAm},  // 5: the close
     {kF, kE, kAm, kAm},   // 6: the last cadence, at rest from its third bar
+    {kC, kG, kF, kAm},    // 7: the lift
+    {kDm, kG, kC, kAm},   // 8
+    {kF, kC, kDm, kE},    // 9: into the credits
 };
 
 // Melodies: note and octave (C4 = middle C) or r for a rest, then the
@@ -127,14 +171,16 @@ struct PositionPlan {
   const char* melody;  // what the lead plays wherever it is active here
 };
 
+// No progression lies under more than six positions, so that the harmony
+// keeps moving through the show.
 const PositionPlan kPlan[kPositions] = {
-    {0, nullptr},    {0, nullptr},    {1, nullptr},      {0, nullptr},       // 0-3 intro
+    {0, nullptr},    {7, nullptr},    {1, nullptr},      {0, nullptr},       // 0-3 intro
     {2, nullptr},    {3, nullptr},    {0, kThemeAEntry}, {0, kThemeAHigh},   // 4-7
     {1, kThemeB},    {4, kThemeC},    {4, kThemeCHigh},  {2, kThemeD},       // 8-11
-    {3, nullptr},    {3, nullptr},    {0, nullptr},      {1, kThemeBEntry},  // 12-15
-    {0, kThemeA},    {4, kThemeC},    {1, kThemeB},      {0, nullptr},       // 16-19
-    {0, nullptr},    {3, nullptr},    {4, kThemeC},      {1, kThemeE},       // 20-23
-    {0, kThemeSlow}, {3, kThemeDusk}, {0, kPickup},      {0, kThemeA},       // 24-27
+    {3, nullptr},    {3, nullptr},    {5, nullptr},      {1, kThemeBEntry},  // 12-15
+    {0, kThemeA},    {4, kThemeC},    {1, kThemeB},      {8, nullptr},       // 16-19
+    {5, nullptr},    {3, nullptr},    {4, kThemeC},      {1, kThemeE},       // 20-23
+    {7, kThemeSlow}, {3, kThemeDusk}, {9, kPickup},      {0, kThemeA},       // 24-27
     {1, kThemeB},    {4, kThemeC},    {6, kThemeEnd},                        // 28-30
 };
 
@@ -179,31 +225,31 @@ struct Style {
 };
 
 constexpr Style kStyles[] = {
-    {kKickIntro, Part::kKick, "x.......x.......", 44},
-    {kKickGroove, Part::kKick, "X.......x.x.....", 52},
-    {kKickFour, Part::kKick, "X...x...x...x...", 48},
-    {kKickHalf, Part::kKick, "X.........x.....", 52},
-    {kKickTwirl, Part::kKick, "X.....x...x.....", 52},
+    {kKickIntro, Part::kKick, "x.......x.......", 30},
+    {kKickGroove, Part::kKick, "X.......x.x.....", 34},
+    {kKickFour, Part::kKick, "X...x...x...x...", 32},
+    {kKickHalf, Part::kKick, "X.........x.....", 34},
+    {kKickTwirl, Part::kKick, "X.....x...x.....", 36},
     {kSnareSoft, Part::kSnare, "............g...", 40},
     {kSnareGroove, Part::kSnare, "....x.......x..g", 50},
     {kSnareHalf, Part::kSnare, "........X.......", 48},
-    {kHatEighth, Part::kHat, "X.x.X.x.X.x.X.x.", 22},
-    {kHatSixteenth, Part::kHat, "XgxgXgxgXgxgXgxg", 20},
-    {kHatQuarter, Part::kHat, "x...x...x...x...", 24},
-    {kHatOffbeat, Part::kHat, "..x...x...x...X.", 24},
-    {kBassWhole, Part::kBass, "1...............", 36},
-    {kBassHalf, Part::kBass, "1.......1.......", 36},
-    {kBassPulse, Part::kBass, "1.1.1.8.1.1.1.5.", 32},
-    {kBassGroove, Part::kBass, "1.....1.1..8..5.", 36},
-    {kBassHalfTime, Part::kBass, "1.........5.....", 36},
-    {kBassHold, Part::kBass, "1...............", 32},
+    {kHatEighth, Part::kHat, "X.x.X.x.X.x.X.x.", 52},
+    {kHatSixteenth, Part::kHat, "XgxgXgxgXgxgXgxg", 50},
+    {kHatQuarter, Part::kHat, "x.g.x.g.x.g.x.g.", 50},
+    {kHatOffbeat, Part::kHat, "g.x.g.x.g.x.g.X.", 50},
+    {kBassWhole, Part::kBass, "1...............", 18},
+    {kBassHalf, Part::kBass, "1.......1.......", 18},
+    {kBassPulse, Part::kBass, "1.1.1.8.1.1.1.5.", 16},
+    {kBassGroove, Part::kBass, "1.....1.1..8..5.", 18},
+    {kBassHalfTime, Part::kBass, "1.........5.....", 18},
+    {kBassHold, Part::kBass, "1...............", 16},
     {kPadSoft, Part::kPad, "1...............", 14},
     {kPadFull, Part::kPad, "1...............", 20},
-    {kLeadMain, Part::kLead, "", 46},
-    {kArpSlow, Part::kArp, "1.3.5.8.5.3.5.8.", 20},
-    {kArpFast, Part::kArp, "1358531358531353", 16},
-    {kBellSparse, Part::kBell, "8.......5.......", 20},
-    {kBellChime, Part::kBell, "5.....3.....8...", 18},
+    {kLeadMain, Part::kLead, "", 58},
+    {kArpSlow, Part::kArp, "1.3.5.8.5.3.5.8.", 30},
+    {kArpFast, Part::kArp, "1358531358531353", 26},
+    {kBellSparse, Part::kBell, "8.......5.......", 46},
+    {kBellChime, Part::kBell, "5.....3.....8...", 42},
 };
 
 // The table is indexed by style name: it must list every style, in order.
@@ -221,97 +267,113 @@ struct Span {
   Cue from, to;
 };
 
-// The arrangement. The show's cue points fall on (3,32), (5,50), (6,20),
-// (8,31), (9,1), (11,32), (13,1), (14,1), (14,31), (15,0), (15,31), (19,0),
-// (19,31), (20,0), (20,31), (21,1), (21,40), (23,0), (24,0), (25,50), (26,61)
-// and (30,61); every one of them but the last starts or stops a part here,
-// and by the last the piece has come to rest.
+// The arrangement. Every cue point of the show but its end starts or stops
+// a part here, and by the end the piece has come to rest.
 const Span kSpans[] = {
     // Intro: pads and bells, the bass from 1, a slow arpeggio from 2,
     // drums from (3,32), a break at (5,50) that holds until (6,20).
-    {kPadSoft, {0, 0}, {5, 50}},
-    {kBellSparse, {0, 0}, {3, 32}},
-    {kBassWhole, {1, 0}, {3, 32}},
-    {kArpSlow, {2, 0}, {5, 50}},
-    {kKickIntro, {3, 32}, {5, 50}},
-    {kHatEighth, {3, 32}, {5, 50}},
-    {kBassHalf, {3, 32}, {5, 50}},
-    {kSnareSoft, {4, 0}, {5, 50}},
-    {kPadFull, {5, 50}, {13, 1}},
-    {kBellChime, {5, 50}, {6, 20}},
-    {kBassHold, {5, 50}, {6, 20}},
+    {kPadSoft, kSongStart, kSlideOut},
+    {kBellSparse, kSongStart, kBallFade},
+    {kBassWhole, kBassEntry, kBallFade},
+    {kArpSlow, kArpEntry, kSlideOut},
+    {kKickIntro, kBallFade, kSlideOut},
+    {kHatEighth, kBallFade, kSlideOut},
+    {kBassHalf, kBallFade, kSlideOut},
+    {kSnareSoft, kSnareEntry, kSlideOut},
+    {kPadFull, kSlideOut, kObject4End},
+    {kBellChime, kSlideOut, kZooms},
+    {kBassHold, kSlideOut, kZooms},
     // The groove under the picture zooms and the objects.
-    {kKickGroove, {6, 20}, {11, 32}},
-    {kSnareGroove, {6, 20}, {11, 32}},
-    {kHatEighth, {6, 20}, {9, 1}},
-    {kBassGroove, {6, 20}, {11, 32}},
-    {kLeadMain, {6, 20}, {8, 31}},
-    {kArpFast, {8, 31}, {11, 32}},
-    {kBellSparse, {8, 31}, {9, 1}},
-    {kHatSixteenth, {9, 1}, {11, 32}},
-    {kLeadMain, {9, 1}, {11, 32}},
-    {kKickHalf, {11, 32}, {13, 1}},
-    {kSnareHalf, {11, 32}, {13, 1}},
-    {kHatQuarter, {11, 32}, {13, 1}},
-    {kBassHalfTime, {11, 32}, {13, 1}},
-    {kBellChime, {11, 32}, {13, 1}},
-    {kArpSlow, {11, 32}, {13, 1}},
+    {kKickGroove, kZooms, kObject3End},
+    {kSnareGroove, kZooms, kObject3End},
+    {kHatEighth, kZooms, kObject2End},
+    {kBassGroove, kZooms, kObject3End},
+    {kLeadMain, kZooms, kObject1End},
+    {kArpFast, kObject1End, kObject3End},
+    {kBellSparse, kObject1End, kObject2End},
+    {kHatSixteenth, kObject2End, kObject3End},
+    {kLeadMain, kObject2End, kObject3End},
+    {kKickHalf, kObject3End, kObject4End},
+    {kSnareHalf, kObject3End, kObject4End},
+    {kHatQuarter, kObject3End, kObject4End},
+    {kBassHalfTime, kObject3End, kObject4End},
+    {kBellChime, kObject3End, kObject4End},
+    {kArpSlow, kObject3End, kObject4End},
     // Before the ring, one bar in double-speed rows: a pad, a held bass, bells.
-    {kPadSoft, {13, 1}, {14, 1}},
-    {kBassHold, {13, 1}, {14, 1}},
-    {kBellSparse, {13, 1}, {21, 1}},
+    {kPadSoft, kObject4End, kRing},
+    {kBassHold, kObject4End, kRing},
+    {kBellSparse, kObject4End, kRingEnd},
     // The ring: four layers come in, then leave in reverse order; a bar of
     // pad and bass when the last figure has gone.
-    {kKickFour, {14, 1}, {20, 31}},
-    {kBassPulse, {14, 1}, {20, 31}},
-    {kHatEighth, {14, 31}, {20, 0}},
-    {kArpSlow, {14, 31}, {20, 0}},
-    {kPadFull, {15, 0}, {19, 31}},
-    {kSnareGroove, {15, 0}, {19, 31}},
-    {kLeadMain, {15, 31}, {19, 0}},
-    {kBassWhole, {20, 31}, {21, 1}},
-    {kPadSoft, {20, 31}, {21, 1}},
+    {kKickFour, kRing, kFigure1Out},
+    {kBassPulse, kRing, kFigure1Out},
+    {kHatEighth, kFigure2, kFigure2Out},
+    {kArpSlow, kFigure2, kFigure2Out},
+    {kPadFull, kFigure3, kFigure3Out},
+    {kSnareGroove, kFigure3, kFigure3Out},
+    {kLeadMain, kWindowIn, kWindowOut},
+    {kBassWhole, kFigure1Out, kRingEnd},
+    {kPadSoft, kFigure1Out, kRingEnd},
     // The twirl: a still opening of a bar and a half, the groove from
     // (21,40), other colours from 23, half time from 24; then a bar and a
     // half of break in triple-speed rows until the credits.
-    {kPadSoft, {21, 1}, {21, 40}},
-    {kBellChime, {21, 1}, {21, 40}},
-    {kBassHold, {21, 1}, {21, 40}},
-    {kKickTwirl, {21, 40}, {24, 0}},
-    {kSnareGroove, {21, 40}, {24, 0}},
-    {kHatSixteenth, {21, 40}, {23, 0}},
-    {kHatOffbeat, {23, 0}, {24, 0}},
-    {kBassGroove, {21, 40}, {24, 0}},
-    {kArpFast, {21, 40}, {24, 0}},
-    {kPadFull, {21, 40}, {25, 50}},
-    {kLeadMain, {22, 0}, {25, 50}},
-    {kBellSparse, {23, 0}, {24, 0}},
-    {kKickHalf, {24, 0}, {25, 50}},
-    {kSnareHalf, {24, 0}, {25, 50}},
-    {kHatQuarter, {24, 0}, {25, 50}},
-    {kBassHalfTime, {24, 0}, {25, 50}},
-    {kArpSlow, {24, 0}, {25, 50}},
-    {kPadSoft, {25, 50}, {26, 61}},
-    {kBellChime, {25, 50}, {26, 61}},
-    {kBassHold, {25, 50}, {26, 61}},
+    {kPadSoft, kRingEnd, kTwirl},
+    {kBellChime, kRingEnd, kTwirl},
+    {kBassHold, kRingEnd, kTwirl},
+    {kKickTwirl, kTwirl, kTwirlHalf},
+    {kSnareGroove, kTwirl, kTwirlHalf},
+    {kHatSixteenth, kTwirl, kTwirlSecond},
+    {kHatOffbeat, kTwirlSecond, kTwirlHalf},
+    {kBassGroove, kTwirl, kTwirlHalf},
+    {kArpFast, kTwirl, kTwirlHalf},
+    {kPadFull, kTwirl, kTwirlEnd},
+    {kLeadMain, kTwirlLead, kTwirlEnd},
+    {kBellSparse, kTwirlSecond, kTwirlHalf},
+    {kKickHalf, kTwirlHalf, kTwirlEnd},
+    {kSnareHalf, kTwirlHalf, kTwirlEnd},
+    {kHatQuarter, kTwirlHalf, kTwirlEnd},
+    {kBassHalfTime, kTwirlHalf, kTwirlEnd},
+    {kArpSlow, kTwirlHalf, kTwirlEnd},
+    {kPadSoft, kTwirlEnd, kCredits},
+    {kBellChime, kTwirlEnd, kCredits},
+    {kBassHold, kTwirlEnd, kCredits},
     // The credits: the themes again; the last cadence resolves on (30,32)
     // and its chord rings out under the closing fade.
-    {kKickGroove, {26, 61}, {30, 32}},
-    {kSnareGroove, {26, 61}, {30, 32}},
-    {kHatEighth, {26, 61}, {30, 32}},
-    {kBassGroove, {26, 61}, {30, 32}},
-    {kPadFull, {26, 61}, {30, 32}},
-    {kLeadMain, {26, 61}, kSongEnd},
-    {kArpSlow, {28, 0}, {30, 32}},
-    {kBellSparse, {29, 0}, {30, 32}},
-    {kPadSoft, {30, 32}, kSongEnd},
-    {kBassWhole, {30, 32}, kSongEnd},
-    {kBellChime, {30, 32}, kSongEnd},
+    {kKickGroove, kCredits, kCadence},
+    {kSnareGroove, kCredits, kCadence},
+    {kHatEighth, kCredits, kCadence},
+    {kBassGroove, kCredits, kCadence},
+    {kPadFull, kCredits, kCadence},
+    {kLeadMain, kCredits, kSongEnd},
+    {kArpSlow, kCreditsArp, kCadence},
+    {kBellSparse, kCreditsBells, kCadence},
+    {kPadSoft, kCadence, kSongEnd},
+    {kBassWhole, kCadence, kSongEnd},
+    {kBellChime, kCadence, kSongEnd},
 };
 
-const Cue kCrashes[] = {{3, 32}, {5, 50},  {6, 20}, {8, 31},  {9, 1},  {11, 32}, {13, 1},  {14, 1},  {14, 31},
-                        {15, 0}, {15, 31}, {21, 1}, {21, 40}, {23, 0}, {24, 0},  {25, 50}, {26, 61}, {30, 32}};
-constexpr int kCrashVolume = 30;
+const Cue kCrashes[] = {kBallFade,   kSlideOut,    kZooms,     kObject1End, kObject2End, kObject3End,
+                        kObject4End, kRing,        kFigure2,   kFigure3,    kWindowIn,   kRingEnd,
+                        kTwirl,      kTwirlSecond, kTwirlHalf, kTwirlEnd,   kCredits,    kCadence};
+constexpr int kCrashVolume = 40;
+
+// The piece's arc, as the global volume from each point on: a quiet
+// opening, the object scenes and the ring a step louder, the twirl and the
+// credits, the show's climax, at full strength, with the break between them
+// held back.
+struct SectionVolume {
+  Cue from;
+  int volume;
+};
+constexpr SectionVolume kSectionVolumes[] = {
+    {kSongStart, 40}, {kBallFade, 42}, {kZooms, 44}, {kRing, 48}, {kTwirl, 64}, {kTwirlEnd, 50}, {kCredits, 64},
+};
+
+// The flip-book begins 200 refreshes after (5, 50), when the title has
+// slid out: a hit on the row that starts at or just before that moment
+// lands with its burst of pictures.
+constexpr double kSlideOutSeconds = 200.0 / kRefreshesPerSecond;
+constexpr int kFlipBookHitVolume = 64;
 
 // The closing fade: the global volume falls by half every few rows from
 // kFadeFromRow of the last position, reaching 1/64 by kFadeQuietRow (the
@@ -601,11 +663,15 @@ static void Echo(Score* s, int from, int to, int steps, int share) {
   }
 }
 
-// Full global volume at the start, then the closing fade of the last
-// position: halving every (kFadeQuietRow - kFadeFromRow) / 6 rows, 0 after.
+// The arc's global volumes, then the closing fade of the last position
+// from full strength: halving every (kFadeQuietRow - kFadeFromRow) / 6
+// rows, 0 after.
 static void GlobalVolume(Score* s) {
-  s->At(0, kChCrash).effect = kFxGlobalVolume;
-  s->At(0, kChCrash).param = 64;
+  for (const SectionVolume& section : kSectionVolumes) {
+    XmCell& c = s->At(s->grid.Row(section.from), kChCrash);
+    c.effect = kFxGlobalVolume;
+    c.param = static_cast<uint8_t>(section.volume);
+  }
   int last = 64;
   int first = s->grid.positionStart[kPositions - 1];
   for (int row = kFadeFromRow; row < kShapes[kPositions - 1].rows; ++row) {
@@ -625,11 +691,24 @@ static void GlobalVolume(Score* s) {
   }
 }
 
+// The row at which the flip-book's burst is heard: the last that starts
+// no later than the flip-book's first refresh (a tick lasting 2.5 / BPM s).
+static int FlipBookRow(const Grid& grid) {
+  double at = grid.tick[grid.Row(kSlideOut)] + kSlideOutSeconds * kBpm / 2.5;
+  int row = grid.Row(kSlideOut);
+  while (row + 1 < grid.rows && grid.tick[row + 1] <= at) ++row;
+  return row;
+}
+
 static Score Compose() {
   Score s;
   bool ok = true;
   for (const Span& span : kSpans) ok = PlaySpan(&s, span) && ok;
   for (const Cue& cue : kCrashes) Play(&s, s.grid.Row(cue), kChCrash, 49, kInsCrash, kCrashVolume);
+  int flip = FlipBookRow(s.grid);
+  Play(&s, flip, kChCrash, 49, kInsCrash, kFlipBookHitVolume);
+  Play(&s, flip, kChKick, 49, kInsKick, kFlipBookHitVolume);
+  Play(&s, flip, kChSnare, 49, kInsSnare, kFlipBookHitVolume);
   for (const std::array<int, 2>& off : s.keyOffs) {
     if (off[0] >= s.grid.rows) continue;
     XmCell& c = s.At(off[0], off[1]);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/types.h"
+
 // An 8-bit indexed picture, row-major, stride = width.
 struct Image {
   int width = 0;
@@ -30,7 +32,8 @@ struct Rng {
   uint32_t state;
 };
 
-constexpr double kPi = 3.14159265358979323846;
+// Degrees and turns become radians with the show's own value of pi.
+constexpr double kPi = kShowPi;
 
 // The show's 320 x 200 frame fills a 4:3 screen, so a pixel is 5/6 as wide
 // as it is tall: whatever is meant to look round is drawn 6 pixels wide for

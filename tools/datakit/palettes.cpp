@@ -145,16 +145,16 @@ Palette6 PAL_Totem() {
   PAL_Ramp(p, kTotemTurquoise, 16, 0, 8, 8, 16, 56, 50);
   PAL_Ramp(p, kTotemDark, 16, 1, 1, 2, 16, 14, 18);
   PAL_Ramp(p, kTotemCream, 16, 20, 16, 10, 63, 60, 50);
-  static const int skyA[3] = {1, 1, 6}, skyB[3] = {14, 6, 24}, skyC[3] = {50, 22, 20};
+  static const int skyA[3] = {6, 6, 22}, skyB[3] = {26, 16, 40}, skyC[3] = {60, 32, 24};
   Ramp3(p, kTotemSky, 32, skyA, skyB, skyC);
-  PAL_Ramp(p, kTotemGround, 16, 1, 1, 1, 18, 10, 6);
+  PAL_Ramp(p, kTotemGround, 16, 4, 3, 3, 38, 22, 12);
   PAL_Ramp(p, kTotemMoon, 16, 20, 20, 26, 63, 63, 56);
   return p;
 }
 
 Palette6 PAL_Twirl() {
   Palette6 p;
-  static const int nebA[3] = {0, 0, 4}, nebB[3] = {16, 4, 30}, nebC[3] = {56, 20, 44};
+  static const int nebA[3] = {1, 1, 6}, nebB[3] = {20, 12, 36}, nebC[3] = {54, 36, 54};
   Ramp3(p, kTwirlNebula, 47, nebA, nebB, nebC);
   PAL_Ramp(p, kTwirlStars, 16, 10, 10, 20, 63, 63, 63);
   static const int goldA[3] = {8, 4, 0}, goldB[3] = {60, 42, 6}, goldC[3] = {63, 63, 52};

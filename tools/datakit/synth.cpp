@@ -8,9 +8,10 @@
 #include <cmath>
 #include <string>
 
+#include "platform/types.h"
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kC4 = 261.6255653;  // Hz sounded by note 49
 constexpr double kLowRate = 22050.0;
 constexpr double kHighRate = 44100.0;
@@ -43,7 +44,7 @@ static double Sine(double turns) {
   if (t >= 0.5) t -= 1.0;
   if (t > 0.25) t = 0.5 - t;
   if (t < -0.25) t = -0.5 - t;
-  double x = 2.0 * kPi * t;
+  double x = 2.0 * kShowPi * t;
   double x2 = x * x;
   return x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42 * (1 - x2 / 72 * (1 - x2 / 110 * (1 - x2 / 156))))));
 }

@@ -1,9 +1,11 @@
-// The headless virtual clock: where ticks fall, how presents are paced, what
-// a free-running present costs, and how the sync wait waits for the music.
+// The headless virtual clock: where ticks fall, how the pacing point paces
+// the scenes' loops, what a present costs, and how the sync wait waits for
+// the music.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/pacing.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
 #include "platform/vga.h"
@@ -73,52 +75,92 @@ TEST_F(HeadlessClock, TicksFallAtWholeSamplesCountedFromTheSync) {
   }
 }
 
-// Refresh pacing: a present, palette upload or fill that follows a present
-// within the same tick waits for the next tick; nothing else waits.
-TEST_F(HeadlessClock, DisplayChangesArePacedOnePresentPerTick) {
+// The pacing point: a loop's pass waits for the next tick only when the
+// loop's previous pass began in this tick; another loop's passes, presents,
+// palette uploads and fills never make it wait, and none of those waits.
+TEST_F(HeadlessClock, PacingPointRunsOnePassOfEachLoopPerTick) {
   Start();
   Sync();
-  // kPresent presents a picture other than the one on screen; kSamePresent
-  // presents the one on screen again.
-  enum Step { kPresent, kSamePresent, kPalette, kFill, kWaitTick, kRetrace };
+  ScenePacing loop, nextLoop;
+  uint8_t palette[kPaletteBytes] = {};
+  enum Step { kLoopPass, kNextLoopPass, kPresent, kPalette, kFill, kWaitTick };
   struct Case {
     Step step;
     uint32_t ticksAfter;
   };
   const Case steps[] = {
-      {kPalette, 0},                      // no present yet in this tick: free
-      {kFill, 0},         {kPresent, 0},  // the first present of a tick is free
-      {kPresent, 1},                      // a second one waits for the next tick
-      {kPresent, 2},      {kPalette, 3},  // so does a palette upload after a present ...
-      {kPresent, 3},                      // ... which a present in the new tick then follows at once
-      {kFill, 4},                         // a fill after a present waits too
-      {kPalette, 4},                      // a palette after a fill is free: no present in this tick
-      {kWaitTick, 5},                     // the scene waited itself ...
-      {kPresent, 5},                      // ... so this present does not
-      {kRetrace, 6},      {kPresent, 6},
-      {kPresent, 7},      {kSamePresent, 8},  // the picture on screen again ends the refresh ...
-      {kPresent, 8},                          // ... and the next new picture is shown in the new one at once
-      {kSamePresent, 9},                      // also when it was shown in this very tick
-      {kSamePresent, 10},
+      {kLoopPass, 0},                                          // a loop's first pass runs at once
+      {kLoopPass, 1},                                          // its second waits for the next tick
+      {kPresent, 1},      {kPalette, 1},  {kFill, 1},          // display operations never wait
+      {kPresent, 1},                                           // not even a second present in a tick
+      {kNextLoopPass, 1},                                      // a new loop's first pass: the same tick
+      {kNextLoopPass, 2},                                      // its own second pass waits
+      {kLoopPass, 2},                                          // each loop keeps its own record
+      {kWaitTick, 3},     {kLoopPass, 3}, {kNextLoopPass, 3},  // after a wait, no pass waits
+      {kLoopPass, 4},
   };
-  uint8_t palette[kPaletteBytes] = {};
-  const uint8_t* shown = nullptr;
   for (size_t i = 0; i < std::size(steps); ++i) {
-    if (steps[i].step == kPresent) {
-      shown = shown == otherFrame_ ? frame_ : otherFrame_;
-      VGA_Present(shown);
+    switch (steps[i].step) {
+      case kLoopPass:
+        PAC_AwaitPass(&loop);
+        PAC_OpenPass(&loop);
+        break;
+      case kNextLoopPass:
+        PAC_AwaitPass(&nextLoop);
+        PAC_OpenPass(&nextLoop);
+        break;
+      case kPresent:
+        VGA_Present(frame_);
+        break;
+      case kPalette:
+        VGA_SetPalette(palette);
+        break;
+      case kFill:
+        VGA_Fill(0);
+        break;
+      case kWaitTick:
+        PLT_WaitTick();
+        break;
     }
-    if (steps[i].step == kSamePresent) VGA_Present(shown);
-    if (steps[i].step == kPalette) VGA_SetPalette(palette);
-    if (steps[i].step == kFill) {
-      VGA_Fill(0);
-      shown = nullptr;
-    }
-    if (steps[i].step == kWaitTick) PLT_WaitTick();
-    if (steps[i].step == kRetrace) VGA_WaitRetrace();
     EXPECT_EQ(LastTick(), steps[i].ticksAfter) << "step " << i;
   }
-  EXPECT_EQ(PLT_VirtualSample(), 10 * kRate / 70);
+}
+
+// A pass of a loop that never waits is the last of its refresh: its present
+// takes the virtual clock to the sample before the next tick (so that the
+// poll after it sees the music as the refresh ends), firing none; a present
+// outside such a pass, or a second one, costs nothing.
+TEST_F(HeadlessClock, FreeRunningPassPresentsAtTheEndOfItsRefresh) {
+  Start();
+  Sync();
+  const uint64_t tickSamples = kRate / 70;
+  VGA_Present(frame_);
+  EXPECT_EQ(PLT_VirtualSample(), 0u) << "a set-up present";
+  ScenePacing loop;
+  PAC_AwaitPass(&loop);
+  PAC_OpenPass(&loop);
+  EXPECT_EQ(PLT_VirtualSample(), 0u) << "the pacing point itself";
+  VGA_Present(otherFrame_);
+  EXPECT_EQ(PLT_VirtualSample(), tickSamples - 1);
+  EXPECT_EQ(LastTick(), 0u);
+  VGA_Present(frame_);
+  EXPECT_EQ(PLT_VirtualSample(), tickSamples - 1) << "a second present";
+  PAC_AwaitPass(&loop);
+  EXPECT_EQ(PLT_VirtualSample(), tickSamples);
+  EXPECT_EQ(LastTick(), 1u);
+}
+
+// Under --pace free the pacing point never waits.
+TEST_F(HeadlessClock, FreePacingPointNeverWaits) {
+  Start(Pace::Free);
+  Sync();
+  ScenePacing loop;
+  for (int i = 0; i < 5; ++i) {
+    PAC_AwaitPass(&loop);
+    PAC_OpenPass(&loop);
+  }
+  EXPECT_EQ(PLT_VirtualSample(), 0u);
+  EXPECT_EQ(LastTick(), 0u);
 }
 
 TEST_F(HeadlessClock, FreePacingLetsPalettesAndFillsThrough) {

@@ -72,37 +72,84 @@ TEST(SCL_Plan, SharpPrescalesByTheLargestWholeFactorsThatFit) {
   }
 }
 
-// Pixel mode: every source pixel a whole block, 5 by 6 where it fits, else
-// the whole factors nearest that shape; black borders are the caller's.
-TEST(SCL_Draw, PixelModeDrawsEverySourcePixelAsAWholeBlock) {
+// Runs of one colour along a line of the box: their count and their shortest
+// and longest length.
+struct Runs {
+  int count = 0, shortest = 1 << 30, longest = 0;
+};
+Runs RunsAlong(const std::vector<uint32_t>& out, int pitch, int x, int y, int dx, int dy, int length) {
+  Runs runs;
+  int run = 0;
+  for (int i = 0; i < length; ++i) {
+    uint32_t colour = out[static_cast<size_t>(y + i * dy) * pitch + x + i * dx];
+    bool ends = i + 1 == length || out[static_cast<size_t>(y + (i + 1) * dy) * pitch + x + (i + 1) * dx] != colour;
+    ++run;
+    if (ends) {
+      ++runs.count;
+      runs.shortest = std::min(runs.shortest, run);
+      runs.longest = std::max(runs.longest, run);
+      run = 0;
+    }
+  }
+  return runs;
+}
+
+// Pixel mode never distorts: the picture's shape is within 5 % of 4:3 in
+// any window.  Whole blocks where a pair of factors within that fits (the
+// largest picture: 5 by 6 at 1600x1200, 4 by 5 on a 1920x1080 screen, 8 by
+// 10 on a 3840x2160 one), else the nearest source pixel in a 4:3 box as wide
+// as a whole multiple of 320, each pixel then a block of one of two
+// neighbouring sizes (3 by 3 or 3 by 4 in the 960x720 window).  Every
+// source pixel shows, no colour is blended, and only the box is written.
+TEST(SCL_Draw, PixelModeKeepsThePixelShapeWithinFivePercent) {
   struct Case {
-    int w, h, factorX, factorY;
-  } cases[] = {{1600, 1200, 5, 6}, {1920, 1200, 5, 6}, {3840, 2160, 5, 6}, {1920, 1080, 4, 5},
-               {960, 720, 3, 3},   {1024, 768, 3, 3},  {660, 620, 2, 3}};
+    int w, h;
+    int factorX, factorY;  // 0: no whole blocks fit
+    int boxW, boxH;
+  } cases[] = {{1600, 1200, 5, 6, 1600, 1200},  {1920, 1200, 5, 6, 1600, 1200}, {1920, 1080, 4, 5, 1280, 1000},
+               {3840, 2160, 8, 10, 2560, 2000}, {2560, 1440, 6, 7, 1920, 1400}, {960, 720, 0, 0, 960, 720},
+               {1024, 768, 0, 0, 960, 720},     {1280, 960, 0, 0, 1280, 960},   {660, 620, 0, 0, 640, 480},
+               {333, 241, 0, 0, 320, 240}};
   Source source;
-  source.pixels[0] = 7;
   for (const Case& c : cases) {
     ScalePlan plan;
     std::vector<uint32_t> out = Draw(ScaleMode::Pixel, c.w, c.h, source, &plan);
-    ASSERT_EQ(plan.factorX, c.factorX) << c.w << "x" << c.h;
-    ASSERT_EQ(plan.factorY, c.factorY) << c.w << "x" << c.h;
     const ScaleRect& box = plan.box;
-    ASSERT_EQ(box.w, kScreenWidth * c.factorX);
-    ASSERT_EQ(box.h, kScreenHeight * c.factorY);
-    int wrong = 0, outside = 0;
+    ASSERT_EQ(box.w, c.boxW) << c.w << "x" << c.h;
+    ASSERT_EQ(box.h, c.boxH) << c.w << "x" << c.h;
+    EXPECT_LE(std::abs(box.w * 3 - box.h * 4) * 100, box.h * 4 * 5) << c.w << "x" << c.h << ": the shape within 5 %";
+    EXPECT_LE(std::abs(2 * box.x + box.w - c.w), 1) << c.w << "x" << c.h;
+    EXPECT_LE(std::abs(2 * box.y + box.h - c.h), 1) << c.w << "x" << c.h;
+    if (c.factorX > 0) {
+      EXPECT_EQ(plan.factorX, c.factorX) << c.w << "x" << c.h;
+      EXPECT_EQ(plan.factorY, c.factorY) << c.w << "x" << c.h;
+    }
+    // The checkerboard changes colour at every source pixel: a run is one pixel's block.
+    for (int y : {box.y, box.y + box.h / 2, box.y + box.h - 1}) {
+      Runs across = RunsAlong(out, c.w, box.x, y, 1, 0, box.w);
+      EXPECT_EQ(across.count, kScreenWidth) << c.w << "x" << c.h << " row " << y;
+      EXPECT_EQ(across.shortest, box.w / kScreenWidth) << c.w << "x" << c.h;
+      EXPECT_EQ(across.longest, (box.w + kScreenWidth - 1) / kScreenWidth) << c.w << "x" << c.h;
+    }
+    for (int x : {box.x, box.x + box.w / 2, box.x + box.w - 1}) {
+      Runs down = RunsAlong(out, c.w, x, box.y, 0, 1, box.h);
+      EXPECT_EQ(down.count, kScreenHeight) << c.w << "x" << c.h << " column " << x;
+      EXPECT_EQ(down.shortest, box.h / kScreenHeight) << c.w << "x" << c.h;
+      EXPECT_EQ(down.longest, (box.h + kScreenHeight - 1) / kScreenHeight) << c.w << "x" << c.h;
+    }
+    int blended = 0, outside = 0;
     for (int y = 0; y < c.h; ++y) {
       for (int x = 0; x < c.w; ++x) {
         uint32_t got = out[static_cast<size_t>(y) * c.w + x];
         bool inBox = x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h;
-        if (!inBox) {
+        if (inBox) {
+          blended += !IsSourceColour(got, source);
+        } else {
           outside += got != kUntouched;
-          continue;
         }
-        int sx = (x - box.x) / c.factorX, sy = (y - box.y) / c.factorY;
-        wrong += got != source.colours[source.pixels[sy * kScreenWidth + sx]];
       }
     }
-    EXPECT_EQ(wrong, 0) << c.w << "x" << c.h;
+    EXPECT_EQ(blended, 0) << c.w << "x" << c.h;
     EXPECT_EQ(outside, 0) << c.w << "x" << c.h << ": only the box is written";
   }
 }
