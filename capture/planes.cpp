@@ -1,10 +1,10 @@
-// The picture path over bands of output rows.  A frame runs in two steps,
-// each over every band at once: first the palette lookup of the source
-// planes (the lossy codecs' three planes, split by source pixels), then the
-// scaling of each band from them.  Each band has scaling plans of its own,
-// the full plan with its box moved up so that only the band's rows are
-// visible, and so its own scratch rows.  Owns the threads and the plans;
-// writes only the frame it is handed.
+// The picture path over bands of output rows, all of a frame in one step
+// over every band at once: each band looks up the source rows it needs
+// through the DAC (the few rows two bands share are looked up by both) and
+// scales them.  Each band has scaling plans of its own, the full plan with
+// its box moved up so that only the band's rows are visible, and so its own
+// scratch rows and source planes.  Owns the threads and the plans; writes
+// only the frame it is handed.
 #include "capture/planes.h"
 
 #include <sched.h>
@@ -27,14 +27,19 @@ constexpr int kMaxParts = 8;
 struct Band {
   int first = 0, rows = 0;  // of the luma (or the word picture)
   ScalePlan luma, chroma;
+  // The source rows the band's luma and chroma rows are made from, first
+  // and one past the last, and the band's own Y, Cb and Cr source planes,
+  // of which only those rows are filled.
+  int lumaSource[2] = {0, 0}, chromaSource[2] = {0, 0};
+  std::vector<uint8_t> planes[3];
+  std::vector<uint32_t> words;  // the same for the words
 };
 
 struct State {
   int parts = 1;
   std::vector<Band> bands;
-  uint8_t planes[3][kFrameBytes];  // the frame's Y, Cb and Cr before scaling
-  uint8_t yuv[3][256];             // the DAC as Y, Cb and Cr
-  uint32_t colours[256];           // the DAC as words
+  uint8_t yuv[3][256];    // the DAC as Y, Cb and Cr
+  uint32_t colours[256];  // the DAC as words
 
   // The current step, run on every band; under lock.
   std::vector<std::thread> threads;
@@ -63,6 +68,16 @@ static void BandPlan(const ScalePlan& full, int first, int rows, ScalePlan* band
   *band = full;
   band->box.y = full.box.y - first;
   band->outputH = rows;
+}
+
+// The source rows that output rows [first, first + rows) of `plan` blend.
+static void SourceRows(const ScalePlan& plan, int first, int rows, int range[2]) {
+  range[0] = kScreenHeight;
+  range[1] = 0;
+  for (int y = first; y < first + rows; ++y) {
+    range[0] = std::min<int>(range[0], plan.row0[static_cast<size_t>(y)]);
+    range[1] = std::max<int>(range[1], plan.row1[static_cast<size_t>(y)] + 1);
+  }
 }
 
 // A band's thread: runs each step from the one after `seen` on.
@@ -113,6 +128,10 @@ bool PLN_Start(int width, int height, int parts) {
     band.rows = 2 * (to - from);
     BandPlan(luma, band.first, band.rows, &band.luma);
     BandPlan(chroma, from, to - from, &band.chroma);
+    SourceRows(luma, band.first, band.rows, band.lumaSource);
+    SourceRows(chroma, from, to - from, band.chromaSource);
+    for (std::vector<uint8_t>& plane : band.planes) plane.assign(kFrameBytes, 0);
+    band.words.assign(kFrameBytes, 0);
   }
   pln.stopping = false;
   for (int i = 0; i + 1 < pln.parts; ++i) pln.threads.emplace_back(Serve, i, pln.generation);
@@ -149,27 +168,31 @@ void PLN_Fill(const uint8_t* pixels, const uint8_t* dac, const VideoPicture& pic
     VGA_DacToRgba(dac, pln.colours);
     RunStep([&](int part) {
       Band& band = pln.bands[static_cast<size_t>(part)];
+      uint32_t* words = band.words.data();
+      for (int i = band.lumaSource[0] * kScreenWidth; i < band.lumaSource[1] * kScreenWidth; ++i) {
+        words[i] = pln.colours[pixels[i]];
+      }
       auto* rows =
           reinterpret_cast<uint32_t*>(picture.planes[0] + static_cast<ptrdiff_t>(band.first) * picture.strides[0]);
-      SCL_Draw(&band.luma, pixels, pln.colours, rows, picture.strides[0] / 4);
+      SCL_DrawWords(&band.luma, words, rows, picture.strides[0] / 4);
     });
     return;
   }
   DacToYuv(dac, pln.yuv);
-  RunStep([&](int part) {
-    const int from = kFrameBytes * part / pln.parts, to = kFrameBytes * (part + 1) / pln.parts;
-    for (int c = 0; c < 3; ++c) {
-      const uint8_t* table = pln.yuv[c];
-      uint8_t* plane = pln.planes[c];
-      for (int i = from; i < to; ++i) plane[i] = table[pixels[i]];
-    }
-  });
+  // Each band looks up the source rows it needs and scales them: one step,
+  // the few rows two bands share looked up by both.
   RunStep([&](int part) {
     Band& band = pln.bands[static_cast<size_t>(part)];
-    SCL_DrawPlane(&band.luma, pln.planes[0],
+    for (int c = 0; c < 3; ++c) {
+      const int* rows = c == 0 ? band.lumaSource : band.chromaSource;
+      const uint8_t* table = pln.yuv[c];
+      uint8_t* plane = band.planes[c].data();
+      for (int i = rows[0] * kScreenWidth; i < rows[1] * kScreenWidth; ++i) plane[i] = table[pixels[i]];
+    }
+    SCL_DrawPlane(&band.luma, band.planes[0].data(),
                   picture.planes[0] + static_cast<ptrdiff_t>(band.first) * picture.strides[0], picture.strides[0]);
     for (int c = 1; c < 3; ++c) {
-      SCL_DrawPlane(&band.chroma, pln.planes[c],
+      SCL_DrawPlane(&band.chroma, band.planes[c].data(),
                     picture.planes[c] + static_cast<ptrdiff_t>(band.first / 2) * picture.strides[c],
                     picture.strides[c]);
     }

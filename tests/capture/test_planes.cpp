@@ -4,6 +4,8 @@
 // range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -44,9 +46,10 @@ struct Planes {
   }
 };
 
-// The frame as one pass gives it: the words straight through the scaler's
-// plan for the full size; the planes through one band, whose plan is that
-// full plan unmoved (their colours are pinned below).
+// The frame as one pass over the whole of it gives it: the words straight
+// through the scaler's plan for the full size; each plane looked up whole
+// through BT.709's limited-range formula and scaled with the full plan (the
+// luma) or the half-size one (the chroma).
 Planes OnePass(const Frame& frame, int width, int height, bool yuv) {
   Planes out(width, height, yuv);
   if (!yuv) {
@@ -57,9 +60,24 @@ Planes OnePass(const Frame& frame, int width, int height, bool yuv) {
     SCL_Draw(&plan, frame.pixels.data(), colours, reinterpret_cast<uint32_t*>(out.bytes[0].data()), out.strides[0] / 4);
     return out;
   }
-  EXPECT_TRUE(PLN_Start(width, height, 1));
-  PLN_Fill(frame.pixels.data(), frame.dac.data(), out.Picture(true));
-  PLN_Stop();
+  uint8_t table[3][256];
+  for (int i = 0; i < 256; ++i) {
+    const double r = VGA_ExpandComponent(frame.dac[3 * i]), g = VGA_ExpandComponent(frame.dac[3 * i + 1]),
+                 b = VGA_ExpandComponent(frame.dac[3 * i + 2]);
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double values[3] = {16 + y * 219 / 255, 128 + (b - y) * 224 / (1.8556 * 255),
+                              128 + (r - y) * 224 / (1.5748 * 255)};
+    for (int c = 0; c < 3; ++c) table[c][i] = static_cast<uint8_t>(std::clamp(std::lround(values[c]), 0L, 255L));
+  }
+  ScalePlan luma, chroma;
+  EXPECT_TRUE(SCL_PlanExact(width, height, &luma));
+  EXPECT_TRUE(SCL_PlanExact(width / 2, height / 2, &chroma));
+  std::vector<uint8_t> plane(kFrameBytes);
+  for (int c = 0; c < 3; ++c) {
+    for (int i = 0; i < kFrameBytes; ++i)
+      plane[static_cast<size_t>(i)] = table[c][frame.pixels[static_cast<size_t>(i)]];
+    SCL_DrawPlane(c == 0 ? &luma : &chroma, plane.data(), out.bytes[c].data(), out.strides[c]);
+  }
   return out;
 }
 
