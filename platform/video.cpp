@@ -51,9 +51,9 @@ constexpr Container kContainers[] = {
 // The lossy encoders' settings for each VideoQuality, measured on the
 // show's busiest scene (bench/video_quality.sh).  For x264, the superfast
 // preset with its macroblock tree put back (a short look-ahead that spends
-// bits where later frames reuse them) gives half the file of the quickest
-// preset at a higher SSIM, for about the same work.  VP9 stays in its
-// real-time mode: its other modes encode slower than the show plays.
+// bits where later frames reuse them) gives less than half the file of the
+// quickest preset at a higher SSIM, for about a third more work.  VP9 stays
+// in its real-time mode: its other modes encode slower still.
 struct LossySettings {
   const char* x264Preset;
   const char* x264Params;
@@ -63,7 +63,7 @@ struct LossySettings {
 };
 constexpr LossySettings kLossySettings[] = {
     {"superfast", "mbtree=1:rc-lookahead=10", "26", "8", "38"},  // low
-    {"superfast", "mbtree=1:rc-lookahead=10", "20", "8", "32"},  // medium, the default
+    {"superfast", "mbtree=1:rc-lookahead=10", "21", "8", "32"},  // medium, the default
     {"veryfast", "", "16", "7", "24"},                           // high
 };
 constexpr int kFallbackFrameSize = 1024;  // for encoders that take any frame size
