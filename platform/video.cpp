@@ -51,9 +51,11 @@ constexpr Container kContainers[] = {
 // The lossy encoders' settings for each VideoQuality, measured on the
 // show's busiest scene (bench/video_quality.sh).  For x264, the superfast
 // preset with its macroblock tree put back (a short look-ahead that spends
-// bits where later frames reuse them) gives less than half the file of the
-// quickest preset at a higher SSIM, for about a third more work.  VP9 stays
-// in its real-time mode: its other modes encode slower still.
+// bits where later frames reuse them) and one B-frame gives less than half
+// the file of the quickest preset at a higher SSIM, for a tenth more work on
+// that scene; the preset's three adaptive B-frames cost a third more time
+// for a few per cent less.  VP9 stays in its real-time mode: its other
+// modes encode slower still.
 struct LossySettings {
   const char* x264Preset;
   const char* x264Params;
@@ -62,9 +64,9 @@ struct LossySettings {
   const char* vp9Crf;
 };
 constexpr LossySettings kLossySettings[] = {
-    {"superfast", "mbtree=1:rc-lookahead=10", "26", "8", "38"},  // low
-    {"superfast", "mbtree=1:rc-lookahead=10", "21", "8", "32"},  // medium, the default
-    {"veryfast", "", "16", "7", "24"},                           // high
+    {"superfast", "mbtree=1:rc-lookahead=10:bframes=1", "27", "8", "38"},  // low
+    {"superfast", "mbtree=1:rc-lookahead=10:bframes=1", "22", "8", "30"},  // medium, the default
+    {"veryfast", "", "16", "7", "24"},                                     // high
 };
 constexpr int kFallbackFrameSize = 1024;  // for encoders that take any frame size
 constexpr int kPictureBuffers = 4;        // filled by the caller or waiting for the encoder
