@@ -1,7 +1,7 @@
 // What a headless run records, tick by tick, from the switch to the graphics
-// mode to the end: the frame log and the displayed pictures, within the part
-// of the show a seek asks for.  Reads the display and the show's state;
-// writes only its own files.
+// mode to the end: the frame log and the displayed pictures, of the ticks
+// the platform hands over (those within a seek).  Reads the display and the
+// show's state; writes only its own files.
 #include "capture/capture.h"
 
 #include <fcntl.h>
@@ -197,33 +197,18 @@ class FrameWriter {
 }  // namespace
 
 static struct {
-  ShowPoint from, to;
-  bool arrived = false;  // the tick of `from` has come
-  bool ended = false;    // the tick of `to` has come
   LineFile frameLog;
   FrameWriter frames;
   int frameEvery = 1;
 } capture;
 
-// A point is reached at its tick, or at the first tick of its scene.
-static bool Reached(const ShowPoint& point, uint32_t tick) {
-  return point.step != 0 ? timelineStep >= point.step : tick >= point.tick;
-}
-
-static bool CloseCapture() {
+static void CloseCapture() {
   MOV_Finish();
   if (capture.frames.Running()) capture.frames.Finish();
   capture.frameLog.Close();
-  // Only a show that ran to its end (the last step) can have missed the point.
-  if (capture.from.given() && !capture.arrived && timelineStep == kStepEnd) {
-    std::fprintf(stderr, "demo: the show ended before the point given to --from\n");
-    return false;
-  }
-  return true;
 }
 
-// Every output takes the tick here, and only the ticks within the window
-// that --from and --to give.
+// Every output takes the tick here.
 static void Record(uint32_t tick) {
   if (capture.frameLog.IsOpen()) {
     char line[96];
@@ -238,32 +223,10 @@ static void Record(uint32_t tick) {
   MOV_RecordTick(tick);
 }
 
+// The platform hands over only the ticks within the seek's window.
 static void ObserveTick(uint32_t) {
-  if (!VGA_InGraphicsMode() || capture.ended) return;
-  const uint32_t tick = frameCount.load();
-  if (!capture.arrived) {
-    // A name and a tick are compared as ticks, at the tick the show reaches
-    // one of them: --to reached no later than --from leaves nothing to record.
-    if (capture.to.given() && Reached(capture.to, tick)) {
-      capture.ended = true;
-      std::fprintf(stderr,
-                   "demo: --to must come after --from (the show reaches --to at tick %u first)\n"
-                   "Try 'demo --help'.\n",
-                   tick);
-      PLT_RequestQuit(2);
-      return;
-    }
-    if (!Reached(capture.from, tick)) return;
-    capture.arrived = true;
-    if (capture.from.given()) PLT_FinishSeek();
-  }
-  if (capture.to.given() && Reached(capture.to, tick)) {
-    capture.ended = true;
-    PLT_EndAudioOut();
-    PLT_RequestQuit(0);
-    return;
-  }
-  Record(tick);
+  if (!VGA_InGraphicsMode()) return;
+  Record(frameCount.load());
 }
 
 // Fails before the show begins: nothing has been recorded yet.
@@ -273,16 +236,8 @@ static void ObserveTick(uint32_t) {
 }
 
 void DEMO_StartCapture(const ShowOptions& options) {
-  capture.from = options.from;
-  capture.to = options.to;
-  capture.arrived = !options.from.given();
   if (!options.platform.headless) {
-    SHOT_Start(options.shotDir, options.startDirectory);
-    // A window records nothing; the observer only finds where a seek arrives.
-    if (options.from.given()) {
-      PLT_SetOutputCloser(CloseCapture);
-      PLT_SetTickObserver(ObserveTick);
-    }
+    SHOT_Start(options.shotDir, options.startDirectory);  // a window records nothing
     return;
   }
   if (!options.frameLog.empty()) {

@@ -5,7 +5,7 @@
 
 #include "shell/show_options.h"
 
-// Opens the requested outputs and registers the tick observer; with a
-// window, only finds where a --from seek arrives.  An output that cannot be
-// created ends the program with exit code 1.
+// Opens the requested outputs and registers the tick observer, which the
+// platform calls only for the ticks within a seek; a window records nothing.
+// An output that cannot be created ends the program with exit code 1.
 void DEMO_StartCapture(const ShowOptions& options);

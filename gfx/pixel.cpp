@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__wasm_simd128__) && !defined(DEMO_PLAIN_KERNELS)
+#include <wasm_simd128.h>
+#define PIX_WASM_KERNELS 1
+#endif
+
 #include "platform/types.h"
 
 int32_t overlayOffset = 0;
@@ -42,6 +47,16 @@ static inline void CopyKeyedRun(const uint8_t* __restrict source, uint8_t* __res
 void PIX_CopyKeyedSpan(const uint8_t* source, uint8_t* destination, int count, int key) {
   const uint8_t k = static_cast<uint8_t>(key);
   int i = 0;
+#ifdef PIX_WASM_KERNELS
+  // WebAssembly's compiler leaves the run a function of its own, called for
+  // every 16 bytes; the same selection written out in its vector operations.
+  const v128_t keys = wasm_i8x16_splat(static_cast<int8_t>(k));
+  for (; i + kKeyedRun <= count; i += kKeyedRun) {
+    const v128_t from = wasm_v128_load(source + i);
+    const v128_t to = wasm_v128_load(destination + i);
+    wasm_v128_store(destination + i, wasm_v128_bitselect(to, from, wasm_i8x16_eq(from, keys)));
+  }
+#endif
   for (; i + kKeyedRun <= count; i += kKeyedRun) CopyKeyedRun(source + i, destination + i, k);
   for (; i < count; ++i)
     if (source[i] != k) destination[i] = source[i];
@@ -79,13 +94,35 @@ static void ClearEdgeRows(uint8_t* destination) {
   std::memset(destination + kBlurEnd, 0, kScreenWidth);
 }
 
+#ifdef PIX_WASM_KERNELS
+// WebAssembly's compiler does not vectorise the blurs' loops: the sums of 16
+// neighbourhoods at once in 16-bit lanes (at most 8 x 255), the same bits.
+static_assert((kBlurEnd - kBlurFirst) % 16 == 0);
+
+static inline v128_t AverageOf16(const uint8_t* s, int i) {
+  const v128_t parts[8] = {wasm_v128_load(s + i - 321), wasm_v128_load(s + i - 320), wasm_v128_load(s + i - 319),
+                           wasm_v128_load(s + i - 1),   wasm_v128_load(s + i + 1),   wasm_v128_load(s + i + 319),
+                           wasm_v128_load(s + i + 320), wasm_v128_load(s + i + 321)};
+  v128_t low = wasm_u16x8_extend_low_u8x16(parts[0]), high = wasm_u16x8_extend_high_u8x16(parts[0]);
+  for (int p = 1; p < 8; ++p) {
+    low = wasm_i16x8_add(low, wasm_u16x8_extend_low_u8x16(parts[p]));
+    high = wasm_i16x8_add(high, wasm_u16x8_extend_high_u8x16(parts[p]));
+  }
+  return wasm_u8x16_narrow_i16x8(wasm_u16x8_shr(low, 3), wasm_u16x8_shr(high, 3));  // each at most 255: exact
+}
+#endif
+
 static void BlurRows(const uint8_t* __restrict source, uint8_t* __restrict destination) {
   const uint8_t* __restrict s = source;
+#ifdef PIX_WASM_KERNELS
+  for (int i = kBlurFirst; i < kBlurEnd; i += 16) wasm_v128_store(destination + i, AverageOf16(s, i));
+#else
   for (int i = kBlurFirst; i < kBlurEnd; ++i) {
     const unsigned sum =
         s[i - 321] + s[i - 320] + s[i - 319] + s[i - 1] + s[i + 1] + s[i + 319] + s[i + 320] + s[i + 321];
     destination[i] = static_cast<uint8_t>(sum >> 3);
   }
+#endif
 }
 
 void PIX_Blur(const uint8_t* source, uint8_t* destination) {
@@ -97,12 +134,21 @@ void PIX_Blur(const uint8_t* source, uint8_t* destination) {
 // turn bright, and the show relies on that look.
 static void SubtractBlurRows(const uint8_t* __restrict source, uint8_t* __restrict destination) {
   const uint8_t* __restrict s = source;
+#ifdef PIX_WASM_KERNELS
+  // destination - (average - 2) within 0..255 is destination + 2 - average.
+  const v128_t two = wasm_i8x16_splat(2);
+  for (int i = kBlurFirst; i < kBlurEnd; i += 16) {
+    const v128_t to = wasm_v128_load(destination + i);
+    wasm_v128_store(destination + i, wasm_i8x16_sub(wasm_i8x16_add(to, two), AverageOf16(s, i)));
+  }
+#else
   for (int i = kBlurFirst; i < kBlurEnd; ++i) {
     const unsigned sum =
         s[i - 321] + s[i - 320] + s[i - 319] + s[i - 1] + s[i + 1] + s[i + 319] + s[i + 320] + s[i + 321];
     const unsigned average = sum >> 3;
     destination[i] = static_cast<uint8_t>(destination[i] - (average - 2));
   }
+#endif
 }
 
 void PIX_SubtractBlur(const uint8_t* source, uint8_t* destination) {

@@ -24,6 +24,9 @@ void PLT_TakeQuit();
 // indices and their DAC (copied at once); safe from any thread.
 void PLT_RequestScreenshot(const uint8_t* pixels, const uint8_t* dac);
 bool PLT_ScreenshotPending();
+// With a window or page: the tick its --from seek arrived at and the show
+// went on in real time; 0 before then and without a seek.
+uint32_t PLT_SeekArrival();
 // Async-signal-safe: asks for the quit with `code` and wakes a blocked read;
 // -1, or the code of a quit already pending (which stays).
 int PLT_SignalQuit(int code);
@@ -64,6 +67,9 @@ struct SndOutput {
 };
 // Each backend's SND_Init registers its output before any module plays.
 void SND_SetOutput(const SndOutput* output);
+// Headless, what records the music: the card-type name of the device line
+// ("WAV file" or "Video file"), or null when nothing takes it.
+const char* SND_HeadlessRecorder();
 
 // --- timebase.cpp: the show's one clock, virtual or real ---
 void TIM_Reset(bool headless, bool seeking);

@@ -50,6 +50,14 @@ static struct {
   // has finished), and whether one of them is a video.
   std::atomic<bool> outputsOpen{false};
   std::atomic<bool> videoOpen{false};
+  struct {
+    ShowPoint from, to;
+    StepReader step = nullptr;
+    int lastStep = 0;
+    bool arrived = false;  // the tick of `from` has come
+    bool ended = false;    // the tick of `to` has come, or the range was found empty
+    uint32_t liveAt = 0;   // the tick a window or page went on in real time
+  } seek;
 } plt;
 
 static void WriteWake() {
@@ -86,6 +94,7 @@ void PLT_Init(const PlatformOptions& options) {
   plt.outputCloser = nullptr;
   plt.outputsOpen = options.headless && !options.audioOut.empty();
   plt.videoOpen = false;
+  plt.seek = {};
   if (plt.wakePipe[0] < 0 && pipe2(plt.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     plt.wakePipe[0] = plt.wakePipe[1] = -1;
   }
@@ -148,8 +157,66 @@ static void TakeScreenshot() {
 
 void PLT_SetTickObserver(TickObserver observer) { plt.tickObserver = observer; }
 
+void PLT_SetSeek(const ShowPoint& from, const ShowPoint& to, StepReader step, int lastStep) {
+  plt.seek.from = from;
+  plt.seek.to = to;
+  plt.seek.step = step;
+  plt.seek.lastStep = lastStep;
+  plt.seek.arrived = !from.given();
+  plt.seek.ended = false;
+}
+
+// A point is reached at its tick, or at the first tick of its scene.
+static bool Reached(const ShowPoint& point, uint32_t tick) {
+  if (point.step == 0) return tick >= point.tick;
+  return plt.seek.step && plt.seek.step() >= point.step;
+}
+
+// The seek's arrival: headless, the audio file takes the music from here
+// on; with a window, the show goes on in real time from here, the picture
+// shown and the audio device playing from the same sample of the music.
+static void FinishSeek(uint32_t tick) {
+  if (plt.options.headless) {
+    if (plt.audioStart == kNever) plt.audioStart = HLS_MusicSample();
+  } else if (TIM_GoLive()) {
+    plt.seek.liveAt = tick;
+    WIN_Notify();
+  }
+}
+
+uint32_t PLT_SeekArrival() { return plt.seek.liveAt; }
+
+// Whether the tick just fired lies within the seek, moving the seek on.
+static bool SeekTakesTick(uint32_t tick) {
+  auto& seek = plt.seek;
+  if (!seek.from.given() && !seek.to.given()) return true;
+  if (!VGA_InGraphicsMode() || seek.ended) return false;
+  if (!seek.arrived) {
+    if (seek.to.given() && Reached(seek.to, tick)) {
+      seek.ended = true;
+      std::fprintf(stderr,
+                   "demo: --to must come after --from (the show reaches --to at tick %u first)\n"
+                   "Try 'demo --help'.\n",
+                   tick);
+      PLT_RequestQuit(2);
+      return false;
+    }
+    if (!Reached(seek.from, tick)) return false;
+    seek.arrived = true;
+    FinishSeek(tick);
+  }
+  if (seek.to.given() && Reached(seek.to, tick)) {
+    seek.ended = true;
+    // The audio file and observer take no music from this tick on.
+    if (plt.options.headless) plt.audioEnd = std::min(plt.audioEnd, HLS_MusicSample());
+    PLT_RequestQuit(0);
+    return false;
+  }
+  return true;
+}
+
 void PLT_NotifyTick(uint32_t tick) {
-  if (plt.tickObserver) plt.tickObserver(tick);
+  if (SeekTakesTick(tick) && plt.tickObserver) plt.tickObserver(tick);
 }
 
 void PLT_SetAudioObserver(AudioObserver observer) {
@@ -209,18 +276,6 @@ uint64_t PLT_VirtualSample() { return HLS_Now(); }
 
 int PLT_AudioRate() { return SND_Settings().rate; }
 
-void PLT_FinishSeek() {
-  if (plt.options.headless) {
-    if (plt.audioStart == kNever) plt.audioStart = HLS_MusicSample();
-  } else if (TIM_GoLive()) {
-    WIN_Notify();
-  }
-}
-
-void PLT_EndAudioOut() {
-  if (plt.options.headless) plt.audioEnd = std::min(plt.audioEnd, HLS_MusicSample());
-}
-
 void PLT_OutputFailed(const std::string& path, int error) {
   std::lock_guard<std::mutex> guard(plt.failureLock);
   if (plt.outputFailed.exchange(true)) return;
@@ -243,9 +298,16 @@ bool PLT_CloseOutputs() {
   MIX_EndFeed();  // the audio goes out with its short fade before the files close
   OutputCloser closer = plt.outputCloser;
   plt.outputCloser = nullptr;
-  const bool recorded = closer ? closer() : true;
+  if (closer) closer();
   WAV_Close();
   plt.outputsOpen = plt.videoOpen = false;
+  // Only a show that ran to its end can have missed the point.
+  bool recorded = true;
+  if (plt.seek.from.given() && !plt.seek.arrived && plt.seek.step && plt.seek.step() == plt.seek.lastStep) {
+    std::fprintf(stderr, "demo: the show ended before the point given to --from\n");
+    plt.seek.arrived = true;  // said once
+    recorded = false;
+  }
   return recorded && !plt.outputFailed.load();
 }
 

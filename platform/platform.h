@@ -13,6 +13,14 @@
 
 enum class Pace { Refresh, Free };
 
+// A point of the show: a refresh tick, or the first tick of the scene that
+// begins with timeline step `step`.
+struct ShowPoint {
+  uint32_t tick = 0;  // when step is 0; 0 with step 0: not given
+  int step = 0;       // the timeline step that the scene begins with
+  bool given() const { return tick != 0 || step != 0; }
+};
+
 struct ScheduledKey {
   uint32_t tick;
   int code;
@@ -27,8 +35,9 @@ struct PlatformOptions {
   ScaleMode scale = ScaleMode::Sharp;  // the window's picture
   bool fullscreen = false;             // the window starts fullscreen
   std::string windowTitle;             // empty: the program's name
-  // The show starts further on: until PLT_FinishSeek it runs on the virtual
-  // clock, unseen and unheard, and a headless run's audio goes nowhere.
+  // The show starts further on: until the seek arrives (PLT_SetSeek) it runs
+  // on the virtual clock, unseen and unheard, and a headless run's audio
+  // goes nowhere.
   bool seeking = false;
 };
 
@@ -50,9 +59,21 @@ void PLT_SetScreenshotHandler(ScreenshotHandler handler);
 
 // Called on the show's thread after every tick of the virtual clock (the
 // whole of a headless run, and a windowed run until its seek is finished),
-// with the tick's frameCount value, once the tick's routines have run.
+// with the tick's frameCount value, once the tick's routines have run.  With
+// a seek, only the ticks within it: from --from's on, before --to's.
 using TickObserver = void (*)(uint32_t tick);
 void PLT_SetTickObserver(TickObserver observer);
+
+// The seek: the clock's own switch.  Until the tick of `from` (in graphics
+// mode) the show runs unseen and unheard on the virtual clock; there a
+// headless run's audio begins and a window goes on in real time.  At the
+// tick of `to` a headless run's audio and ticks end and the show ends with
+// 0.  A `to` the show reaches no later than `from` (a name and a tick are
+// compared as ticks, when the show gets there) is a usage error, exit code
+// 2; a `from` the show never reaches before `lastStep` makes the run's exit
+// code 1.  `step` reads the timeline step the show stands at.
+using StepReader = int (*)();
+void PLT_SetSeek(const ShowPoint& from, const ShowPoint& to, StepReader step, int lastStep);
 
 // Headless only: called on the show's thread with the music as the virtual
 // clock passes it (the samples the audio file gets: interleaved 16-bit
@@ -82,25 +103,13 @@ uint64_t PLT_VirtualSample();
 // The music's mixing rate in samples per second.
 int PLT_AudioRate();
 
-// The show has arrived where a seek asked it to begin, at the tick just
-// fired: headless, the audio file takes the music from here on; with a
-// window, the show goes on in real time from here, the picture shown and the
-// audio device playing from the same sample of the music.  Show's thread,
-// from the tick observer.  (Headless, the audio observer too.)
-void PLT_FinishSeek();
-// Headless: the audio file and observer take no music from the tick just
-// fired on.
-void PLT_EndAudioOut();
-
 // Output files.  The first failed write, seek or close of any of them is
 // reported as "demo: cannot write PATH: reason" and asks the show to end with
 // exit code 1; later ones are not reported.  Safe from any thread.
 void PLT_OutputFailed(const std::string& path, int error);
-// The capture room's files, closed (and checked) by PLT_CloseOutputs; false
-// when the capture could not record what it was asked to (a seek's point
-// the show never reached), after saying why.
-using OutputCloser = bool (*)();
+// The capture room's files, closed (and checked) by PLT_CloseOutputs.
+using OutputCloser = void (*)();
 void PLT_SetOutputCloser(OutputCloser closer);
 // Closes every output file: the capture's, then the audio file.  False when
-// any write of any of them failed, or the capture recorded less than asked.
+// any write of any of them failed, or a seek's --from was never reached.
 bool PLT_CloseOutputs();

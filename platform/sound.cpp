@@ -225,8 +225,7 @@ int32_t SND_Init() {
   const SndSettings& settings = snd.settings;
   if (PLT_Options().headless) {
     // Headless, the music goes to the files that record it, if any.
-    bool toFile = !PLT_Options().audioOut.empty(), toVideo = PLT_HeadlessMusicTaken() && !toFile;
-    if (toFile || toVideo) DescribeDevice("Recorder", toFile ? "WAV file" : "Video file");
+    if (const char* recorder = SND_HeadlessRecorder()) DescribeDevice("Recorder", recorder);
     return kSndOk;
   }
   if (settings.device == SndDevice::None) return kSndOk;

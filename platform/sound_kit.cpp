@@ -81,6 +81,11 @@ int32_t SND_PlayModule(SndModule* module, int) {
   return kSndOk;
 }
 
+const char* SND_HeadlessRecorder() {
+  if (!PLT_Options().audioOut.empty()) return "WAV file";
+  return PLT_HeadlessMusicTaken() ? "Video file" : nullptr;
+}
+
 // The seek has arrived: the music plays on from the sample the virtual
 // clock stands at.
 void SND_GoLive() {

@@ -57,7 +57,6 @@ static struct {
   bool taken = false;  // pixels and dac hold a complete picture
   bool stale = false;  // the canvas's size changed: the last picture is drawn again
   bool canvas = false;
-  uint32_t arrival = 0;  // the tick a seek arrived at, 0 before one arrives
   int textKeys[kTextKeys] = {};
   int textHead = 0;
   int textCount = 0;
@@ -103,12 +102,7 @@ void WIN_Close() {
 
 // The page draws when the show next lets it run; the ticks that came due
 // while the frame was drawn fire now, as the tick thread would have fired them.
-void WIN_Notify() {
-  if (!TIM_Live()) return;
-  // The first picture drawn on the real clock is where a seek arrived.
-  if (PLT_Options().seeking && page.arrival == 0) page.arrival = TCK_Count();
-  TIM_CatchUp();
-}
+void WIN_Notify() { TIM_CatchUp(); }
 
 // --- the text-mode console ---
 
@@ -171,7 +165,7 @@ void WEB_Key(int code) {
 
 void WEB_RequestQuit(int exitCode) { PLT_RequestQuit(exitCode); }
 
-uint32_t WEB_SeekArrival() { return page.arrival; }
+uint32_t WEB_SeekArrival() { return PLT_SeekArrival(); }
 
 void WEB_SetPrescale(int factorX, int factorY) {
   factorX = std::clamp(factorX, 1, kScaleMaxSide / kScreenWidth);

@@ -29,7 +29,7 @@ constexpr char kWorklet[] = "AudioWorklet";
 // The page's output is kept this far ahead of the ear: it covers the
 // longest stretch the show computes without waiting.
 constexpr double kLeadSeconds = 0.25;
-constexpr int kBlockSamples = 1024;
+constexpr int kBlockSamples = 4096;
 }  // namespace
 
 // The page's audio output, set up by the page's start button.  All in the
@@ -97,7 +97,12 @@ int32_t SND_Init() {
   snd.output = false;
   snd.wallClock = true;
   Describe(kNoSound, kNoSound);
-  if (PLT_Options().headless || snd.settings.device == SndDevice::None) return kSndOk;
+  if (PLT_Options().headless) {
+    // Headless, the music goes to the files that record it, if any.
+    if (const char* recorder = SND_HeadlessRecorder()) Describe("Recorder", recorder);
+    return kSndOk;
+  }
+  if (snd.settings.device == SndDevice::None) return kSndOk;
   int rate = web_audio_rate();
   if (rate <= 0) {
     if (snd.settings.device == SndDevice::Named) SND_ReportError(kSndDeviceFailure);
@@ -159,12 +164,12 @@ static void Prepare(const MixFormat& format) {
   snd.bytesPerSample = (format.stereo ? 2 : 1) * (format.bits16 ? 2 : 1);
   snd.delivered = 0;
   snd.liveFrom = 0;
+  web_music_started();  // on either clock: the show got past its start-up
 }
 
 static void Start() {
   snd.feeding = snd.output;
   WEB_FeedAudio();
-  web_music_started();
 }
 
 static uint64_t Heard() {

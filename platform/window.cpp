@@ -391,21 +391,34 @@ static OpenSize OpenSizeFor() {
   return kOpenSizes[std::size(kOpenSizes) - 1];
 }
 
+// With no display named, SDL's drivers are not even tried: the Wayland one
+// would print its own complaint about the session's runtime directory on the
+// error stream before failing.  So too for a Wayland display named relative
+// to a runtime directory that is not set (or not absolute): it cannot be
+// reached.  A driver asked for by name through SDL_VIDEODRIVER is tried.
+static bool DisplayWorthTrying(std::string* error) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const char* x = SDL_getenv("DISPLAY");
+  if ((asked && *asked) || (x && *x)) return true;
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if (!wayland || !*wayland) {
+    *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    return false;
+  }
+  const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  if (wayland[0] != '/' && (!runtime || runtime[0] != '/')) {
+    *error = "no display could be reached (WAYLAND_DISPLAY=" + std::string(wayland) + " needs XDG_RUNTIME_DIR)";
+    return false;
+  }
+  return true;
+}
+
 static bool CreateView(std::string* error, bool* noDisplay) {
   const PlatformOptions& options = PLT_Options();
   const char* driver = nullptr;
-  {
-    // With no display named, SDL's drivers are not even tried: the Wayland
-    // one would print its own complaint about the session's runtime
-    // directory on the error stream before failing.
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    const char* x = SDL_getenv("DISPLAY");
-    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    if ((!asked || !*asked) && (!x || !*x) && (!wayland || !*wayland)) {
-      *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
-      *noDisplay = true;
-      return false;
-    }
+  if (!DisplayWorthTrying(error)) {
+    *noDisplay = true;
+    return false;
   }
   {
     std::lock_guard<std::mutex> guard(PLT_SdlLock());

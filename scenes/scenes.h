@@ -58,6 +58,10 @@ void SCN_ComposeObjectFrame(int alternation);
 // the zoom of a figure at a depth, and one frame of the ring (the points
 // already rotated and projected) composed in workA.
 int32_t SCN_AdvanceTotemStage(uint32_t position, uint32_t row, int32_t stage);
+// The animation frame a totem pass decodes at `refresh`: the refreshes since
+// *animStart halved, each frame 0 .. 100 for two refreshes; past 100 it is
+// frame 0 again and *animStart becomes `refresh`.
+int SCN_TotemAnimationFrame(uint32_t refresh, uint32_t* animStart);
 int32_t SCN_ComputeFigureZoom(int32_t depth);
 void SCN_ComposeTotemFrame(int32_t stage);
 

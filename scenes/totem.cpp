@@ -128,6 +128,15 @@ void SCN_ComposeTotemFrame(int32_t stage) {
   }
 }
 
+int SCN_TotemAnimationFrame(uint32_t refresh, uint32_t* animStart) {
+  float t = static_cast<float>((refresh - *animStart) >> 1);
+  if (t > static_cast<float>(kAnimationLastFrame)) {
+    t = 0.0f;
+    *animStart = refresh;
+  }
+  return static_cast<int>(t);
+}
+
 void SCN_Totem() {
   VGA_Fill(0);
   tiltAngle = 10;
@@ -143,15 +152,11 @@ void SCN_Totem() {
   while (!MUS_Reached(kCueTotemEnd.position, kCueTotemEnd.row)) {
     CLK_BeginPass(&pacing);
     spinAngle = static_cast<int32_t>(2u * frameCount.load());
-    float t = static_cast<float>((frameCount - animStart) >> 1);
-    if (t > static_cast<float>(kAnimationLastFrame)) {
-      t = 0.0f;
-      animStart = frameCount;
-    }
+    const int animation = SCN_TotemAnimationFrame(frameCount, &animStart);
     stage = SCN_AdvanceTotemStage(playPosition.position, playPosition.row, stage);
     TOT_RotatePoints();
     TOT_ProjectAndSort();
-    FLC_DecodeFrame(static_cast<int>(t), animationFrame, workPalette);
+    FLC_DecodeFrame(animation, animationFrame, workPalette);
     SCN_ComposeTotemFrame(stage);
     VGA_Present(workA);
     MUS_PollPosition();

@@ -74,7 +74,7 @@ export ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.su
   -R 'Show\.RunsItsWholeCourseAndMatchesTheGoldenLog') >build-asan/golden-run.log 2>&1 &
 golden_run=$!
 background+=("$golden_run")
-(cd build-asan && ctest --no-tests=error --output-on-failure -j"$tests" --timeout 900 -LE golden)
+(cd build-asan && ctest --no-tests=error --output-on-failure -j"$tests" --timeout 900 -LE '^(golden|keys)$')
 step "the whole show under the sanitizers (started beside the tests above)"
 finish "$golden_run" build-asan/golden-run.log "the whole show under the sanitizers"
 unset ASAN_OPTIONS LSAN_OPTIONS

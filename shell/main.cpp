@@ -10,6 +10,7 @@
 #include "capture/capture.h"
 #include "capture/outputs.h"
 #include "platform/platform.h"
+#include "scenes/timeline.h"
 #include "shell/exit.h"
 #include "shell/home_data.h"
 #include "shell/options.h"
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
   }
   PLT_Init(options.platform);
   PLT_SetQuitHandler(DEMO_ShutdownWithCode);
+  PLT_SetSeek(
+      options.from, options.to, [] { return timelineStep; }, kStepEnd);
   DEMO_StartCapture(options);
   DEMO_Run();
 }

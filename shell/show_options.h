@@ -10,12 +10,7 @@
 #include "platform/types.h"
 #include "platform/video.h"
 
-// A point of the show: a refresh tick, or the first tick of a named scene.
-struct ShowPoint {
-  uint32_t tick = 0;  // when step is 0; 0 with step 0: not given
-  int step = 0;       // the timeline step that the scene begins with
-  bool given() const { return tick != 0 || step != 0; }
-};
+// ShowPoint, a point of the show for --from and --to: platform.h (the seek is the platform's).
 
 struct ShowOptions {
   PlatformOptions platform;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -94,15 +95,23 @@ static std::filesystem::path NearbyDataSet() {
   std::exit(255);
 }
 
+std::string DEMO_DeviceLines(const SndDeviceInfo& device) {
+  static const char kFormat[] = "Using %s\n%s, using port %X, IRQ %i and DMA %i\n";
+  const char* card = device.cardNames[device.cardType - 1];  // card types are numbered from 1
+  const int length = std::snprintf(nullptr, 0, kFormat, device.name, card, device.port, device.irq, device.dma);
+  std::string lines(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
+  std::snprintf(lines.data(), lines.size(), kFormat, device.name, card, device.port, device.irq, device.dma);
+  lines.pop_back();
+  return lines;
+}
+
 void DEMO_InitSound() {
   SND_SetDefaults();
   SND_ConfigScreen();  // confirmed or cancelled, start-up goes on with the settings in force
   DEMO_CheckSound(SND_MeasureRefresh(&refreshPeriod));
   SND_Init();
 
-  const SndDeviceInfo& device = SND_DeviceInfo();
-  std::printf("Using %s\n%s, using port %X, IRQ %i and DMA %i\n", device.name, device.cardNames[device.cardType - 1],
-              device.port, device.irq, device.dma);
+  std::fputs(DEMO_DeviceLines(SND_DeviceInfo()).c_str(), stdout);
   std::printf("Loading music\n");
   DEMO_FlushOutput();
   int32_t loaded = SND_LoadModule(kMusicFile, 1, nullptr, &musicModule);

@@ -46,9 +46,16 @@ else()
     BUILD_BYPRODUCTS ${deps}/lib/libpng16.a
     ${logs})
 
+  # The show plays one XM module: of libxmp's loaders only the XM loader is
+  # listed, so the linker leaves the other sixty formats out of the page
+  # (about a third of its code).  The check fails the build if the list
+  # ever changes shape.
   ExternalProject_Add(libxmp_src
     PREFIX ${CMAKE_BINARY_DIR}/libxmp
     DOWNLOAD_COMMAND bash ${fetch} libxmp <SOURCE_DIR>
+    PATCH_COMMAND sed -i -e "/^\t&libxmp_loader_xm,$/b" -e "/^\t&libxmp_loader_[a-z0-9_]*,$/d" src/format.c
+      COMMAND grep -qx "\t&libxmp_loader_xm," src/format.c
+      COMMAND sh -c "! grep -q '^.&libxmp_loader_[a-wyz0-9]' src/format.c"
     BUILD_IN_SOURCE 1
     CONFIGURE_COMMAND ${emenv} emconfigure ./configure --host=wasm32-unknown-emscripten --disable-shared
       --enable-static --disable-depackers --disable-prowizard --prefix=${deps}

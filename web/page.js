@@ -14,8 +14,9 @@ const pageTitle = document.title;
 const kRefreshesPerSecond = 70;
 const kLargestDataFile = 64 << 20; // far beyond any file of a data set
 
-// The show's scenes and length as the native build's seeks find them (show.json).
-let show = { ticks: 21630, scenes: [] };
+// The show's scenes and length as the native build's seeks find them
+// (show.json); without it the page plays on, without the length and the list.
+let show = { ticks: 0, scenes: [] };
 let run = null; // the show running now, or the last one
 let firstFrameMs = null; // the first picture the show handed over, once it is on the canvas
 let dataReadyMs = null; // the wasm compiled and the data set in the show's file system
@@ -356,6 +357,29 @@ function installSet(FS, root, files, where) {
   return home;
 }
 
+// The files the show writes (its frame log and music, tens of megabytes)
+// grow in the page's memory file system, which adds only an eighth to a
+// file's room each time it fills beyond a megabyte, copying the whole file:
+// here the room is doubled instead.
+function growFilesByDoubling(FS) {
+  FS.writeFile("/out/.room", "");
+  const ops = FS.lookupPath("/out/.room").node.stream_ops; // shared by every file
+  FS.unlink("/out/.room");
+  if (ops.grownByDoubling) return;
+  const write = ops.write;
+  ops.write = function (stream, buffer, offset, length, position, canOwn) {
+    const file = stream.node;
+    const needed = position + length;
+    if (file.contents instanceof Uint8Array && file.usedBytes > 0 && file.contents.length < needed) {
+      const room = new Uint8Array(Math.max(needed, 2 * file.contents.length));
+      room.set(file.contents.subarray(0, file.usedBytes));
+      file.contents = room;
+    }
+    return write.call(this, stream, buffer, offset, length, position, canOwn);
+  };
+  ops.grownByDoubling = true;
+}
+
 // The data file the show last looked for: the last one it opened, or a
 // later one it found missing.  A show that stops at its own failure names it.
 function watchFiles(FS, state) {
@@ -421,8 +445,27 @@ new ResizeObserver((entries) => {
   relayout();
 }).observe($("area"));
 
-// The picture straight from the show's memory: one putImageData.
+// The picture straight from the show's memory: one putImageData into an
+// opaque canvas, at most once for each frame the browser shows.
+let pendingPicture = null;
 function blit(rgba, width, height) {
+  if (!pendingPicture) requestAnimationFrame(drawPicture);
+  pendingPicture = { rgba, width, height };
+}
+
+// Opaque, and desynchronized: the browser shows the canvas's pictures
+// without copying each one through its compositor first (where it can).
+let context2d = null;
+function screenContext() {
+  if (!context2d) context2d = $("screen").getContext("2d", { alpha: false, desynchronized: true });
+  return context2d;
+}
+
+function drawPicture() {
+  if (!pendingPicture) return; // drawn already, for a snapshot
+  const { rgba, width, height } = pendingPicture;
+  pendingPicture = null;
+  if (rgba.byteLength !== 4 * width * height) return; // the show's memory grew since: its next picture comes soon
   const screen = $("screen");
   if (screen.width !== width || screen.height !== height) {
     screen.width = width;
@@ -432,7 +475,7 @@ function blit(rgba, width, height) {
       pictureData.width !== width || pictureData.height !== height) {
     pictureData = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height);
   }
-  screen.getContext("2d").putImageData(pictureData, 0, 0);
+  screenContext().putImageData(pictureData, 0, 0);
   if (firstFrameMs === null) {
     firstFrameMs = performance.now();
     $("timing").textContent = "first-frame-ms\t" + firstFrameMs.toFixed(0) + "\n";
@@ -479,7 +522,9 @@ function onKey(event) {
 // --- the music: an AudioWorklet fed with the blocks the show renders ---
 
 async function openAudio(rate) {
-  const context = new AudioContext({ sampleRate: rate, latencyHint: "interactive" });
+  // "playback": the output asks for larger blocks, fewer wake-ups a second;
+  // the show follows the sample heard, latency included, so it stays in step.
+  const context = new AudioContext({ sampleRate: rate, latencyHint: "playback" });
   await context.audioWorklet.addModule("audio-worklet.js");
   const node = new AudioWorkletNode(context, "demo-output", { outputChannelCount: [2] });
   node.connect(context.destination);
@@ -535,11 +580,12 @@ async function loadShowInfo() {
   } catch (error) {
     // without it the page still plays; the scene list stays empty
   }
-  $("length").textContent = lengthText(show.ticks);
-  $("position").max = String(show.ticks);
+  $("length").textContent = show.ticks ? lengthText(show.ticks) : "";
+  $("position").max = String(Math.max(1, show.ticks));
   $("clock").textContent = clockText(0) + " / " + clockText(show.ticks);
   const list = $("scenes");
   list.textContent = "";
+  shownScene = null;
   for (const scene of show.scenes) {
     const item = document.createElement("li");
     const link = document.createElement("a");
@@ -549,6 +595,14 @@ async function loadShowInfo() {
     item.append(link);
     list.append(item);
   }
+}
+
+// The module's own title (its bytes 17 to 36), once a data set is loaded.
+function showMusicTitle(files) {
+  const music = files.find((file) => file.path.split("/").pop().toLowerCase() === "sad.xm");
+  if (!music || music.bytes.length < 37) return;
+  const title = String.fromCharCode(...music.bytes.subarray(17, 37)).replace(/[^\x20-\x7e]/g, "").trim();
+  $("music").textContent = title ? "The music: “" + title + "”." : "";
 }
 
 // The point in the address's fragment (#from=twirl or #from=TICK), if any.
@@ -565,11 +619,22 @@ function tickOfPoint(point) {
 
 let dragging = false;
 
+// The position bar, the clock and the scene list follow the show once a
+// second: each change repaints part of the page, which costs the browser more
+// than the show's own frame does; nothing is written that has not changed.
+function setText(id, text) {
+  if ($(id).textContent !== text) $(id).textContent = text;
+}
+
+let shownScene = null;
 function showPosition(tick) {
-  if (!dragging) $("position").value = String(tick);
-  $("clock").textContent = clockText(tick) + " / " + clockText(show.ticks);
+  const second = Math.floor(Math.max(0, tick) / kRefreshesPerSecond) * kRefreshesPerSecond;
+  if (!dragging && $("position").value !== String(Math.max(1, second))) $("position").value = String(Math.max(1, second));
+  setText("clock", clockText(tick) + " / " + clockText(show.ticks));
   let now = -1;
   show.scenes.forEach((scene, i) => { if (tick >= scene.tick) now = i; });
+  if (now === shownScene) return;
+  shownScene = now;
   Array.from($("scenes").children).forEach((item, i) => item.classList.toggle("now", i === now));
 }
 
@@ -632,9 +697,10 @@ function finishRealTime(state, code) {
 // colours of its 320x200 cells with their counts, and how many of its
 // pixels differ from their cell's colour.
 function snapshot(tick) {
+  if (pendingPicture) drawPicture(); // the latest picture, not the one the browser showed last
   const screen = $("screen");
   const { x, y, w, h } = layout;
-  const pixels = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
+  const pixels = screenContext().getImageData(0, 0, screen.width, screen.height).data;
   const fx = screen.width / 320, fy = screen.height / 200;
   const rgbAt = (px, py) => {
     const i = 4 * (py * screen.width + px);
@@ -684,7 +750,7 @@ function watchRealTime(state) {
       shown = performance.now();
       const seeking = state.seeking && !arrival;
       showPosition(seeking ? tickOfPoint(state.from) : tick);
-      $("status").textContent = seeking ? "going to " + state.from + "…" : debug ? "tick " + tick : "";
+      setText("status", seeking ? "going to " + state.from + "…" : debug ? "tick " + tick : "");
     }
     // ?report: the page's state once a second, posted to the server it came from.
     if (params.has("report") && performance.now() - reported >= 990) {
@@ -776,8 +842,10 @@ async function startRun(headless, from) {
   if (run !== state) return; // replaced while it loaded
   const FS = module.FS;
   loadedSet = await data;
+  showMusicTitle(loadedSet.files);
   FS.mkdir("/set");
   FS.mkdir("/out");
+  growFilesByDoubling(FS);
   state.home = installSet(FS, "/set", loadedSet.files, loadedSet.where);
   watchFiles(FS, state);
   dataReadyMs = performance.now();

@@ -426,6 +426,27 @@ TEST(KIT_Check, NamesEachDamage) {
   }
 }
 
+// A sync point (P, R) is reached in a row R or later of a position from P
+// on, so the pattern there needs more than R rows: the credits' end (30, 61)
+// with the last pattern cut to 61 rows (0 .. 60) is never reached, with 62
+// it is, in the pattern's last row.
+TEST(KIT_Check, ReachesASyncPointOnlyInARowThePatternHas) {
+  struct Case {
+    unsigned rows;
+    bool reached;
+  } cases[] = {{61, false}, {62, true}, {64, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " rows");
+    test::ScratchDir scratch;
+    std::string dir = CopyOfKitData(scratch);
+    ShortenXmPattern(dir + "/SAD.XM", 30, c.rows);
+    test::RunResult result = Kit({"check", dir});
+    const bool unreached = result.out.find("sync point (30, 61) is never reached") != std::string::npos;
+    EXPECT_EQ(unreached, !c.reached) << result.out;
+    EXPECT_EQ(LinesStartingWith(result.out, "error: SAD.XM: sync point").size(), c.reached ? 0u : 1u) << result.out;
+  }
+}
+
 TEST(KIT_View, WritesPicturesOfBothKinds) {
   struct Case {
     const char* what;

@@ -25,10 +25,12 @@ struct KitMesh {
   double minRadius, maxRadius;  // units, after preparation
 };
 
-// The solid objects of slots 1 and 2 stay small, as the object scenes sway
-// them close to the black bands.
+// The solid objects of slots 1 and 2 stay within 22 units of their middle:
+// the object scenes sway them so close to the black bands that every unit
+// more cuts more frames, and object scene 2 and the zooms keep them whole
+// only up to about that reach.
 const KitMesh kMeshes[] = {
-    {0, 40, 60}, {1, 30, 50}, {2, 30, 50}, {3, 150, 225}, {4, 150, 225}, {5, 150, 205},
+    {0, 40, 60}, {1, 16, 22}, {2, 16, 22}, {3, 150, 225}, {4, 150, 225}, {5, 150, 205},
 };
 
 // The show's manifest entry for a slot: its file and its preparation.

@@ -208,6 +208,77 @@ TEST_F(AscReader, ConvertsValuesAsWritten) {
   }
 }
 
+// Every form of number the grammar allows, in both kinds of vertex line:
+// sign, digits, fraction, exponent, each rounded to single precision before
+// it is scaled (0.99999999 is 1 in single precision, 65535.99 in double).
+TEST_F(AscReader, ReadsEveryFormOfNumberTheGrammarAllows) {
+  struct Case {
+    const char* number;
+    int32_t fixed;
+  } cases[] = {
+      {"1.5", 98304},    {"-2.25", -147456}, {"+3", 196608},    {".5", 32768},
+      {"5.", 327680},    {"1e2", 6553600},   {"1E+2", 6553600}, {"-1.5e-1", -9830},
+      {"2.5E0", 163840}, {"1e-6", 0},        {"-0.00001", 0},   {"0.99999999", 65536},
+      {"+.1e-0", 6553},  {"007", 458752},    {"-0", 0},         {"3e1", 1966080},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    for (bool mapped : {false, true}) {
+      const std::string n = c.number;
+      const std::string vertex =
+          mapped ? "Vertex 0: X:" + n + " Y:0 Z:0 U:" + n + " V:" + n : "Vertex 0: X: " + n + " Y: 0 Z: 0";
+      const std::string text = std::string("Tri-mesh, Vertices: 1 Faces: 0\n") + (mapped ? "Mapped " : "") +
+                               "Vertex list:\n" + vertex + "\nFace list:\n";
+      std::string printed;
+      ASSERT_TRUE(Load(text, printed)) << (mapped ? "mapped" : "plain");
+      EXPECT_EQ(slot().vertices[0].x, c.fixed) << (mapped ? "mapped" : "plain");
+      if (mapped) {
+        EXPECT_EQ(slot().vertices[0].u, c.fixed);
+        EXPECT_EQ(slot().vertices[0].v, c.fixed);
+      }
+    }
+  }
+}
+
+// The header's scans take a word that begins with their key, exactly as
+// written (case and colon included); "Mapped" marks a mapped file only so.
+TEST_F(AscReader, ScansForItsExactKeys) {
+  const std::string verts = "Vertex 0: X: 2 Y: 0 Z: 0\n";
+  const std::string mappedVerts = "Vertex 0: X:2 Y:0 Z:0 U:0.5 V:0\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;  // "" when it loads
+    int32_t x, u;         // of vertex 0, when it loads
+  } cases[] = {
+      {"a longer header word", "Tri-meshes Vertices: 1 Faces: 0\nVertex list:\n" + verts + "Face list:\n", "", 2 << 16,
+       0},
+      {"the header word in lower case", "tri-mesh, Vertices: 1 Faces: 0\nVertex list:\n" + verts + "Face list:\n",
+       "Not a .asc file! 2\n", 0, 0},
+      {"Vertices without its colon", "Tri-mesh, Vertices 1 Faces: 0\nVertex list:\n" + verts + "Face list:\n",
+       "Error Reading File! 3\n", 0, 0},
+      {"Faces without its colon", "Tri-mesh, Vertices: 1 Faces 0\nVertex list:\n" + verts + "Face list:\n",
+       "Error Reading File! 4\n", 0, 0},
+      {"a signed count", "Tri-mesh, Vertices: +1 Faces: -0\nVertex list:\n" + verts + "Face list:\n", "", 2 << 16, 0},
+      {"Mapped joined to the next word",
+       "Tri-mesh, Vertices: 1 Faces: 0\nMappedVertex list:\n" + mappedVerts + "Face list:\n", "", 2 << 16, 32768},
+      {"mapped in lower case: read as plain, the joined labels misread",
+       "Tri-mesh, Vertices: 1 Faces: 0\nmapped Vertex list:\n" + mappedVerts + "Face list:\n", "", 0, 0},
+      {"no word list: before the vertices", "Tri-mesh, Vertices: 1 Faces: 0\nVertex lists\n" + verts,
+       "Error Reading File! 6\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string printed;
+    const bool loaded = Load(c.text, printed);
+    EXPECT_EQ(printed, c.message);
+    ASSERT_EQ(loaded, std::string(c.message).empty());
+    if (!loaded) continue;
+    EXPECT_EQ(slot().vertices[0].x, c.x);
+    EXPECT_EQ(slot().vertices[0].u, c.u);
+  }
+}
+
 TEST_F(AscReader, SkipsLinesBetweenFacesAndLongWords) {
   std::string longWord(300, 'q');
   std::string text = longWord + " Tri-mesh, Vertices: 3 Faces: 2\nVertex list:\n" + longWord +

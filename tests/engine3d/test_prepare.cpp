@@ -108,6 +108,32 @@ TEST_F(Prepare, SphereMapOfTheAxes) {
   }
 }
 
+// Off the axes: r and V rounded to single precision, g clamped to -1 .. 1
+// where its rounding lands past it (without the clamp arcsin has no value),
+// and the back half mirroring the front.  The values are the formula's,
+// worked out step by step in single precision apart from the program.
+TEST_F(Prepare, SphereMapFollowsItsFormulaAndClampsG) {
+  struct Case {
+    const char* what;
+    int32_t x, y, z;
+    int32_t u, v;
+  } cases[] = {
+      {"general point", 196608, -131072, 327680, -27131, 25875},
+      {"its mirror behind", 196608, -131072, -327680, -27131, 25875},
+      {"g rounds to 1.0000001", 114688, 163840, 0, -16384, 52795},
+      {"g rounds to -1.0000001", -114688, 163840, 0, -49151, 52795},
+      {"g just below 1", 327680, -458752, 0, -16387, 12938},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test3d::InstallMesh(6, {{0, 0, 0}}, {});
+    v()[0].x = c.x, v()[0].y = c.y, v()[0].z = c.z;
+    R3D_SphereMap();
+    EXPECT_EQ(v()[0].u, c.u);
+    EXPECT_EQ(v()[0].v, c.v);
+  }
+}
+
 TEST_F(Prepare, NormalsOfATriangleAndOfDegenerateCases) {
   // Vertex 3 is unused; face 1 has no area.
   test3d::InstallMesh(6, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {4, 4, 4}}, {{0, 1, 2}, {0, 0, 1}});

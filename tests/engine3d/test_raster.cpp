@@ -108,6 +108,25 @@ TEST(R3D_Fillers, RightTriangleRowsAndLastRow) {
   EXPECT_EQ(Cover(Filler::Shadow, t), rows);
 }
 
+// The right triangle mirrored, (10, 0), (0, 0), (10, 10): not the mirror of
+// its coverage.  The lit and mask fillers step an edge by 65536 / dy x dx,
+// here 65530 a row, short of a pixel, and a span begins at the floor of the
+// edge, so row y begins at y - 1; the shadow filler's (dx << 16) / dy is a
+// whole pixel, so its row y begins at y, down to one pixel in row 10.
+TEST(R3D_Fillers, EdgesStepByTheirRuleAndSpansBeginAtTheFloor) {
+  Tri t{{10, 0, 10}, {0, 0, 10}};
+  Pixels stepped, exact;
+  for (int y = 0; y <= 9; ++y) {
+    for (int x = std::max(y - 1, 0); x <= 10; ++x) stepped.insert({x, y});
+  }
+  for (int y = 0; y <= 10; ++y) {
+    for (int x = y; x <= 10; ++x) exact.insert({x, y});
+  }
+  EXPECT_EQ(Cover(Filler::Lit, t), stepped);
+  EXPECT_EQ(Cover(Filler::Mask, t), stepped);
+  EXPECT_EQ(Cover(Filler::Shadow, t), exact);
+}
+
 TEST(R3D_Fillers, SpanWithEqualEndsIsOnlyDrawnByTheShadowFiller) {
   // A sliver one pixel wide: every span's ends fall on the same pixel.
   Tri t{{40, 40, 40}, {10, 20, 30}};

@@ -89,4 +89,40 @@ TEST(R3D_DrawWire, DrawsOnlyFlaggedEdges) {
   currentSlot = 0;
 }
 
+// Each edge is drawn from its first corner: A to B, B to C, C to A.  The
+// corners are placed so that every edge drawn the other way round would
+// light a different pixel in its middle.
+TEST(R3D_DrawWire, DrawsEachEdgeFromItsFirstCorner) {
+  struct Case {
+    const char* what;
+    uint8_t ab, bc, ca;
+    Pixels pixels;
+  } cases[] = {
+      // (0, 0) to (4, 1); from B it would light (2, 0).
+      {"AB", 1, 0, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}}},
+      // (4, 1) to (8, 0); from C it would light (6, 1).
+      {"BC", 0, 1, 0, {{4, 1}, {5, 1}, {6, 0}, {7, 0}, {8, 0}}},
+      // (1, 4) to (0, 0), C moved off the row; from A it would light (1, 2).
+      {"CA", 0, 0, 1, {{1, 4}, {1, 3}, {0, 2}, {0, 1}, {0, 0}}},
+  };
+  test3d::InstallMesh(5, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{0, 1, 2}});
+  MeshSlot& slot = meshSlots[5];
+  currentSlot = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool third = c.ca != 0;
+    slot.vertices[0].screenX = 0, slot.vertices[0].screenY = 0;
+    slot.vertices[1].screenX = 4, slot.vertices[1].screenY = 1;
+    slot.vertices[2].screenX = third ? 1 : 8, slot.vertices[2].screenY = third ? 4 : 0;
+    slot.faces[0].edgeAB = c.ab;
+    slot.faces[0].edgeBC = c.bc;
+    slot.faces[0].edgeCA = c.ca;
+    std::vector<uint8_t> frame(64000, 0);
+    R3D_DrawWire(frame.data());
+    EXPECT_EQ(Lit(frame), c.pixels);
+  }
+  test3d::ClearSlot(5);
+  currentSlot = 0;
+}
+
 }  // namespace

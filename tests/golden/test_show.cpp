@@ -1,5 +1,5 @@
 // The whole show, headless, on the kit's data: the console, the course of the
-// timeline, the golden frame log, determinism and the keyboard checks.
+// timeline, the golden frame log and determinism.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -51,13 +51,6 @@ std::string GoldenOf(const ShowRun& run) {
            << "\n";
   }
   return golden.str();
-}
-
-uint32_t FirstTickOfStep(const std::vector<test::LogLine>& log, int step) {
-  for (const test::LogLine& line : log) {
-    if (line.step == step) return line.tick;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -194,46 +187,6 @@ TEST(Show, DrawsTheSameFramesWhetherItsMusicIsRecordedOrNot) {
     if (sample > 1000 || sample < -1000) ++loud;
   }
   EXPECT_GT(loud, (withMusic.audio.size() - 44) / 2 / 10) << "the recorded music is loud in a tenth of its samples";
-}
-
-TEST(Show, KeyboardChecksEndTheShowWhereTheyStand) {
-  ShowRun plain = RunShow();
-  ASSERT_EQ(plain.result.exitCode, 0);
-  struct Case {
-    const char* what;
-    int pressedInStep;
-    const char* key;
-    int lastStep;  // the last step that runs a tick
-  } cases[] = {
-      // The check after the flip-book comes within the book's last refresh.
-      {"any key at step 6", 5, "x", 5},
-      {"any key at step 13", 12, "x", 12},
-      {"Escape at step 16", 15, "esc", 15},
-      {"Escape at step 18", 17, "esc", 17},
-      {"any key at step 20", 19, "x", 19},
-      {"any key at step 22", 21, "x", 21},
-      {"other key dropped at step 16", 15, "a", 25},
-      // No keyboard check follows the twirl or the credits.
-      {"any key during the twirl", 23, "x", 25},
-      {"Escape during the twirl", 23, "esc", 25},
-      {"Escape during the credits", 25, "esc", 25},
-  };
-  std::vector<std::future<ShowRun>> runs;
-  for (const Case& c : cases) {
-    uint32_t tick = FirstTickOfStep(plain.log, c.pressedInStep);
-    ASSERT_NE(tick, 0u) << c.what;
-    std::string keys = std::to_string(tick) + ":" + c.key;
-    runs.push_back(std::async(std::launch::async, [keys] { return RunShow({"--keys", keys}); }));
-  }
-  for (size_t i = 0; i < runs.size(); ++i) {
-    ShowRun run = runs[i].get();
-    EXPECT_EQ(run.result.exitCode, 0) << cases[i].what;
-    ASSERT_FALSE(run.log.empty()) << cases[i].what;
-    EXPECT_EQ(run.log.back().step, cases[i].lastStep) << cases[i].what;
-    if (cases[i].lastStep == 25) {
-      EXPECT_EQ(run.log.size(), plain.log.size()) << cases[i].what;
-    }
-  }
 }
 
 // A step that ends at a sync point ends at the first poll that reaches it:

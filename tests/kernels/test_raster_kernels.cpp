@@ -114,12 +114,14 @@ TEST_F(RasterKernels, ShadowFillerMatchesAtLevelsOnBothSidesOfItsLimits) {
 
 // The kit's object of the later alternations (slot 2), projected with its
 // shadow at a few angles and drawn as R3D_DrawObject draws it, against the
-// same faces drawn with the first fillers.
+// same faces drawn with the first fillers.  It stands as near as the object
+// scenes' sway brings it (100 units beyond the view's origin), where the
+// kit's compact ring covers the most pixels.
 TEST_F(RasterKernels, DrawObjectMatchesOnTheKitObject) {
   currentSlot = 2;
   textureIndex = 1;
   R3D_ResetPlane();
-  objectOffset[0] = 30, objectOffset[1] = -20, objectOffset[2] = 250;
+  objectOffset[0] = 30, objectOffset[1] = -20, objectOffset[2] = 100;
   lightPosition[0] = 200, lightPosition[1] = 300, lightPosition[2] = -1200;
   const MeshSlot& slot = meshSlots[2];
   for (int32_t turn : {0, 37, 90, 211}) {

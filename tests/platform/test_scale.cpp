@@ -1,14 +1,13 @@
 // The scaler: the window's 4:3 box, the whole-factor blocks of pixel mode
 // and where sharp and smooth blend; the exact-size sharp picture of the
 // screenshot and the video, from indices, words or planes of bytes.
-#include "platform/scale.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/scale.h"
 #include "platform/vga.h"
 
 namespace {

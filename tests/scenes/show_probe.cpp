@@ -12,6 +12,9 @@
 #include <map>
 #include <mutex>
 
+#include "engine3d/mesh.h"
+#include "engine3d/raster.h"
+#include "engine3d/transform.h"
 #include "gfx/crc.h"
 #include "gfx/pixel.h"
 #include "platform/pacing.h"
@@ -68,6 +71,9 @@ void Send(bool present, bool withCrcs) {
                  counters.lightPhase,
                  counters.swayPhase,
                  counters.slideShift,
+                 {lightAngle[0], lightAngle[1], lightAngle[2]},
+                 currentSlot,
+                 textureIndex,
                  0,
                  0};
   if (withCrcs) {

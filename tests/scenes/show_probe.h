@@ -19,6 +19,8 @@ struct ProbeRecord {
   uint32_t position, row;
   int32_t step;
   int32_t lightPhase, swayPhase, slideShift;
+  int32_t lightAngle[3];  // the light's angles, the slot and the texture the engine draws with
+  int32_t slot, texture;
   uint32_t frameCrc, dacCrc;  // ticks only: display memory and DAC as the tick found them
 };
 

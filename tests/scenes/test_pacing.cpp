@@ -6,6 +6,7 @@
 // pacing that never looks at display memory.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -20,7 +21,7 @@ using scenes_test::OfStep;
 using scenes_test::ProbeRecord;
 using scenes_test::ProbeRun;
 
-constexpr int kIntro = kStepIntro, kBallFlat = kStepBall, kBallFade = kStepBallFade, kFlipBook = kStepFlipBook;
+constexpr int kIntro = kStepIntro, kBallFade = kStepBallFade, kFlipBook = kStepFlipBook;
 constexpr int kBackground = kStepBackground, kZoom1 = kStepZoom1, kObject1 = kStepObject1, kZoom2 = kStepZoom2;
 constexpr int kZoom3 = kStepZoom3, kObject3 = kStepObject3, kZoom4 = kStepZoom4, kObject4 = kStepObject4;
 constexpr int kTotem = kStepTotem, kTwirl = kStepTwirl, kCreditsEntry = kStepCreditsEntry, kCredits = kStepCredits;
@@ -120,16 +121,16 @@ TEST_F(Pacing, FreeRunningLoopsShowThePassComputedInItsRefresh) {
     }
   }
   // The ball's first faded frame, the first tick whose palette is not the
-  // flat field's, comes at the tick free pacing shows it.
-  auto firstFaded = [](const ProbeRun& run) {
-    const std::vector<ProbeRecord> flat = OfStep(run.ticks, kBallFlat);
-    if (flat.empty()) return 0u;
-    for (const ProbeRecord& t : run.ticks) {
-      if (t.tick > flat.back().tick && t.dacCrc != flat.back().dacCrc) return t.tick;
+  // one the fade began with, is the fade's second refresh: the tick after
+  // the cut shows the fade's first step, as under free pacing.
+  const auto firstFaded = [](const ProbeRun& run) {
+    const std::vector<ProbeRecord> fade = OfStep(run.ticks, kBallFade);
+    for (const ProbeRecord& t : fade) {
+      if (t.dacCrc != fade.front().dacCrc) return t.tick - fade.front().tick;
     }
-    return 0u;
+    return uint32_t{0};
   };
-  EXPECT_NE(firstFaded(Refresh()), 0u);
+  EXPECT_EQ(firstFaded(Refresh()), 1u);
   EXPECT_EQ(firstFaded(Refresh()), firstFaded(Free()));
 }
 
@@ -149,14 +150,23 @@ TEST_F(Pacing, FlipBookShowsEachPictureForTwoRefreshes) {
 }
 
 // Each scene composes at most one frame a refresh, over the whole show.
+// The figures, compositions against the refreshes the scene's step lasts,
+// are printed for each scene that composes.
 TEST_F(Pacing, EachSceneComposesAtMostOneFramePerRefresh) {
-  std::map<std::pair<int, uint32_t>, int> perRefresh;
-  std::map<int, std::set<uint32_t>> refreshesOfStep;
+  std::printf("%-20s %12s %10s\n", "scene (step)", "compositions", "refreshes");
   for (int step = kStepIntro; step <= kStepEnd; ++step) {
-    for (const ProbeRecord& p : PassesOf(Refresh(), step)) ++perRefresh[{p.step, p.tick}];
-  }
-  for (const auto& [key, count] : perRefresh) {
-    EXPECT_EQ(count, 1) << "step " << key.first << " composed " << count << " frames in refresh " << key.second;
+    const std::vector<ProbeRecord> passes = PassesOf(Refresh(), step);
+    if (passes.empty()) continue;
+    std::map<uint32_t, int> perRefresh;
+    for (const ProbeRecord& p : passes) ++perRefresh[p.tick];
+    for (const auto& [refresh, count] : perRefresh) {
+      EXPECT_EQ(count, 1) << "step " << step << " composed " << count << " frames in refresh " << refresh;
+    }
+    const char* name = "";
+    for (int i = 0; i < kSceneNameCount; ++i) {
+      if (kSceneNames[i].step == step) name = kSceneNames[i].name;
+    }
+    std::printf("%-15s (%2d) %12zu %10zu\n", name, step, passes.size(), OfStep(Refresh().ticks, step).size());
   }
   // The three scenes that once composed about two frames a refresh compose
   // exactly one in every refresh from their first pass to their last.

@@ -166,6 +166,34 @@ TEST_F(SceneTable, ObjectScenesStartWithTheirPhasesAndSlideOneAFrame) {
   }
 }
 
+// What each object scene and zoom draws with, at every frame: its slot and
+// texture, and the light's angles (all 0 through object scene 1; from zoom 2
+// on the third counts up 5 a frame without a reset, the others stay 0).
+TEST_F(SceneTable, ObjectScenesDrawWithTheirSlotTextureAndLightAngles) {
+  struct Case {
+    int step;
+    int32_t slot, texture;
+  };
+  const Case cases[] = {
+      {kStepObject1, 1, 1}, {kStepZoom2, 1, 1}, {kStepObject2, 1, 1}, {kStepZoom3, 2, 1},
+      {kStepObject3, 2, 1}, {kStepZoom4, 2, 1}, {kStepObject4, 2, 1},
+  };
+  int32_t angle = 0;
+  for (const Case& c : cases) {
+    const std::vector<ProbeRecord> presents = OfStep(Show().presents, c.step);
+    ASSERT_FALSE(presents.empty()) << "step " << c.step;
+    for (size_t i = 0; i < presents.size(); ++i) {
+      const ProbeRecord& p = presents[i];
+      if (c.step != kStepObject1) angle += 5;
+      ASSERT_EQ(p.slot, c.slot) << "step " << c.step << " frame " << i;
+      ASSERT_EQ(p.texture, c.texture) << "step " << c.step << " frame " << i;
+      ASSERT_EQ(p.lightAngle[0], 0) << "step " << c.step << " frame " << i;
+      ASSERT_EQ(p.lightAngle[1], 0) << "step " << c.step << " frame " << i;
+      ASSERT_EQ(p.lightAngle[2], angle) << "step " << c.step << " frame " << i;
+    }
+  }
+}
+
 // After start-up the three figures and the animation window have the
 // sizes cut from the totem picture.
 TEST_F(SceneTable, TotemSpriteSizesAfterStartUp) {

@@ -86,6 +86,23 @@ class SCN_TotemFrame : public SceneTest {
   static uint8_t At(int column, int row) { return workA[row * 320 + column]; }
 };
 
+// The animation's frame follows the refreshes since its start, halved: each
+// of frames 0 .. 100 for two refreshes, then frame 0 again from the refresh
+// that finds 101, counted anew; the count wraps as unsigned.
+TEST(SCN_TotemAnimationFrame, ShowsEachFrameForTwoRefreshesAndLoopsAfterTheHundredth) {
+  uint32_t start = 1000;
+  std::vector<int> frames;
+  for (uint32_t refresh = 1000; refresh < 1000 + 2 * 202; ++refresh)
+    frames.push_back(SCN_TotemAnimationFrame(refresh, &start));
+  for (size_t i = 0; i < frames.size(); ++i) {
+    ASSERT_EQ(frames[i], static_cast<int>((i % 202) / 2)) << "refresh " << i;
+  }
+  EXPECT_EQ(start, 1000u + 2 * 202 - 202) << "restarted at the refresh that found frame 101";
+  uint32_t wrapping = 0xFFFFFFFFu;
+  EXPECT_EQ(SCN_TotemAnimationFrame(4, &wrapping), 2);
+  EXPECT_EQ(wrapping, 0xFFFFFFFFu);
+}
+
 TEST_F(SCN_TotemFrame, DrawsTheStagedItemsBackToFront) {
   PlaceRing(0);
   const struct {

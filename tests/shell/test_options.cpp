@@ -154,6 +154,31 @@ TEST(DEMO_ParseOptions, ReadsTheVideoQualityLevels) {
   EXPECT_EQ(windowed.exitCode, 2);
 }
 
+// Each key name --keys takes and the byte it presses: the three names, any
+// single byte as itself, and nothing else.
+TEST(DEMO_ParseOptions, KeyNamesGiveTheirBytes) {
+  struct Case {
+    const char* key;
+    int code;  // -1: refused
+  } cases[] = {
+      {"esc", 27}, {"enter", 13}, {"space", 32}, {"a", 'a'},       {"A", 'A'},     {"1", '1'},
+      {":", ':'},  {" ", ' '},    {"\xff", 255}, {"Esc", -1},      {"escape", -1}, {"ENTER", -1},
+      {"ab", -1},  {"", -1},      {"tab", -1},   {"\xc3\xa9", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "'" << c.key << "'");
+    Parsed parsed = Parse({"--headless", "--keys", std::string("70:") + c.key});
+    ASSERT_EQ(parsed.goOn, c.code >= 0);
+    if (c.code < 0) {
+      EXPECT_EQ(parsed.exitCode, 2);
+      continue;
+    }
+    ASSERT_EQ(parsed.options.platform.keys.size(), 1u);
+    EXPECT_EQ(parsed.options.platform.keys[0].tick, 70u);
+    EXPECT_EQ(parsed.options.platform.keys[0].code, c.code);
+  }
+}
+
 namespace {
 
 std::string UsageText() {

@@ -16,6 +16,7 @@ import os
 import queue
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -30,7 +31,7 @@ TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))
 GOLDEN = os.path.join(TOP, "tests", "golden", "show.golden")
 SITE = DEMO = ""
 # The page's own title, kept while the show runs; "done" or "failed: ..." replace it at the end.
-PAGE_TITLE = "demo: a mid-1990s PC demo in the browser"
+PAGE_TITLE = "Lumen Drift: a mid-1990s PC demo in the browser"
 FIREFOX = shutil.which("firefox-esr") or shutil.which("firefox")
 FIREFOX_PREFS = """
 user_pref("media.autoplay.default", 0);
@@ -79,6 +80,16 @@ class Page:
         Reader().feed(dom)
 
 
+def stop_browser(browser):
+    """Ends a browser started in a session of its own, with every process it
+    started (Chromium's headless browser outlives the process that started it)."""
+    try:
+        os.killpg(browser.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    browser.wait()
+
+
 def chromium(url, budget_ms, timeout_s=280):
     """Loads `url` in headless Chromium on a virtual clock of `budget_ms` and returns the final DOM."""
     profile = tempfile.mkdtemp(prefix="demo-chromium-")
@@ -111,7 +122,8 @@ class DevTools:
             ["chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
              "--autoplay-policy=no-user-gesture-required", "--user-data-dir=" + self.profile,
              "--remote-debugging-pipe", url],
-            preexec_fn=pipes, close_fds=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            preexec_fn=pipes, close_fds=False, start_new_session=True,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(to_browser)
         os.close(from_browser)
         self.pending, self.last, self.session = b"", 0, None
@@ -125,8 +137,7 @@ class DevTools:
         self.wait_for("document.readyState === 'complete' && typeof $ === 'function'")
 
     def close(self):
-        self.browser.kill()
-        self.browser.wait()
+        stop_browser(self.browser)
         os.close(self.commands)
         os.close(self.replies)
         shutil.rmtree(self.profile, ignore_errors=True)
@@ -190,7 +201,7 @@ def firefox(url, server, done, timeout_s=240):
     while not server.reports.empty():
         server.reports.get()
     browser = subprocess.Popen([FIREFOX, "--headless", "--no-remote", "--profile", profile, url],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     try:
         deadline = time.monotonic() + timeout_s
         while True:
@@ -198,8 +209,7 @@ def firefox(url, server, done, timeout_s=240):
             if done(report):
                 return report
     finally:
-        browser.kill()
-        browser.wait()
+        stop_browser(browser)
         shutil.rmtree(profile, ignore_errors=True)
 
 
@@ -208,6 +218,15 @@ def native(data_dir, *extra):
     done = subprocess.run([DEMO, "--headless", "-C", data_dir, *extra], stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=280)
     return done.returncode, (done.stdout + done.stderr).decode("latin-1")
+
+
+def native_recording(data_dir):
+    """Runs the native show headless recording its music, as the headless page does."""
+    out = tempfile.mkdtemp(prefix="demo-native-")
+    try:
+        return native(data_dir, "--audio-out", os.path.join(out, "music.wav"))
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
 
 
 def golden():
@@ -461,14 +480,15 @@ class WebPage(unittest.TestCase):
         for what, name, damage, file in cases:
             with self.subTest(what):
                 set_dir = self.damaged_set(name, damage)
-                code, console = native(set_dir)
+                code, console = native_recording(set_dir)
                 page = chromium(self.server.base + "?headless&set=" + name, 120000)
                 if file is None:
                     self.assertEqual(page.title, "failed: exit code 255")
                 else:
                     self.assertTrue(page.title.startswith("failed: the show stopped at %s " % file), page.title)
                 self.assertEqual(page.pre["exit"], str(code))
-                self.assertEqual(page.pre["console"], console)
+                # The page's file system holds the set at /set.
+                self.assertEqual(page.pre["console"], console.replace(set_dir, "/set"))
 
     # A picture error on the real-time page waits in text mode for a key from
     # the page, then ends as natively.
@@ -484,7 +504,7 @@ class WebPage(unittest.TestCase):
         self.assertEqual(code, "0")
         self.assertGreaterEqual(int(end_tick), 200)
         # The text screen was cleared before the message, as the mode switch clears it.
-        self.assertEqual(ended.pre["console"], console[console.rindex("..\n") + 3:])
+        self.assertEqual(ended.pre["console"], console[console.rindex("..\n") + 3:].replace(set_dir, "/set"))
 
     def native_frames(self, ticks):
         """The native headless show's frame log and its pictures at `ticks` (multiples of 150)."""
@@ -530,7 +550,8 @@ class WebPage(unittest.TestCase):
                 for name in names:
                     archive.write(os.path.join(where, name), os.path.relpath(os.path.join(where, name), work))
         _, console = native(own)
-        message = console[console.rindex("..\n") + 3:]
+        # The page keeps what the user chose under /set.
+        message = console[console.rindex("..\n") + 3:].replace(work, "/set")
 
         for choice, paths in (("folder", [own]), ("zip", [os.path.join(work, "myset.zip")])):
             with self.subTest(choice):
@@ -545,7 +566,8 @@ class WebPage(unittest.TestCase):
                     page.eval("$('setup-start').click()")
                     shown = page.wait_for("(document.title !== %s || $('console').textContent === %s)"
                                           " && $('console').textContent" % (json.dumps(PAGE_TITLE), json.dumps(message)))
-                    self.assertEqual(shown, message, page.eval("document.title"))
+                    self.assertEqual(shown, message, "%s: %r" % (page.eval("document.title"),
+                                                                 page.eval("$('console').textContent")))
                     self.assertEqual(page.eval("run.web.audio && run.web.audio.rate()"), 22050)
                     page.press("F11", "F11", 122)
                     page.press("Enter", "Enter", 13, modifiers=1, text="\r")
@@ -601,10 +623,18 @@ class WebPage(unittest.TestCase):
                 x, y, w, h = shot.box
                 area_w, area_h = shot.area
                 if mode == "pixel":
+                    # Blocks of whole factors within 5 % of the pixel's 5:6
+                    # shape where such fit, else the largest 4:3 box of a
+                    # whole multiple of 320 columns, nearest sampled.
                     self.assertEqual(shot.rendering, "pixelated")
-                    self.assertEqual((w % 320, h % 200), (0, 0), "not whole factors")
                     self.assertEqual((x, y), ((area_w - w) // 2, (area_h - h) // 2), "not centred")
-                    self.assertTrue(area_w - w < 320 or area_h - h < 200, "a larger whole factor fits")
+                    self.assertEqual(w % 320, 0)
+                    if h % 200 == 0:
+                        a, b = w // 320, h // 200
+                        self.assertLessEqual(abs(6 * a - 5 * b) * 100, 5 * b * 5, "blocks %dx%d" % (a, b))
+                    else:
+                        self.assertEqual(h, w * 3 // 4, "the box is not 4:3")
+                        self.assertTrue(w + 320 > area_w or (w + 320) * 3 // 4 > area_h, "a larger box fits")
                 else:
                     self.assertNotEqual(shot.rendering, "pixelated")
                     self.assertLessEqual(abs(3 * w - 4 * h), 4, "the box is not 4:3")
@@ -619,7 +649,11 @@ class WebPage(unittest.TestCase):
         try:
             page.wait_for("document.readyState === 'complete' && typeof $ === 'function' && $('scenes').children.length")
             self.assertEqual(page.eval("document.title"), PAGE_TITLE)
-            self.assertIn("5 minutes 9 seconds", page.eval("$('about').textContent"))
+            self.assertEqual(page.eval("$('name').textContent"), "Lumen Drift")
+            _, ticks = golden()
+            seconds = ticks // 70
+            self.assertIn("It lasts %d minutes %d seconds." % (seconds // 60, seconds % 60),
+                          page.eval("$('about').textContent"))
             self.assertIn("PC demo", page.eval("$('about').textContent"))
             buttons = page.eval("Array.from(document.querySelectorAll('button')).filter(b => b.offsetParent)"
                                 ".map(b => b.textContent)")
@@ -780,12 +814,11 @@ class WebPage(unittest.TestCase):
             ["chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
              "--autoplay-policy=no-user-gesture-required", "--user-data-dir=" + profile,
              "--remote-debugging-port=0", self.server.base + "?autostart&report"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         try:
             reports = [self.server.reports.get(timeout=60) for _ in range(6)]
         finally:
-            browser.kill()
-            browser.wait()
+            stop_browser(browser)
             shutil.rmtree(profile, ignore_errors=True)
         first, last = reports[1], reports[-1]
         self.assertEqual(last["rate"], 44100)

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -237,6 +239,24 @@ std::string LineWith(const std::string& captured, const std::string& text) {
   return captured.substr(start, captured.find('\n', at) - start);
 }
 
+// The background colour in force at `at` in a captured screen, as its SGR
+// code (40 to 47, or 49 for the terminal's own): the last one set before it.
+int BackgroundAt(const std::string& captured, size_t at) {
+  int background = 49;
+  for (size_t i = captured.find("\033["); i < at && i != std::string::npos; i = captured.find("\033[", i + 1)) {
+    size_t end = captured.find_first_not_of("0123456789;", i + 2);
+    if (end == std::string::npos || captured[end] != 'm') continue;
+    std::string params = captured.substr(i + 2, end - i - 2);
+    for (size_t field = 0; field <= params.size(); field = params.find(';', field) + 1) {
+      int code = std::atoi(params.c_str() + field);
+      if (code == 0 || code == 49) background = 49;
+      if (code >= 40 && code <= 47) background = code;
+      if (params.find(';', field) == std::string::npos) break;
+    }
+  }
+  return background;
+}
+
 const std::string kSetupCommand = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" +
                                   std::string(DEMO_BINARY) + "' -C '" + test::KitData() + "'";
 
@@ -263,9 +283,9 @@ TEST(SetupScreen, ASoundKitsScreenInColourOrPlain) {
       row("  Enter: confirm    Esc: cancel") + "                    \u2514" + rule + "\u2518\n";
   struct Case {
     const char* term;
-    const char* field;  // the blue field
-    const char* bar;    // the highlighted bar
-  } cases[] = {{"screen", "\033[44m", "\033[46m"}, {"vt100", nullptr, "\033[1;7m"}};
+    int field;        // the field's background (44, blue), or 0 for none
+    const char* bar;  // the highlighted bar
+  } cases[] = {{"screen", 44, "\033[46m"}, {"vt100", 0, "\033[1;7m"}};
   for (const Case& c : cases) {
     Terminal terminal(std::string("env TERM=") + c.term + " " + kSetupCommand);
     ASSERT_TRUE(terminal.started());
@@ -274,7 +294,10 @@ TEST(SetupScreen, ASoundKitsScreenInColourOrPlain) {
     const std::string captured = terminal.ScreenWithAttributes();
     EXPECT_EQ(Snapshot(captured), expected) << c.term << ":\n" << Snapshot(captured);
     if (c.field) {
-      EXPECT_NE(LineWith(captured, "Card type").find(c.field), std::string::npos) << c.term << ": the blue field";
+      // Blue behind the labels, the title and the blank field around the frame.
+      for (size_t at : {captured.find("Card type"), captured.find("MIDAS"), captured.find('\n')}) {
+        EXPECT_EQ(BackgroundAt(captured, at), c.field) << c.term << ": the blue field at " << at << ":\n" << captured;
+      }
     } else {
       EXPECT_EQ(captured.find("\033[44m"), std::string::npos) << c.term << ": no colours:\n" << captured;
     }
@@ -796,6 +819,14 @@ TEST(Window, FullscreenStartCoversTheScreenAt4To3) {
 // destroyed by another client, the connection killed, or the X server gone,
 // with a window manager (openbox) and without one.  "demo: lost the
 // display", exit code 1 within a second, no abort, the terminal as it was.
+// The bound on how long the run takes to end; ThreadSanitizer's
+// instrumented program needs longer to wind down its threads and exit.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kLostDisplayEndMs = 3000;
+#else
+constexpr int kLostDisplayEndMs = 1000;
+#endif
+
 TEST(Window, ALostDisplayEndsTheRunInOrder) {
   if (!test::Have("Xvfb") || !test::Have("xdotool") || !test::Have("tmux") || !test::Have("openbox"))
     GTEST_SKIP() << "needs Xvfb, xdotool, tmux and openbox";
@@ -846,7 +877,7 @@ TEST(Window, ALostDisplayEndsTheRunInOrder) {
       ASSERT_TRUE(terminal.started());
       EXPECT_EQ(terminal.ExitCode(30), "0\n") << how;
       EXPECT_EQ(test::ReadText(out.file("code")), "1\n") << how << ": " << test::ReadText(out.file("stderr"));
-      EXPECT_LT(std::atoi(test::ReadText(out.file("ms")).c_str()), 1000) << how << ": ended within a second";
+      EXPECT_LT(std::atoi(test::ReadText(out.file("ms")).c_str()), kLostDisplayEndMs) << how << ": ended in time";
       EXPECT_EQ(test::ReadText(out.file("stderr")), "demo: lost the display\n") << how;
       EXPECT_FALSE(test::ReadText(out.file("stty-before")).empty());
       EXPECT_EQ(test::ReadText(out.file("stty-after")), test::ReadText(out.file("stty-before"))) << how;
@@ -856,18 +887,38 @@ TEST(Window, ALostDisplayEndsTheRunInOrder) {
 
 // Without a display the window's error says how to watch the show anyway,
 // and no library adds its own complaints (outside a desktop session there
-// is no XDG_RUNTIME_DIR either): every line on the error stream is ours.
+// is no XDG_RUNTIME_DIR either): every line on the error stream is ours.  A
+// Wayland display named relative to a runtime directory that is not set (or
+// not absolute) cannot be reached: the Wayland library would print "error:
+// XDG_RUNTIME_DIR is invalid or not set in the environment." itself.
 TEST(Window, WithoutADisplaySaysHowToWatchAnyway) {
-  test::RunResult run = test::Run({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "XDG_RUNTIME_DIR",
-                                   "SDL_AUDIODRIVER=dummy", DEMO_BINARY, "-C", test::KitData(), "--no-setup"});
-  EXPECT_EQ(run.exitCode, 1);
-  for (size_t line = 0; line < run.err.size(); line = run.err.find('\n', line) + 1) {
-    EXPECT_EQ(run.err.compare(line, 6, "demo: "), 0) << run.err;
-    if (run.err.find('\n', line) == std::string::npos) break;
+  struct Case {
+    std::vector<std::string> env;  // set after DISPLAY, WAYLAND_DISPLAY and XDG_RUNTIME_DIR are unset
+    const char* said;
+  } cases[] = {
+      {{}, "demo: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n"},
+      {{"WAYLAND_DISPLAY=wayland-0"},
+       "demo: cannot open a window: no display could be reached (WAYLAND_DISPLAY=wayland-0 needs XDG_RUNTIME_DIR)\n"},
+      {{"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=relative/run"},
+       "demo: cannot open a window: no display could be reached (WAYLAND_DISPLAY=wayland-0 needs XDG_RUNTIME_DIR)\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "XDG_RUNTIME_DIR"};
+    argv.insert(argv.end(), c.env.begin(), c.env.end());
+    for (const char* arg : {"SDL_AUDIODRIVER=dummy", DEMO_BINARY, "-C"}) argv.push_back(arg);
+    argv.push_back(test::KitData());
+    argv.push_back("--no-setup");
+    test::RunResult run = test::Run(argv);
+    const std::string env = c.env.empty() ? "no display named" : c.env.front();
+    EXPECT_EQ(run.exitCode, 1) << env;
+    for (size_t line = 0; line < run.err.size(); line = run.err.find('\n', line) + 1) {
+      EXPECT_EQ(run.err.compare(line, 6, "demo: "), 0) << env << ": " << run.err;
+      if (run.err.find('\n', line) == std::string::npos) break;
+    }
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << env << ": " << run.err;
+    EXPECT_NE(run.err.find("--headless"), std::string::npos) << env << ": " << run.err;
+    EXPECT_NE(run.err.find("xvfb-run"), std::string::npos) << env << ": " << run.err;
   }
-  EXPECT_NE(run.err.find("demo: cannot open a window: no display"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("xvfb-run"), std::string::npos) << run.err;
 }
 
 // When no audio output opens, the audio libraries' own probe reports stay

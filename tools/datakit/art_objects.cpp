@@ -23,12 +23,14 @@ Image ART_Texture(int which) {
       double colour;
       int hue;
       if (which == 1) {
-        // Blue marble with gold veins and a faint cyan tile grid.
+        // Pale blue marble with broad gold veins and a faint cyan tile
+        // grid: light enough, and warm enough in its veins, to stand out
+        // from the navy floor at the small size the objects are shown at.
         double phase = 2 * kPi * (x + y) / 128.0 + 9 * n;
         double m = PNT_Sin(phase);
         hue = kHueBlue;
-        colour = 5 + 6 * (0.5 + 0.5 * m) + 3 * n;
-        if (std::fabs(m) < 0.09)
+        colour = 8 + 6 * (0.5 + 0.5 * m) + 2 * n;
+        if (std::fabs(m) < 0.16)
           hue = kHueGold, colour = 14 - std::fabs(m) * 60;
         else if (m > 0.75)
           hue = kHueViolet, colour = 6 + (m - 0.75) * 20;
@@ -122,9 +124,9 @@ static void Bar(Image& image, int top, int bottom, int left, int right) {
 // most), none is taller than 127 rows, and s9, which the last object scene
 // lays at column 0, leaves its first column clear.  The zooms draw the logo
 // over the object and its shadow, so the pictures of zooms 2 to 4 keep
-// clear of where the object passes during them: in zoom 2 it grazes the
-// left end of s2's lettering, so the words stand three columns right of the
-// planet's centre; in zoom 3 it grazes the first eight columns of s5 at
+// clear of where the object passes during them: in zoom 2 it passes left
+// of s2, whose words stand three columns right of the planet's centre to keep
+// a margin; in zoom 3 it grazes the first eight columns of s5 at
 // every row but its top ones, so "REAL TIME" is drawn three rows a font
 // pixel from column 22 on; in zoom 4 it passes through the middle and the
 // right of s9 from row 12 down, leaving its top, a band down its left side

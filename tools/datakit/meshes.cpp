@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/manifest.h"
 #include "tools/datakit/art.h"
 #include "tools/datakit/kit.h"
 
@@ -145,40 +146,38 @@ Mesh Ball() {
   return mesh;
 }
 
-// A carved column: ten-sided, with bulging bands and notches, 320 units
-// tall and up to 130 wide in radius (the show scales it by one half).
-Mesh Column() {
+// The object scenes' solid objects, in the units the show draws them in
+// (after its start-up scaling).  The scenes' own sway carries the middle of
+// the object, even a point, past the black bands in some frames; each unit
+// of size adds to those frames, so both objects are compact: every vertex
+// within `kSolidRadius` of the middle, the column squat and the ring fat,
+// which keeps most of their face for a given reach.
+constexpr double kSolidRadius[2] = {20, 22};
+
+// A carved column, squat: ten-sided, with bulging bands and notches, its
+// corners on or inside a sphere of radius `radius`.
+Mesh Column(double radius) {
+  // (radius, height) pairs on a sphere of radius 1, bottom to top.
+  const std::vector<std::array<double, 2>> profile = {
+      {0, -0.72},    {0.62, -0.72}, {0.62, -0.62}, {0.5, -0.56}, {0.7, -0.46}, {0.8, -0.34}, {0.58, -0.25},
+      {0.58, -0.17}, {0.78, -0.08}, {0.84, 0.02},  {0.64, 0.12}, {0.46, 0.21}, {0.7, 0.3},   {0.78, 0.42},
+      {0.52, 0.52},  {0.6, 0.6},    {0.4, 0.68},   {0.4, 0.74},  {0, 0.74}};
+  std::vector<std::array<double, 2>> scaled;
+  for (const auto& [r, y] : profile) scaled.push_back({r * radius, y * radius});
   Mesh mesh;
-  mesh.Lathe({{0, -160},
-              {100, -160},
-              {100, -140},
-              {80, -130},
-              {110, -105},
-              {125, -80},
-              {90, -60},
-              {90, -45},
-              {120, -25},
-              {130, 0},
-              {100, 20},
-              {70, 40},
-              {110, 60},
-              {122, 90},
-              {80, 110},
-              {95, 128},
-              {60, 145},
-              {60, 160},
-              {0, 160}},
-             10, false);
+  mesh.Lathe(scaled, 10, false);
   return mesh;
 }
 
-// A torus of outer radius 26 units with a tube of 8 (the show scales it by 3).
-Mesh Ring() {
+// A fat torus of outer radius `radius`: the tube's radius is 0.42 of it,
+// which leaves a hole of 0.16 of it.
+Mesh Ring(double radius) {
+  const double tube = 0.42 * radius, middle = radius - tube;
   Mesh mesh;
   std::vector<std::array<double, 2>> profile;
   for (int k = 0; k < 12; ++k) {
     double phi = 2.0 * kPi * k / 12.0 - kPi / 2.0;
-    profile.push_back({18.0 + 8.0 * std::cos(phi), 8.0 * std::sin(phi)});
+    profile.push_back({middle + tube * std::cos(phi), tube * std::sin(phi)});
   }
   mesh.Lathe(profile, 24, true);
   return mesh;
@@ -281,11 +280,13 @@ bool WriteAsc(const std::string& path, const char* objectName, Mesh mesh, bool m
 // plus a depth of 20 to 40 (the keyboard -10 to 10) away, so each is kept
 // within about 220 units of its centre (the keyboard 200): no corner comes
 // nearer than about 50 units to the viewer at any turn.
-// The object scenes sway their object from 100 to 1000 units away and up to
-// 125 units above or below the view's axis, so the two solid objects are
-// kept small: within about 40 units of their middle once the show has
-// scaled them, they stay clear of the black bands in most frames.
-constexpr double kSolidScale = 0.5;
+// The factor by which the show's start-up scales a slot's mesh (the
+// manifest's); the file holds the object at its inverse.
+double FileScale(int slot) {
+  for (const MeshAsset& asset : kMeshAssets)
+    if (asset.slot == slot) return 1.0 / static_cast<double>(asset.scale);
+  return 1.0;
+}
 
 constexpr double kWireScale[3] = {0.52, 0.56, 0.46};
 
@@ -296,8 +297,8 @@ bool KIT_WriteMeshes(const std::string& dir) {
   std::filesystem::create_directories(std::filesystem::path(dir) / "data", error);
   const std::string data = dir + "/data/";
   return WriteAsc(data + "kugle.asc", "Ball", Ball(), true) &&
-         WriteAsc(data + "indiobj1.asc", "Column", Column(), true, kSolidScale) &&
-         WriteAsc(data + "indiobj2.asc", "Ring", Ring(), false, kSolidScale) &&
+         WriteAsc(data + "indiobj1.asc", "Column", Column(kSolidRadius[0]), true, FileScale(1)) &&
+         WriteAsc(data + "indiobj2.asc", "Ring", Ring(kSolidRadius[1]), false, FileScale(2)) &&
          WriteAsc(data + "loud.asc", "Loudspeaker", Loudspeaker(), false, kWireScale[0]) &&
          WriteAsc(data + "spray.asc", "SprayCan", SprayCan(), false, kWireScale[1]) &&
          WriteAsc(data + "keyb.asc", "Keyboard", Keyboard(), false, kWireScale[2]);
