@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What the lossy video encodings give on a slice of the show: the file's
 # size, and its PSNR and SSIM against the lossless frames of the same slice,
-# with the encoding's wall time.  The slice is 2,500 ticks of the twirl at
-# the default 1440x1080, its busiest picture.
+# with the encoding's wall time.  The slice is 2,500 ticks of the twirl
+# (VIDEO_SLICE_TICKS) at the default 1440x1080, its busiest picture.
 #   bench/video_quality.sh [BUILD] [LEVEL...]   (levels of --video-quality;
 #   none: the default encoding of each type; VIDEO_TYPES="mp4" for one type)
 # Prints one line per file: type, level, bytes, PSNR (dB), SSIM, seconds.
@@ -16,7 +16,11 @@ demo="$build/demo"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/datakit" make "$work/data" >/dev/null
-slice=(--headless -C "$work/data" --from twirl --to "${VIDEO_SLICE_END:-17423}")
+# The twirl's first tick, from a frame log of the run from there.
+"$demo" --headless -C "$work/data" --from twirl --to credits --frame-log "$work/start.tsv" >/dev/null 2>&1
+start=$(sed -n 2p "$work/start.tsv" | cut -f1)
+[ -n "$start" ] || { echo "cannot find the twirl's first tick" >&2; exit 1; }
+slice=(--headless -C "$work/data" --from twirl --to "$((start + ${VIDEO_SLICE_TICKS:-2500}))")
 
 "$demo" "${slice[@]}" --video-out "$work/lossless.mkv" >/dev/null 2>&1
 # Both sides as full-range RGB planes: the lossy file's BT.709 limited range
