@@ -52,9 +52,9 @@ constexpr Container kContainers[] = {
 // show's busiest scene (bench/video_quality.sh).  For x264, the superfast
 // preset with its macroblock tree put back (a short look-ahead that spends
 // bits where later frames reuse them) and one B-frame gives less than half
-// the file of the quickest preset at a higher SSIM, for a tenth more work on
-// that scene; the preset's three adaptive B-frames cost a third more time
-// for a few per cent less.  VP9 stays in its real-time mode: its other
+// the file of the quickest preset at a higher SSIM, the whole show taking a
+// sixth to a quarter more time; the preset's three adaptive B-frames cost a
+// third more time again for a few per cent less.  VP9 stays in its real-time mode: its other
 // modes encode slower still.
 struct LossySettings {
   const char* x264Preset;
