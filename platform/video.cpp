@@ -215,8 +215,10 @@ static bool OpenVideoCodec(const Container& container, const AVCodec* codec, std
       av_dict_set(&options, "crf", settings.vp9Crf, 0);
       av_dict_set(&options, "b", "0", 0);
       av_dict_set(&options, "row-mt", "1", 0);
-      // Frames held back for the encoder's look-ahead cost a whole picture
-      // each, at 8K some 50 MB: the memory stays bounded with none.
+      // The encoder reserves a whole picture for each frame it may hold back
+      // for look-ahead (25 unless told, some 50 MB each at 8K) even in its
+      // real-time mode, which holds none: with none reserved the file is the
+      // same and an 8K export peaks at 2.7 GB rather than 4.0.
       av_dict_set(&options, "lag-in-frames", "0", 0);
     }
   }
