@@ -1,6 +1,7 @@
-// What a video costs, on the kit's data: one frame through the sharp 4:3
-// scaler as the lossless file takes it (words) and as the lossy ones do
-// (Y, Cb and Cr planes), beside a plain copy of the same bytes (the floor),
+// What a video costs, on the kit's data: one frame through the picture
+// path as the lossless file takes it (words) and as the lossy ones do (Y, Cb
+// and Cr planes), on one band and on five, beside a plain copy of the same
+// bytes (the floor),
 // and the whole show written to .mp4 at 1440x1080, whose "realtime" counter
 // says how many times faster than the show runs it is made.  The whole show
 // with no output at all is BM_ShowWithoutOutput in bench_capture.cpp.
@@ -16,11 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "capture/planes.h"
 #include "gfx/pcx.h"
 #include "kit.h"
-#include "platform/scale.h"
 #include "platform/types.h"
-#include "platform/vga.h"
 
 namespace {
 
@@ -42,41 +42,35 @@ struct KitFrame {
   }
 };
 
-void BM_VideoFrameWords(benchmark::State& state) {
+// A frame through the picture path, over 1 band and over 5 (the argument),
+// in the lossless codec's words and in the lossy codecs' planes.
+void RunFrames(benchmark::State& state, bool yuv) {
   KitFrame frame;
-  ScalePlan plan;
-  SCL_PlanExact(kWidth, kHeight, &plan);
-  std::vector<uint32_t> out(kWidth * kHeight);
-  uint32_t colours[256];
+  const int parts = static_cast<int>(state.range(0));
+  if (!PLN_Start(kWidth, kHeight, parts)) std::abort();
+  std::vector<uint8_t> words(kWidth * kHeight * 4), y(kWidth * kHeight), cb(kWidth * kHeight / 4), cr(cb.size());
+  VideoPicture picture;
+  picture.yuv = yuv;
+  picture.planes[0] = yuv ? y.data() : words.data();
+  picture.planes[1] = cb.data();
+  picture.planes[2] = cr.data();
+  picture.strides[0] = yuv ? kWidth : kWidth * 4;
+  picture.strides[1] = picture.strides[2] = kWidth / 2;
   for (auto _ : state) {
-    VGA_DacToRgba(frame.palette.data(), colours);
-    SCL_Draw(&plan, frame.pixels.data(), colours, out.data(), kWidth);
+    PLN_Fill(frame.pixels.data(), frame.palette.data(), picture);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
+  PLN_Stop();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * (yuv ? 3 : 8) / 2);
 }
-BENCHMARK(BM_VideoFrameWords);
+
+void BM_VideoFrameWords(benchmark::State& state) { RunFrames(state, false); }
+BENCHMARK(BM_VideoFrameWords)->Arg(1)->Arg(5)->UseRealTime();
 
 // The lossy codecs' frame: each index looked up per plane, the luma scaled
 // to the full size and the two chroma planes to half of it.
-void BM_VideoFramePlanes(benchmark::State& state) {
-  KitFrame frame;
-  ScalePlan luma, chroma;
-  SCL_PlanExact(kWidth, kHeight, &luma);
-  SCL_PlanExact(kWidth / 2, kHeight / 2, &chroma);
-  std::vector<uint8_t> plane(kFrameBytes), y(kWidth * kHeight), cb(kWidth * kHeight / 4), cr(cb.size());
-  uint8_t table[256];
-  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(frame.palette[3 * i] * 4);
-  for (auto _ : state) {
-    for (uint8_t* out : {y.data(), cb.data(), cr.data()}) {
-      for (int i = 0; i < kFrameBytes; ++i) plane[i] = table[frame.pixels[i]];
-      SCL_DrawPlane(out == y.data() ? &luma : &chroma, plane.data(), out, out == y.data() ? kWidth : kWidth / 2);
-    }
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 3 / 2);
-}
-BENCHMARK(BM_VideoFramePlanes);
+void BM_VideoFramePlanes(benchmark::State& state) { RunFrames(state, true); }
+BENCHMARK(BM_VideoFramePlanes)->Arg(1)->Arg(5)->UseRealTime();
 
 // Floor: writing the planes' bytes once, from a frame already that size.
 void BM_VideoFrameCopy(benchmark::State& state) {

@@ -3,8 +3,9 @@
 // the latest tick at that time.  The sound track is the music as rendered,
 // placed by the virtual clock's sample of each block, silent before the
 // music starts, cut or padded with silence to the last frame's end.  The
-// show's thread queues copies of the display; the worker scales and encodes
-// them, the queue bounded so the show never runs far ahead of the encoder.
+// show's thread queues copies of the display; the worker scales them (over
+// the picture path's bands) and encodes them, the queue bounded so the show
+// never runs far ahead of the encoder.
 // Owns the worker and its queue; writes only the video file.
 #include "capture/video.h"
 
@@ -21,9 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "capture/planes.h"
 #include "capture/progress.h"
 #include "platform/platform.h"
-#include "platform/scale.h"
 #include "platform/sound.h"
 #include "platform/types.h"
 #include "platform/vga.h"
@@ -66,10 +67,7 @@ static struct {
   bool reported = false;
 
   // Worker only.
-  ScalePlan plan;                  // the whole picture, and the luma plane
-  ScalePlan chromaPlan;            // the chroma planes at half the width and height
-  uint8_t planes[3][kFrameBytes];  // the frame's Y, Cb and Cr before scaling
-  std::vector<int16_t> sound;      // from soundUsed on: not yet encoded, from soundStart on
+  std::vector<int16_t> sound;  // from soundUsed on: not yet encoded, from soundStart on
   size_t soundUsed = 0;
   uint64_t soundStart = 0;  // video-time sample of sound[soundUsed]
   uint64_t framesWritten = 0;
@@ -123,36 +121,6 @@ static uint64_t SoundEndOfFrames(uint64_t frames) {
   return frames * static_cast<uint64_t>(mov.format.audioRate) / static_cast<uint64_t>(mov.format.fps);
 }
 
-// The DAC's colours (widened to 8 bits) as BT.709 limited-range Y, Cb, Cr.
-static void DacToYuv(const uint8_t* dac, uint8_t yuv[3][256]) {
-  for (int i = 0; i < 256; ++i) {
-    const double r = VGA_ExpandComponent(dac[3 * i]), g = VGA_ExpandComponent(dac[3 * i + 1]),
-                 b = VGA_ExpandComponent(dac[3 * i + 2]);
-    const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-    const double values[3] = {16 + luma * 219 / 255, 128 + (b - luma) * 224 / (1.8556 * 255),
-                              128 + (r - luma) * 224 / (1.5748 * 255)};
-    for (int c = 0; c < 3; ++c) yuv[c][i] = static_cast<uint8_t>(std::clamp(std::lround(values[c]), 0L, 255L));
-  }
-}
-
-// One frame in the encoder's form.  For the lossy codecs each plane is
-// scaled on its own (the chroma at half size), which costs a fraction of
-// scaling the colours and converting them afterwards.
-static void FillPicture(const uint8_t* pixels, const uint8_t* dac, const VideoPicture& picture) {
-  if (!picture.yuv) {
-    uint32_t colours[256];
-    VGA_DacToRgba(dac, colours);
-    SCL_Draw(&mov.plan, pixels, colours, reinterpret_cast<uint32_t*>(picture.planes[0]), picture.strides[0] / 4);
-    return;
-  }
-  uint8_t yuv[3][256];
-  DacToYuv(dac, yuv);
-  for (int c = 0; c < 3; ++c) {
-    for (int i = 0; i < kFrameBytes; ++i) mov.planes[c][i] = yuv[c][pixels[i]];
-    SCL_DrawPlane(c == 0 ? &mov.plan : &mov.chromaPlan, mov.planes[c], picture.planes[c], picture.strides[c]);
-  }
-}
-
 static bool Process(const Item& item, std::string* error) {
   if (!item.picture) {
     if (!mov.originKnown) {
@@ -171,7 +139,7 @@ static bool Process(const Item& item, std::string* error) {
   for (int i = 0; i < item.frames; ++i) {
     VideoPicture picture;
     if (!VID_NextFrame(&picture, error)) return false;
-    FillPicture(item.display.data(), item.display.data() + kFrameBytes, picture);
+    PLN_Fill(item.display.data(), item.display.data() + kFrameBytes, picture);
     if (!VID_SendFrame(error)) return false;
     ++mov.framesWritten;
   }
@@ -211,6 +179,7 @@ static void Work() {
   if (!mov.failed && !(EncodeSoundTo(SoundEndOfFrames(mov.framesWritten), true, &error) && VID_Close(&error))) {
     FailWith(error);
   }
+  PLN_Stop();
   if (mov.failed) {
     VID_Abort();
     mov.removed = RemoveUnfinished();
@@ -323,11 +292,11 @@ void MOV_Start(const ShowOptions& options) {
   mov.format.width = options.videoWidth;
   mov.format.height = options.videoHeight;
   mov.format.fps = options.videoFps;
+  mov.format.quality = options.videoQuality;
   mov.format.audioRate = PLT_AudioRate();
   std::string error = "cannot make a video of that size";
-  if (!SCL_PlanExact(mov.format.width, mov.format.height, &mov.plan) ||
-      !SCL_PlanExact(mov.format.width / 2, mov.format.height / 2, &mov.chromaPlan) ||
-      !VID_Open(mov.path, mov.format, &error)) {
+  if (!PLN_Start(mov.format.width, mov.format.height, PLN_DefaultParts()) || !VID_Open(mov.path, mov.format, &error)) {
+    PLN_Stop();
     if (!error.empty()) std::fprintf(stderr, "demo: %s\n", error.c_str());
     std::exit(1);
   }

@@ -16,18 +16,26 @@
 uint8_t flcHeader[128];
 FlcFrameEntry flcFrames[kFlcMaxFrames];
 
+static struct {
+  // The frame table's entries from 0 that a load may have filled; the rest
+  // are empty, so a release need not walk all 4000.
+  int framesUsed = 0;
+} flc;
+
 int FLC_FrameCount() { return LE_Read16(flcHeader + 6); }
 int FLC_Width() { return LE_Read16(flcHeader + 8); }
 int FLC_Height() { return LE_Read16(flcHeader + 10); }
 
 void FLC_FreeFrames() {
-  for (FlcFrameEntry& frame : flcFrames) {
+  for (int f = 0; f < flc.framesUsed; ++f) {
+    FlcFrameEntry& frame = flcFrames[f];
     for (int c = 0; c < frame.chunkCount; ++c) {
       std::free(frame.chunks[c].data);
       frame.chunks[c] = FlcChunk{nullptr, 0, 0};
     }
     frame.chunkCount = 0;
   }
+  flc.framesUsed = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -60,6 +68,7 @@ static const char* ReadFrames(std::FILE* file, size_t canvasCapacity) {
     const int chunkCount = LE_Read16(frameHeader + 6);
     if (chunkCount > kFlcMaxChunks) return "more than 20 chunks in a frame";
     FlcFrameEntry& frame = flcFrames[f];
+    flc.framesUsed = f + 1;
     for (int c = 0; c < chunkCount; ++c) {
       uint8_t chunkHeader[6];
       if (!ReadExactly(file, chunkHeader, sizeof chunkHeader)) return "short read";

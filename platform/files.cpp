@@ -50,9 +50,7 @@ static HostName SplitStoredName(const char* storedName) {
   return host;
 }
 
-// Folds a UTF-8 name for comparison: ASCII letters to lower case, A-ring
-// (U+00C5) to a-ring, and the raw code-page-437 bytes 0x86 / 0x8F likewise.
-static std::string Fold(std::string_view name) {
+std::string FIL_FoldName(std::string_view name) {
   std::string folded;
   for (size_t i = 0; i < name.size(); ++i) {
     unsigned char byte = static_cast<unsigned char>(name[i]);
@@ -87,10 +85,10 @@ std::string FIL_Resolve(const char* storedName) {
     std::error_code error;
     if (found && !fs::exists(exact, error)) {
       found = false;
-      std::string want = Fold(part);
+      std::string want = FIL_FoldName(part);
       fs::path directory = resolved.empty() ? fs::path(".") : resolved;
       for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-        if (Fold(it->path().filename().string()) == want) {
+        if (FIL_FoldName(it->path().filename().string()) == want) {
           exact = resolved / it->path().filename();
           found = true;
           break;

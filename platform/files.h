@@ -9,13 +9,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The stored name as a host path, without looking at the file system:
 // "data\\bl\x86.pcx     " is "data/bl\u00e5.pcx" (in UTF-8).
 std::string FIL_HostName(const char* storedName);
-// The host path for a stored name: the existing file if one matches, else
-// the plain translated name.
+// A path component as the matching compares it: ASCII letters in lower
+// case, A-ring (U+00C5) as a-ring, and the raw code-page-437 bytes 0x86 and
+// 0x8F likewise.  Two names that fold alike answer to the same stored name.
+std::string FIL_FoldName(std::string_view name);
+// The host path for a stored name: the existing file if one matches (the
+// name as stored if it exists, else the first that folds alike), else the
+// plain translated name.
 std::string FIL_Resolve(const char* storedName);
 // Opens the resolved name for reading in binary mode.  Only a regular file
 // is opened: a directory, a pipe or a device is refused without blocking.

@@ -48,6 +48,26 @@ constexpr Container kContainers[] = {
     {".mp4", "mp4", "libx264", "H.264", "aac", "AAC"},
     {".webm", "webm", "libvpx-vp9", "VP9", "libopus", "Opus"},
 };
+// The lossy encoders' settings for each VideoQuality, measured on the
+// show's busiest scene (bench/video_quality.sh).  For x264, the superfast
+// preset with its macroblock tree put back (a short look-ahead that spends
+// bits where later frames reuse them) and one B-frame gives less than half
+// the file of the quickest preset at a higher SSIM, the whole show taking a
+// sixth to a quarter more time; the preset's three adaptive B-frames cost a
+// third more time again for a few per cent less.  VP9 stays in its real-time mode: its other
+// modes encode slower still.
+struct LossySettings {
+  const char* x264Preset;
+  const char* x264Params;
+  const char* x264Crf;
+  const char* vp9CpuUsed;
+  const char* vp9Crf;
+};
+constexpr LossySettings kLossySettings[] = {
+    {"superfast", "mbtree=1:rc-lookahead=10:bframes=1", "27", "8", "38"},  // low
+    {"superfast", "mbtree=1:rc-lookahead=10:bframes=1", "22", "8", "30"},  // medium, the default
+    {"veryfast", "", "16", "7", "24"},                                     // high
+};
 constexpr int kFallbackFrameSize = 1024;  // for encoders that take any frame size
 constexpr int kPictureBuffers = 4;        // filled by the caller or waiting for the encoder
 
@@ -184,19 +204,22 @@ static bool OpenVideoCodec(const Container& container, const AVCodec* codec, std
     video->color_trc = AVCOL_TRC_BT709;
     video->color_range = AVCOL_RANGE_MPEG;
     video->gop_size = 4 * format.fps;
+    const LossySettings& settings = kLossySettings[static_cast<int>(format.quality)];
     if (std::strcmp(container.videoEncoder, "libx264") == 0) {
-      // The quickest preset with CABAC put back: a third less work than the
-      // next preset up, for a somewhat larger file at the same quality.  The
-      // show's big flat pixels need no deblocking to look clean.
-      av_dict_set(&options, "preset", "ultrafast", 0);
-      av_dict_set(&options, "x264-params", "cabac=1", 0);
-      av_dict_set(&options, "crf", "20", 0);
+      av_dict_set(&options, "preset", settings.x264Preset, 0);
+      if (*settings.x264Params) av_dict_set(&options, "x264-params", settings.x264Params, 0);
+      av_dict_set(&options, "crf", settings.x264Crf, 0);
     } else {
       av_dict_set(&options, "deadline", "realtime", 0);
-      av_dict_set(&options, "cpu-used", "8", 0);
-      av_dict_set(&options, "crf", "30", 0);
+      av_dict_set(&options, "cpu-used", settings.vp9CpuUsed, 0);
+      av_dict_set(&options, "crf", settings.vp9Crf, 0);
       av_dict_set(&options, "b", "0", 0);
       av_dict_set(&options, "row-mt", "1", 0);
+      // The encoder reserves a whole picture for each frame it may hold back
+      // for look-ahead (25 unless told, some 50 MB each at 8K) even in its
+      // real-time mode, which holds none: with none reserved the file is the
+      // same and an 8K export peaks at 2.7 GB rather than 4.0.
+      av_dict_set(&options, "lag-in-frames", "0", 0);
     }
   }
   if (vid.output->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -13,10 +13,14 @@
 
 #include "platform/types.h"
 
+// The lossy codecs' trade of size for fidelity (the lossless file has one).
+enum class VideoQuality { kLow, kMedium, kHigh };
+
 struct VideoFormat {
   int width = 1440, height = 1080;
   int fps = kRefreshesPerSecond;
   int audioRate = 44100;
+  VideoQuality quality = VideoQuality::kMedium;
 };
 
 // The buffer of the next frame, filled by the caller: for the lossless

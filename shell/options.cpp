@@ -181,6 +181,20 @@ Applied SetVideoSize(std::string_view value, Parse* parse) {
   return Bad("--video-size takes WIDTHxHEIGHT, even numbers from 320x200 to 7680x4320, not ");
 }
 
+Applied SetVideoQuality(std::string_view value, Parse* parse) {
+  static const struct {
+    const char* name;
+    VideoQuality quality;
+  } kLevels[] = {{"low", VideoQuality::kLow}, {"medium", VideoQuality::kMedium}, {"high", VideoQuality::kHigh}};
+  for (const auto& level : kLevels) {
+    if (value == level.name) {
+      parse->options->videoQuality = level.quality;
+      return {};
+    }
+  }
+  return Bad("--video-quality takes low, medium or high, not ");
+}
+
 Applied SetVideoFps(std::string_view value, Parse* parse) {
   if (value != "70" && value != "60") return Bad("--video-fps takes 70 or 60, not ");
   parse->options->videoFps = value == "70" ? 70 : 60;
@@ -253,6 +267,9 @@ const Option kOptions[] = {
     {{"--video-fps", "70|60", true, false,
       "one frame per tick (70, the default), or at 60 the\nlatest tick at each frame's time"},
      SetVideoFps},
+    {{"--video-quality", "low|medium|high", true, false,
+      ".mp4 and .webm: a smaller file, the default, or a\nlarger one closer to the lossless picture"},
+     SetVideoQuality},
     {{"--to", "NAME|TICK", true, false,
       "end just before that scene or tick (with --from:\nrecord only that window of the show)"},
      SetTo},

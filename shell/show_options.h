@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "platform/types.h"
+#include "platform/video.h"
 
 // ShowPoint, a point of the show for --from and --to: platform.h (the seek is the platform's).
 
@@ -23,7 +24,8 @@ struct ShowOptions {
   std::string videoOut;        // --video-out FILE
   int videoWidth = 1440;       // --video-size WxH
   int videoHeight = 1080;
-  int videoFps = kRefreshesPerSecond;  // --video-fps 70|60
-  ShowPoint from;                      // --from NAME|TICK: what is shown and recorded begins here
-  ShowPoint to;                        // --to NAME|TICK: and ends just before this
+  int videoFps = kRefreshesPerSecond;                 // --video-fps 70|60
+  VideoQuality videoQuality = VideoQuality::kMedium;  // --video-quality low|medium|high
+  ShowPoint from;                                     // --from NAME|TICK: what is shown and recorded begins here
+  ShowPoint to;                                       // --to NAME|TICK: and ends just before this
 };

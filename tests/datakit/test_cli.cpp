@@ -341,6 +341,40 @@ TEST(KIT_Check, NamesEachDamage) {
          fs::resize_file(path, fs::file_size(path) / 2);
        },
        "error: data/baggrund.pcx: ", "truncated", 1},
+      {"a picture missing its last byte",
+       [](const std::string& dir) {
+         std::string path = dir + "/data/gul.pcx";
+         fs::resize_file(path, fs::file_size(path) - 1);
+       },
+       "error: data/gul.pcx: ", "no palette marker (12) 769 bytes before the end", 1},
+      {"a picture with a byte added",
+       [](const std::string& dir) {
+         std::string path = dir + "/data/fade1.pcx";
+         std::vector<uint8_t> bytes = test::ReadFile(path);
+         bytes.push_back(0);
+         test::WriteFile(path, bytes);
+       },
+       "error: data/fade1.pcx: ", "every colour wrong", 1},
+      {"a 16-colour picture missing its last byte",
+       [](const std::string& dir) {
+         std::string path = dir + "/data/pal5.pcx";
+         fs::resize_file(path, fs::file_size(path) - 1);
+       },
+       "error: data/pal5.pcx: ", "the pixel data ends early", 1},
+      {"a picture beside one of the same name in capitals",
+       [](const std::string& dir) { fs::copy_file(dir + "/data/gul.pcx", dir + "/data/GUL.PCX"); },
+       "warning: data/gul.pcx: ", "data/GUL.PCX answers to the same name", 0},
+      {"the data directory beside an empty one in capitals",
+       [](const std::string& dir) { fs::create_directory(dir + "/DATA"); },
+       "warning: data: ", "the show reads data and never the other", 0},
+      {"the module cut to a quarter",
+       [](const std::string& dir) { fs::resize_file(dir + "/SAD.XM", fs::file_size(dir + "/SAD.XM") / 4); },
+       "error: SAD.XM: ", "the module is cut", 1},
+      {"the module missing its last byte",
+       [](const std::string& dir) { fs::resize_file(dir + "/SAD.XM", fs::file_size(dir + "/SAD.XM") - 1); },
+       "error: SAD.XM: ", "'s sample data ends at byte", 1},
+      {"the module cut inside its patterns", [](const std::string& dir) { fs::resize_file(dir + "/SAD.XM", 400); },
+       "error: SAD.XM: ", "pattern ", 1},
       {"a zoom picture too wide for its place",
        [](const std::string& dir) {
          test::WriteFile(dir + "/data/s2.pcx", Pcx256(200, 80, [](int, int) { return 5; }));

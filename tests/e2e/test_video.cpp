@@ -242,6 +242,32 @@ TEST(Video, LossyContainersKeepTheShowsLength) {
   }
 }
 
+// Each --video-quality level reaches the lossy encoder: over the same
+// ticks a lower level makes a smaller file, and no level given is medium.
+TEST(Video, QualityLevelsTradeSizeForFidelity) {
+  for (const char* type : {".mp4", ".webm"}) {
+    test::ScratchDir out;
+    auto size = [&](const char* level) {
+      const std::string video = out.file(std::string(*level ? level : "default") + type);
+      std::vector<std::string> argv =
+          Demo({"--from", "300", "--to", "440", "--video-out", video, "--video-size", "320x240"});
+      if (*level) argv.insert(argv.end(), {"--video-quality", level});
+      test::RunResult run = test::Run(argv);
+      EXPECT_EQ(run.exitCode, 0) << type << " " << level << ": " << run.err;
+      std::error_code error;
+      const uintmax_t bytes = fs::file_size(video, error);
+      return error ? uintmax_t{0} : bytes;
+    };
+    const uintmax_t low = size("low"), medium = size("medium"), high = size("high"), unnamed = size("");
+    EXPECT_GT(low, 0u) << type;
+    EXPECT_LT(low, medium) << type;
+    EXPECT_LT(medium, high) << type;
+    if (std::string(type) == ".mp4") {
+      EXPECT_EQ(unnamed, medium) << "x264 encodes the same frames to the same bytes";
+    }
+  }
+}
+
 // What cannot work is said before the show starts (nothing on standard
 // output yet) and ends the program with exit code 1; no file is left behind
 // for a type the program cannot make.

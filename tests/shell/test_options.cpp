@@ -121,6 +121,39 @@ TEST(DEMO_ParseOptions, TakesNumbersAsDigitsOnly) {
   EXPECT_EQ(good.options.frameEvery, 5);
 }
 
+// The lossy video's level is one of three names, medium when none is given.
+TEST(DEMO_ParseOptions, ReadsTheVideoQualityLevels) {
+  struct Case {
+    const char* value;
+    bool good;
+    VideoQuality quality;
+  } cases[] = {
+      {"low", true, VideoQuality::kLow},      {"medium", true, VideoQuality::kMedium},
+      {"high", true, VideoQuality::kHigh},    {"High", false, VideoQuality::kMedium},
+      {"best", false, VideoQuality::kMedium}, {" low", false, VideoQuality::kMedium},
+      {"1", false, VideoQuality::kMedium},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    Parsed parsed = Parse({"--headless", "--video-quality", c.value});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(parsed.goOn, c.good) << c.value;
+    if (c.good) {
+      EXPECT_EQ(parsed.options.videoQuality, c.quality) << c.value;
+    } else {
+      EXPECT_EQ(parsed.exitCode, 2) << c.value;
+      EXPECT_NE(said.find("--video-quality takes low, medium or high"), std::string::npos) << said;
+    }
+  }
+  EXPECT_EQ(Parse({"--headless"}).options.videoQuality, VideoQuality::kMedium);
+  // Like every capture option it needs the headless run.
+  testing::internal::CaptureStderr();
+  Parsed windowed = Parse({"--video-quality", "low"});
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(windowed.goOn);
+  EXPECT_EQ(windowed.exitCode, 2);
+}
+
 // Each key name --keys takes and the byte it presses: the three names, any
 // single byte as itself, and nothing else.
 TEST(DEMO_ParseOptions, KeyNamesGiveTheirBytes) {

@@ -4,10 +4,12 @@
 // the animation into the frame table, and releases both before returning.
 #include <xmp.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "shell/memory.h"
 #include "tools/datakit/directory.h"
 #include "tools/datakit/kit.h"
+#include "tools/datakit/pcx_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -178,9 +181,16 @@ static void CheckPicture(const PictureAsset& entry) {
   if (!PCX_Load(entry.storedName, pixels.data(), palette, &width, &height, pixels.size()))
     return ReportError(file, "rejected by the picture reader");
   size_t limit = planar ? bytes.size() : (bytes.size() >= 128 + kPaletteBytes ? bytes.size() - kPaletteBytes : 0);
-  if (!PixelDataFits(bytes, width, height, limit))
+  if (!PixelDataFits(bytes, width, height, limit)) {
     ReportError(file, planar ? "the pixel data ends early: the file is truncated"
                              : "the pixel data runs into the palette at the end of the file: the file is truncated");
+  } else if (!planar && bytes[bytes.size() - kPaletteBytes - 1] != kPcxPaletteMarker) {
+    // The reader takes the last 768 bytes as the palette wherever they
+    // begin, so a byte lost or added at the end shifts every colour.
+    ReportError(file,
+                "no palette marker (12) 769 bytes before the end: the file is cut or has bytes added, so the "
+                "palette read from its last 768 bytes puts every colour wrong");
+  }
   unsigned bytesPerLine = LE_Read16(&bytes[66]);
   unsigned needed = planar ? static_cast<unsigned>((width + 7) / 8) : static_cast<unsigned>(width);
   if (bytesPerLine != needed)
@@ -303,6 +313,55 @@ static void CheckMesh(const MeshAsset& entry) {
                             "collapses; write \"X: 1.5\"");
 }
 
+// How far a version 0x0104 module's own headers say it reaches: the song
+// header, then each pattern (its header and packed data), then each
+// instrument with its sample headers and sample data.  The player takes a
+// cut module without complaint and plays silence for what is missing, so
+// the file is held to the sizes it declares.  False, with the first part
+// that lies past the end, when the file is shorter than it declares.
+static bool ModuleFitsItsFile(const std::vector<uint8_t>& bytes, std::string* missing) {
+  constexpr size_t kSongHeaderAt = 60;
+  const size_t size = bytes.size();
+  auto fits = [&](uint64_t at, uint64_t count) { return at <= size && count <= size - at; };
+  auto cut = [&](const std::string& part, uint64_t end) {
+    *missing = part + " ends at byte " + std::to_string(end) + ", but the file holds " + std::to_string(size) +
+               " bytes: the module is cut";
+    return false;
+  };
+  if (!fits(kSongHeaderAt, 16)) return cut("the song header", kSongHeaderAt + 16);
+  const int patterns = LE_Read16(&bytes[70]), instruments = LE_Read16(&bytes[72]);
+  uint64_t at = kSongHeaderAt + LE_Read32(&bytes[kSongHeaderAt]);
+  if (!fits(0, at)) return cut("the song header", at);
+  for (int i = 0; i < patterns; ++i) {
+    const std::string part = "pattern " + std::to_string(i) + " of " + std::to_string(patterns);
+    if (!fits(at, 9)) return cut(part + "'s header", at + 9);
+    const uint64_t end = at + LE_Read32(&bytes[at]) + LE_Read16(&bytes[at + 7]);
+    if (!fits(0, end)) return cut(part, end);
+    at = end;
+  }
+  for (int i = 0; i < instruments; ++i) {
+    const std::string part = "instrument " + std::to_string(i + 1) + " of " + std::to_string(instruments);
+    if (!fits(at, 29)) return cut(part + "'s header", at + 29);
+    const uint64_t headerBytes = LE_Read32(&bytes[at]);
+    const int samples = LE_Read16(&bytes[at + 27]);
+    uint64_t sampleHeaderBytes = 0;
+    if (samples > 0) {
+      if (!fits(at, 33)) return cut(part + "'s header", at + 33);
+      sampleHeaderBytes = LE_Read32(&bytes[at + 29]);
+    }
+    at += headerBytes;
+    uint64_t data = 0;
+    for (int s = 0; s < samples; ++s) {
+      if (!fits(at, 4) || !fits(at, sampleHeaderBytes)) return cut(part + "'s sample headers", at + sampleHeaderBytes);
+      data += LE_Read32(&bytes[at]);
+      at += sampleHeaderBytes;
+    }
+    if (!fits(at, data)) return cut(part + "'s sample data", at + data);
+    at += data;
+  }
+  return true;
+}
+
 // A sync point (P, R) is reached when some order position from P on plays a
 // pattern of more than R rows before the song ends.
 static void CheckMusic() {
@@ -318,6 +377,10 @@ static void CheckMusic() {
   if (!ReadStored(storedName, bytes, &reason)) return ReportError(file, reason);
   if (bytes.size() < kXmSignatureBytes || std::memcmp(bytes.data(), kXmSignature, kXmSignatureBytes) != 0)
     return ReportError(file, "not an XM module");
+  constexpr unsigned kWalkedVersion = 0x0104;  // the layout the show's module has
+  std::string missing;
+  if (bytes.size() >= 60 && LE_Read16(&bytes[58]) == kWalkedVersion && !ModuleFitsItsFile(bytes, &missing))
+    return ReportError(file, missing + ", and the show would play it with its notes or samples missing");
   xmp_context context = xmp_create_context();
   if (xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size())) != 0) {
     xmp_free_context(context);
@@ -347,6 +410,50 @@ static void CheckMusic() {
   xmp_free_context(context);
 }
 
+// Each directory and file along a stored name's path that more than one
+// entry answers to (names that differ only in case, as Gul.pcx and GUL.PCX):
+// the show reads one of them, the one named exactly as stored if there is
+// one, else whichever the directory lists first, and the other is never seen.
+static void CheckNameTwins(const char* storedName, std::set<std::string>* reported) {
+  const fs::path host = FIL_HostName(storedName);
+  fs::path directory = ".";
+  fs::path resolved;  // as the show resolves it, one component at a time
+  const fs::path whole = FIL_Resolve(storedName);
+  auto next = whole.begin();
+  for (const fs::path& part : host) {
+    const std::string want = FIL_FoldName(part.string());
+    std::vector<std::string> twins;
+    std::error_code error;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      if (FIL_FoldName(name) == want) twins.push_back(name);
+    }
+    if (next == whole.end()) return;
+    resolved /= *next++;
+    if (twins.size() > 1 && reported->insert(resolved.string()).second) {
+      std::sort(twins.begin(), twins.end());
+      std::string others;
+      for (const std::string& twin : twins) {
+        if (twin == resolved.filename().string()) continue;
+        others += (others.empty() ? "" : ", ") + (directory / twin).lexically_normal().string();
+      }
+      const bool one = twins.size() == 2;
+      ReportWarning(resolved.string(), others + (one ? " answers" : " answer") +
+                                           " to the same name (the names differ only in case): the show reads " +
+                                           resolved.string() + " and never " + (one ? "the other" : "the others") +
+                                           "; keep one");
+    }
+    directory = resolved;
+  }
+}
+
+static void CheckAllNameTwins() {
+  std::set<std::string> reported;
+  for (const char* name : {kMusicFile, kLightMapFile, kShadeTableFile, kAnimationFile}) CheckNameTwins(name, &reported);
+  for (const PictureAsset& entry : kPictureAssets) CheckNameTwins(entry.storedName, &reported);
+  for (const MeshAsset& entry : kMeshAssets) CheckNameTwins(entry.storedName, &reported);
+}
+
 int KIT_Check(const std::string& dir) {
   findings = CheckState{};
   DirectoryVisit visit(dir);
@@ -360,6 +467,7 @@ int KIT_Check(const std::string& dir) {
   for (const PictureAsset& entry : kPictureAssets) CheckPicture(entry);
   CheckAnimation();
   for (const MeshAsset& entry : kMeshAssets) CheckMesh(entry);
+  CheckAllNameTwins();
 
   std::string warnings = Plural(findings.warnings, "warning");
   if (findings.errors > 0) {

@@ -47,7 +47,7 @@ std::vector<uint8_t> PCXW_Encode256(const Image& image, const Palette6& palette)
   std::vector<uint8_t> out = Header(image.width, image.height, 8, 1, image.width, palette);
   for (int y = 0; y < image.height; ++y)
     EncodeLine(out, &image.pixels[static_cast<size_t>(y) * image.width], image.width);
-  out.push_back(0x0C);
+  out.push_back(kPcxPaletteMarker);
   for (int i = 0; i < 768; ++i) out.push_back(VGA_ExpandComponent(palette.rgb[i]));
   return out;
 }

@@ -9,6 +9,9 @@
 
 #include "tools/datakit/paint.h"
 
+// The byte before a 256-colour picture's palette, 769 bytes from the end.
+constexpr uint8_t kPcxPaletteMarker = 0x0C;
+
 // The encoded file.  Lines are never padded (bytes per line = width) and no
 // run crosses a line end, so a reader that decodes by pixel count agrees.
 std::vector<uint8_t> PCXW_Encode256(const Image& image, const Palette6& palette);
