@@ -64,6 +64,7 @@ static struct {
   uint64_t origin = 0;        // virtual-clock sample of the first recorded tick
   uint64_t framesQueued = 0;  // output frames
   uint32_t firstTick = 0;     // frameCount at the first recorded tick
+  uint32_t endTick = 0;       // --to given as a tick: the recording ends just before it; else 0
   bool reported = false;
 
   // Worker only.
@@ -204,12 +205,15 @@ static void RecordMusic(const int16_t* samples, uint32_t frames, uint64_t at) {
   Queue(std::move(item));
 }
 
-// The bar's length: the music's end, counted in ticks of the recording.  The
-// music starts with the show's first tick, and the show ends shortly before
-// the music does.
+// The bar's length in ticks of the recording: up to a --to given as a tick,
+// else to the music's end.  The music starts with the show's first tick, and
+// the show ends shortly before the music does.  (A --to given as a scene's
+// name is known only when the show reaches it.)
 static uint32_t ShowLengthTicks() {
   const uint64_t musicTicks = static_cast<uint64_t>(SND_ModuleLengthMs()) * kRefreshesPerSecond / 1000;
-  return musicTicks > mov.firstTick ? static_cast<uint32_t>(musicTicks - mov.firstTick + 1) : 0;
+  uint64_t total = musicTicks > mov.firstTick ? musicTicks - mov.firstTick + 1 : 0;
+  if (mov.endTick > mov.firstTick) total = std::min<uint64_t>(total, mov.endTick - mov.firstTick);
+  return static_cast<uint32_t>(total);
 }
 
 // A failure ends the show through its orderly path with exit code 1.  Failed
@@ -289,6 +293,7 @@ void MOV_Finish() {
 
 void MOV_Start(const ShowOptions& options) {
   mov.path = options.videoOut;
+  mov.endTick = options.to.step == 0 ? options.to.tick : 0;
   mov.format.width = options.videoWidth;
   mov.format.height = options.videoHeight;
   mov.format.fps = options.videoFps;

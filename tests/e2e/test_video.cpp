@@ -368,7 +368,7 @@ TEST(Video, AFullDiskEndsTheRunWithTheReason) {
 }
 
 // On a terminal the run draws a progress bar on stderr: ticks done of the
-// show's length, the rate and the time left, and a closing line.
+// run's length, the rate and the time left, and a closing line.
 TEST(Video, ShowsProgressOnATerminal) {
   if (!test::Have("script")) GTEST_SKIP() << "needs script";
   test::ScratchDir out;
@@ -377,8 +377,9 @@ TEST(Video, ShowsProgressOnATerminal) {
   test::RunResult run = test::Run({"/usr/bin/script", "-qefc", command, out.file("typescript")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string screen = test::ReadText(out.file("typescript"));
-  // While it runs: the bar, the share done, the ticks done of the show's
-  // length (the music's, longer than this run), the rate and the time left.
+  // While it runs: the bar, the share done, the ticks done of the run's
+  // length (up to the tick --to names, not the music's end), the rate and
+  // the time left.
   bool running = false;
   const std::string start = "\rdemo: video [";
   for (size_t at = screen.find(start); at != std::string::npos && !running; at = screen.find(start, at + 1)) {
@@ -390,9 +391,9 @@ TEST(Video, ShowsProgressOnATerminal) {
     running = cells == 30 &&
               std::sscanf(line.c_str() + cells, "]%*[ ]%u%% %u/%u ticks, %u ticks/s (%lfx), %u:%2u left%n", &share,
                           &done, &total, &rate, &times, &minutes, &seconds, &used) == 7 &&
-              used > 0 && done < 1000 && total > 4000 && share == done * 100 / total;
+              used > 0 && done < 999 && total == 999 && share == done * 100 / total;
   }
-  EXPECT_TRUE(running) << "no running line with the ticks done of the show's length, the rate and the time left:\n"
+  EXPECT_TRUE(running) << "no running line with the ticks done of the run's length, the rate and the time left:\n"
                        << screen;
   EXPECT_NE(screen.find("] 999 ticks (0:14 of the show) in "), std::string::npos) << "the closing line: " << screen;
 }
