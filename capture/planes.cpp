@@ -7,8 +7,6 @@
 // only the frame it is handed.
 #include "capture/planes.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -56,11 +54,7 @@ struct State {
 // destroy the lock and the signals they wait on (that hangs the exit).
 static State& pln = *new State;
 
-int PLN_DefaultParts() {
-  cpu_set_t set;
-  int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-  return std::clamp(cores, 1, kMaxParts);
-}
+int PLN_DefaultParts() { return std::clamp(VID_UsableCpus(), 1, kMaxParts); }
 
 // The full plan seen through a window of `rows` output rows from `first`:
 // the scaler writes only the rows of the box that fall inside its output.

@@ -49,3 +49,6 @@ bool VID_WriteAudio(const int16_t* samples, size_t frames, std::string* error);
 bool VID_Close(std::string* error);
 // Closes without finishing, after a failure; the file is left as it is.
 void VID_Abort();
+// The CPUs this process may run on (its affinity), for the export's own threads;
+// 1 where there is no encoder.
+int VID_UsableCpus();

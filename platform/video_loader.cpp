@@ -6,6 +6,7 @@
 // start, so a run that writes no video never loads them.  Owns the module's
 // handle; encodes nothing itself.
 #include <dlfcn.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -103,4 +104,9 @@ bool VID_Close(std::string* error) {
 
 void VID_Abort() {
   if (const VideoEncoderOps* ops = Encoder(nullptr)) ops->abort();
+}
+
+int VID_UsableCpus() {
+  cpu_set_t set;
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }

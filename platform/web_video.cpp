@@ -20,3 +20,4 @@ bool VID_SendFrame(std::string* error) { return Refuse(error); }
 bool VID_WriteAudio(const int16_t*, size_t, std::string* error) { return Refuse(error); }
 bool VID_Close(std::string* error) { return Refuse(error); }
 void VID_Abort() {}
+int VID_UsableCpus() { return 1; }
