@@ -15,12 +15,7 @@ demo="$build/demo"
 [ -x "$demo" ] || { echo "no $demo: build first" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/datakit" make "$work/data" >/dev/null
-# The twirl's first tick, from a frame log of the run from there.
-"$demo" --headless -C "$work/data" --from twirl --to credits --frame-log "$work/start.tsv" >/dev/null 2>&1
-start=$(sed -n 2p "$work/start.tsv" | cut -f1)
-[ -n "$start" ] || { echo "cannot find the twirl's first tick" >&2; exit 1; }
-slice=(--headless -C "$work/data" --from twirl --to "$((start + ${VIDEO_SLICE_TICKS:-2500}))")
+source "$(dirname "$0")/twirl_slice.sh" 2500
 
 "$demo" "${slice[@]}" --video-out "$work/lossless.mkv" >/dev/null 2>&1
 # Both sides as full-range RGB planes: the lossy file's BT.709 limited range

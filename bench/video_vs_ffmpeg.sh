@@ -15,11 +15,7 @@ demo="$build/demo"
 work=$(mktemp -d)
 raw=$(mktemp -d -p /dev/shm)
 trap 'rm -rf "$work" "$raw"' EXIT
-"$build/datakit" make "$work/data" >/dev/null
-"$demo" --headless -C "$work/data" --from twirl --to credits --frame-log "$work/start.tsv" >/dev/null 2>&1
-start=$(sed -n 2p "$work/start.tsv" | cut -f1)
-[ -n "$start" ] || { echo "cannot find the twirl's first tick" >&2; exit 1; }
-slice=(--headless -C "$work/data" --from twirl --to "$((start + ${VIDEO_SLICE_TICKS:-1000}))")
+source "$(dirname "$0")/twirl_slice.sh" 1000
 
 # The same frames and sound, lossless, then as the encoder's input.
 "$demo" "${slice[@]}" --video-out "$work/lossless.mkv" --audio-out "$work/music.wav" >/dev/null 2>&1
