@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -113,20 +112,35 @@ void StageCopy(const std::string& to, double shrink) {
     ASSERT_TRUE(PCXW_WriteFile(path, PCXW_Encode256(PNT_NewImage(width, height, 0), palette)));
   }
   if (shrink == 1.0) return;
-  const std::regex coordinate("([XYZ]):( ?)(-?[0-9]+\\.[0-9]+)");
+  // Each coordinate, "X:1.5" or "X: -1.5", scaled (scanned by hand: GCC 12
+  // warns about std::regex under the sanitizers).
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   for (const char* mesh : {"indiobj1.asc", "indiobj2.asc"}) {
     const std::string path = to + "/data/" + mesh, text = test::ReadText(path);
     std::string out;
-    auto last = text.cbegin();
+    size_t last = 0;
     int replaced = 0;
-    for (std::sregex_iterator it(text.begin(), text.end(), coordinate), end; it != end; ++it, ++replaced) {
-      out.append(last, (*it)[0].first);
+    for (size_t at = 0; at + 1 < text.size(); ++at) {
+      if ((text[at] != 'X' && text[at] != 'Y' && text[at] != 'Z') || text[at + 1] != ':') continue;
+      size_t from = at + 2;
+      if (from < text.size() && text[from] == ' ') ++from;
+      size_t end = from;
+      if (end < text.size() && text[end] == '-') ++end;
+      const size_t whole = end;
+      while (end < text.size() && isDigit(text[end])) ++end;
+      if (end == whole || end >= text.size() || text[end] != '.') continue;
+      const size_t point = ++end;
+      while (end < text.size() && isDigit(text[end])) ++end;
+      if (end == point) continue;
+      out.append(text, last, from - last);
       char value[40];
-      std::snprintf(value, sizeof value, "%.6f", std::stod((*it)[3].str()) * shrink);
-      out += (*it)[1].str() + ":" + (*it)[2].str() + value;
-      last = (*it)[0].second;
+      std::snprintf(value, sizeof value, "%.6f", std::stod(text.substr(from, end - from)) * shrink);
+      out += value;
+      last = end;
+      at = end - 1;
+      ++replaced;
     }
-    out.append(last, text.cend());
+    out.append(text, last, std::string::npos);
     ASSERT_GT(replaced, 300) << path;
     test::WriteFile(path, out);
   }
