@@ -3,9 +3,13 @@
 // and Cr planes), on one band and on five, beside a plain copy of the same
 // bytes (the floor),
 // and the whole show written to .mp4 at 1440x1080, whose "realtime" counter
-// says how many times faster than the show runs it is made.  The whole show
+// says how many times faster than the show runs it is made; "cpu_s" is the
+// processor time the run took on all its threads and "cores" that over the
+// wall time, so a loaded machine shows as a higher "cpu_s" and a picture
+// path that leaves cores idle as "cores" below the cores given.  The whole show
 // with no output at all is BM_ShowWithoutOutput in bench_capture.cpp.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -93,16 +97,26 @@ void BM_ShowToMp4(benchmark::State& state) {
   const std::string dir = pattern;
   const std::string run = "'" + demo + "' --headless -C '" + bench::KitDirectory() + "' --video-out '" + dir +
                           "/show.mp4' --frame-log '" + dir + "/log.tsv' > /dev/null 2>&1";
-  double seconds = 0;
+  const auto childSeconds = [] {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  };
+  double seconds = 0, cpu = 0;
   for (auto _ : state) {
+    const double cpuBefore = childSeconds();
     auto start = std::chrono::steady_clock::now();
     if (std::system(run.c_str()) != 0) state.SkipWithError("the show did not end cleanly");
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu += childSeconds() - cpuBefore;
   }
   std::ifstream log(dir + "/log.tsv");
   const double ticks = static_cast<double>(std::count(std::istreambuf_iterator<char>(log), {}, '\n') - 1);
   state.counters["show_s"] = ticks / 70.0;
   state.counters["realtime"] = ticks / 70.0 * static_cast<double>(state.iterations()) / seconds;
+  state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
+  state.counters["cores"] = cpu / seconds;
   state.counters["MB"] = static_cast<double>(std::filesystem::file_size(dir + "/show.mp4")) / 1e6;
   std::filesystem::remove_all(pattern);
 }
