@@ -49,9 +49,9 @@ void BlankLogos(const std::string& from, const std::string& to) {
 // with the logos blanked: where the blanked run's frame differs from the
 // backdrop the object or its shadow is drawn, and where the kit's frame
 // differs from the blanked one a logo pixel is.  No tick has both.  The
-// frame of tick t shows what was drawn during tick t - 1, and the first tick
-// of a zoom's step in the log shows its first frame, so a zoom whose step
-// the log first shows at tick s is seen from s to s + 134.
+// first tick of a zoom's step in the log shows its first frame, and each of
+// its 135 passes is on screen for one refresh, so a zoom whose step the log
+// first shows at tick s is seen from s to s + 134.
 TEST(KIT_Zooms, LogosLeaveTheObjectAndItsShadowUncovered) {
   const std::string& kit = test::KitData();
   test::ScratchDir scratch;
