@@ -6,8 +6,14 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/vga.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define SCALE_SHUFFLES 1
+#endif
 
 namespace {
 // Each pixel of the 320x200 mode is 1.2 times as tall as wide, so the whole
@@ -94,6 +100,44 @@ static void Taps(int boxSize, int sourceSize, int factor, bool nearest, std::vec
   }
 }
 
+// Byte shuffles (SSSE3), where the processor has them; asked once.
+static bool HasShuffles() {
+#if defined(SCALE_SHUFFLES)
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+#else
+  return false;
+#endif
+}
+
+// The blocks of SCL_DrawPlane's pass across, where every block's columns
+// take their pixels from 16 neighbouring source pixels; the columns of the
+// last block past the box repeat the box's last one into the padding.
+static void LayBlocks(ScalePlan* plan) {
+  plan->blockSource.clear();
+  plan->blockTaps.clear();
+  if (!HasShuffles()) return;
+  const int blocks = (plan->box.w + kPlaneBlock - 1) / kPlaneBlock;
+  std::vector<uint16_t> source(static_cast<size_t>(blocks));
+  std::vector<uint8_t> taps(static_cast<size_t>(blocks) * kPlaneBlockBytes);
+  for (int block = 0; block < blocks; ++block) {
+    const int first = block * kPlaneBlock;
+    const int from = std::min<int>(plan->column0[static_cast<size_t>(first)], kScreenWidth - kPlaneBlock);
+    source[static_cast<size_t>(block)] = static_cast<uint16_t>(from);
+    uint8_t* tap = taps.data() + static_cast<size_t>(block) * kPlaneBlockBytes;
+    for (int k = 0; k < kPlaneBlock; ++k) {
+      const auto x = static_cast<size_t>(std::min(first + k, plan->box.w - 1));
+      const int a = plan->column0[x] - from, b = plan->column1[x] - from;
+      if (b >= kPlaneBlock) return;  // the plain pass
+      tap[k] = static_cast<uint8_t>(a);
+      tap[kPlaneBlock + k] = static_cast<uint8_t>(b);
+      tap[2 * kPlaneBlock + k] = plan->columnWeight[x];
+    }
+  }
+  plan->blockSource = std::move(source);
+  plan->blockTaps = std::move(taps);
+}
+
 // The tables and scratch for plan->box and the given pre-scale.
 static void Lay(ScalePlan* plan, int factorX, int factorY, bool nearest = false) {
   plan->factorX = factorX;
@@ -103,6 +147,7 @@ static void Lay(ScalePlan* plan, int factorX, int factorY, bool nearest = false)
   Taps(plan->box.h, kScreenHeight, factorY, nearest, &plan->row0, &plan->row1, &plan->rowWeight);
   plan->scaledRows.assign(static_cast<size_t>(plan->box.w) * kScreenHeight, 0);
   plan->scaledPlane.clear();  // sized by the first plane drawn
+  LayBlocks(plan);
 }
 
 void SCL_Plan(ScaleMode mode, int outputW, int outputH, ScalePlan* plan) {
@@ -176,8 +221,38 @@ static void BlendRow(const uint8_t* a, const uint8_t* b, uint32_t w, uint8_t* ta
   for (size_t i = 0; i < pixels; ++i) target[i] = Blend(a[i], b[i], w);
 }
 
+#if defined(SCALE_SHUFFLES)
+// Blend() on eight bytes widened to 16-bit lanes, which never overflow
+// (255 * 256 at most).
+__attribute__((target("ssse3"))) static inline __m128i BlendLanes(__m128i a, __m128i b, __m128i w) {
+  const __m128i first = _mm_mullo_epi16(a, _mm_sub_epi16(_mm_set1_epi16(256), w));
+  return _mm_srli_epi16(_mm_add_epi16(first, _mm_mullo_epi16(b, w)), 8);
+}
+
+// The pass across for the blocks [first, end) of one row of bytes: each
+// block's 16 source pixels loaded once, each column's two picked out by a
+// shuffle and blended as Blend() blends them.
+__attribute__((target("ssse3"))) static void AcrossInBlocks(const ScalePlan& plan, const uint8_t* line, uint8_t* scaled,
+                                                            int first, int end) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+  for (int block = first; block < end; ++block) {
+    const uint8_t* tap = plan.blockTaps.data() + static_cast<size_t>(block) * kPlaneBlockBytes;
+    const __m128i pixels = load(line + plan.blockSource[static_cast<size_t>(block)]);
+    const __m128i a = _mm_shuffle_epi8(pixels, load(tap));
+    const __m128i b = _mm_shuffle_epi8(pixels, load(tap + kPlaneBlock));
+    const __m128i w = load(tap + 2 * kPlaneBlock);
+    const __m128i low = BlendLanes(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(w, zero));
+    const __m128i high = BlendLanes(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(w, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(scaled + static_cast<ptrdiff_t>(block) * kPlaneBlock),
+                     _mm_packus_epi16(low, high));
+  }
+}
+#endif
+
 // The two passes over a 320x200 `source` whose elements `convert` turns
-// into output pixels; `scaledRows` holds the source rows at the box's width.
+// into output pixels; `scaledRows` holds the source rows at the box's
+// width (a plane of bytes with blocks: at whole blocks).
 template <typename Pixel, typename Source, typename Convert>
 static void Scale(const ScalePlan& plan, std::vector<Pixel>* scaledRows, const Source* source, Convert convert,
                   Pixel* output, int pitch) {
@@ -186,7 +261,9 @@ static void Scale(const ScalePlan& plan, std::vector<Pixel>* scaledRows, const S
   const int x0 = std::max(0, -box.x), x1 = std::min(box.w, plan.outputW - box.x);
   const int y0 = std::max(0, -box.y), y1 = std::min(box.h, plan.outputH - box.y);
   if (x0 >= x1 || y0 >= y1) return;
-  const size_t width = static_cast<size_t>(box.w);
+  constexpr bool kBytes = std::is_same_v<Pixel, uint8_t>;
+  const bool inBlocks = kBytes && !plan.blockSource.empty();
+  const size_t width = inBlocks ? plan.blockSource.size() * kPlaneBlock : static_cast<size_t>(box.w);
   scaledRows->resize(width * kScreenHeight);
   Pixel* scaledBase = scaledRows->data();
   // First across: each source row once, at the box's width.
@@ -204,6 +281,14 @@ static void Scale(const ScalePlan& plan, std::vector<Pixel>* scaledRows, const S
     if (!needed[row]) continue;
     const Source* line = source + row * kScreenWidth;
     Pixel* scaled = scaledBase + static_cast<size_t>(row) * width;
+#if defined(SCALE_SHUFFLES)
+    if constexpr (kBytes) {
+      if (inBlocks) {
+        AcrossInBlocks(plan, line, scaled, x0 / kPlaneBlock, (x1 + kPlaneBlock - 1) / kPlaneBlock);
+        continue;
+      }
+    }
+#endif
     for (int x = x0; x < x1; ++x) {
       Pixel a = convert(line[column0[x]]);
       uint32_t w = columnWeight[x];

@@ -28,12 +28,20 @@ struct ScalePlan {
   // the second one's weight in 256ths.
   std::vector<uint16_t> column0, column1, row0, row1;
   std::vector<uint8_t> columnWeight, rowWeight;
+  // SCL_DrawPlane's pass across in blocks of 16 box columns: each block's
+  // first source column, and for each of its columns the two source pixels
+  // as offsets from there and the weight (kPlaneBlockBytes a block).  Empty
+  // where a block would span more than 16 source pixels (a box narrower
+  // than the picture), or where the processor lacks byte shuffles.
+  std::vector<uint16_t> blockSource;
+  std::vector<uint8_t> blockTaps;
   std::vector<uint32_t> scaledRows;  // scratch: the 200 source rows at the box's width
-  std::vector<uint8_t> scaledPlane;  // the same for SCL_DrawPlane
+  std::vector<uint8_t> scaledPlane;  // the same for SCL_DrawPlane, rows padded to whole blocks
   std::vector<uint32_t> picture;     // scratch: SCL_Draw's source through its colours
 };
 
 constexpr int kScaleMaxSide = 8192;
+constexpr int kPlaneBlock = 16, kPlaneBlockBytes = 3 * kPlaneBlock;
 
 // Lays out an output of outputW x outputH (both at least 1).
 void SCL_Plan(ScaleMode mode, int outputW, int outputH, ScalePlan* plan);

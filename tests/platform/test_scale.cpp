@@ -415,14 +415,28 @@ TEST(SCL_Draw, ColoursComeThroughTheDac) {
 }
 
 // A plane of bytes (a video's luma or chroma) is scaled exactly as each
-// channel of the words, and rows land `pitch` apart.
+// channel of the words, and rows land `pitch` apart: the pass across in
+// blocks of byte shuffles (taken at the video's sizes where the processor
+// has them) gives the same bytes as the plain pass does, up to the box's
+// last column, and where a block would reach too far the plain pass runs.
 TEST(SCL_DrawPlane, MatchesEachChannelOfTheWords) {
   const Words source = Checker();
   std::vector<uint8_t> red(kFrameBytes);
   for (int i = 0; i < kFrameBytes; ++i) red[i] = Channel(source[i], 16);
-  for (auto [w, h] : {std::pair{1440, 1080}, std::pair{720, 540}, std::pair{333, 211}}) {
+  struct Case {
+    int w, h;
+    bool blocks;  // the pass across in blocks, where the processor can
+  };
+  for (auto [w, h, blocks] :
+       {Case{1440, 1080, true}, Case{720, 540, true}, Case{333, 211, false}, Case{2560, 1440, true},
+        Case{1926, 7, true}, Case{321, 201, false}, Case{160, 100, false}}) {
     ScalePlan plan;
     ASSERT_TRUE(SCL_PlanExact(w, h, &plan));
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("ssse3")) {
+      EXPECT_EQ(!plan.blockSource.empty(), blocks) << w << "x" << h;
+    }
+#endif
     Words words(static_cast<size_t>(w) * h);
     SCL_DrawWords(&plan, source.data(), words.data(), w);
     const int stride = w + 7;
