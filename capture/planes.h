@@ -3,7 +3,7 @@
 // planes) and the sharp scaling to the video's size.  The work is split into
 // bands of output rows over a few threads of this module's own; every band
 // is computed as a single pass would compute it, so the frame is the same
-// bits whatever the number of bands.  Call it from one thread.
+// bits whatever the number of bands.  Call it from one thread at a time.
 #pragma once
 
 #include <cstdint>

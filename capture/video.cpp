@@ -3,10 +3,13 @@
 // the latest tick at that time.  The sound track is the music as rendered,
 // placed by the virtual clock's sample of each block, silent before the
 // music starts, cut or padded with silence to the last frame's end.  The
-// show's thread queues copies of the display; the worker scales them (over
-// the picture path's bands) and encodes them, the queue bounded so the show
-// never runs far ahead of the encoder.
-// Owns the worker and its queue; writes only the video file.
+// show's thread queues copies of the display; the worker places the music
+// and hands each picture to the painter of its part's lane, which scales it
+// (over the picture path's bands) into the encoder's buffer.  The queue is
+// bounded so that the show runs ahead of the encoders by a part for each
+// lane at most: enough for every lane to have its next part while the
+// others finish theirs.
+// Owns the worker, the painters and their queues; writes only the video file.
 #include "capture/video.h"
 
 #include <algorithm>
@@ -31,7 +34,7 @@
 #include "platform/video.h"
 
 namespace {
-constexpr size_t kQueuedPictures = 48;  // about 3 MB of display copies
+constexpr size_t kQueuedPictures = 48;  // beyond the lanes' parts: about 3 MB of display copies
 
 // One queued item: a displayed picture with the number of output frames
 // that show it (0 or 1 below 70 frames per second), or a block of music.
@@ -41,6 +44,13 @@ struct Item {
   std::vector<uint8_t> display;  // kFrameBytes indices, then kPaletteBytes of DAC
   std::vector<int16_t> samples;  // interleaved stereo
   uint64_t at = 0;               // the block's first sample on the virtual clock
+};
+
+// Pictures for a painter: the output frames from `frame` on that show one display.
+struct Painting {
+  int64_t frame = 0;
+  int frames = 0;
+  std::vector<uint8_t> display;
 };
 }  // namespace
 
@@ -52,11 +62,17 @@ static struct {
   std::condition_variable changed;
   std::deque<Item> queue;                   // under lock
   std::vector<std::vector<uint8_t>> spare;  // display buffers to reuse, under lock
-  size_t queuedPictures = 0;                // under lock
-  bool closing = false;                     // under lock
-  bool failed = false;                      // under lock
-  bool removed = false;                     // the worker removed the unfinished file; read after the join
-  std::string error;                        // under lock, set once
+  size_t queuedPictures = 0;                // not yet painted, under lock
+  size_t pictureLimit = kQueuedPictures;
+  bool closing = false;  // under lock
+  int lanes = 1;
+  std::thread painters[kVideoMaxLanes];
+  std::deque<Painting> paintings[kVideoMaxLanes];  // under lock
+  bool paintersClosing = false;                    // under lock
+  std::mutex planes;                               // the picture path paints one frame at a time
+  bool failed = false;                             // under lock
+  bool removed = false;                            // the worker removed the unfinished file; read after the join
+  std::string error;                               // under lock, set once
 
   // Show's thread only.
   bool recording = false;
@@ -70,8 +86,8 @@ static struct {
   // Worker only.
   std::vector<int16_t> sound;  // from soundUsed on: not yet encoded, from soundStart on
   size_t soundUsed = 0;
-  uint64_t soundStart = 0;  // video-time sample of sound[soundUsed]
-  uint64_t framesWritten = 0;
+  uint64_t soundStart = 0;    // video-time sample of sound[soundUsed]
+  uint64_t framesPassed = 0;  // to the painters
   bool originKnown = false;
   uint64_t workerOrigin = 0;
   std::deque<Item> early;  // music blocks that came before the first picture
@@ -122,7 +138,68 @@ static uint64_t SoundEndOfFrames(uint64_t frames) {
   return frames * static_cast<uint64_t>(mov.format.audioRate) / static_cast<uint64_t>(mov.format.fps);
 }
 
-static bool Process(const Item& item, std::string* error) {
+// The picture's frames to the painters of their parts' lanes: the display
+// itself to the first, a copy to the next where its frames reach into
+// another part.
+static void PassOn(Item& item) {
+  const int64_t partFrames = VID_PartFrames(mov.format);
+  int64_t frame = static_cast<int64_t>(mov.framesPassed);
+  const int64_t end = frame + item.frames;
+  mov.framesPassed = static_cast<uint64_t>(end);
+  std::lock_guard<std::mutex> guard(mov.lock);
+  while (frame < end) {
+    const int64_t until = std::min(end, (frame / partFrames + 1) * partFrames);
+    Painting painting;
+    painting.frame = frame;
+    painting.frames = static_cast<int>(until - frame);
+    if (until == end) {
+      painting.display = std::move(item.display);
+      item.display.clear();
+    } else {
+      painting.display = item.display;
+      ++mov.queuedPictures;  // each copy is painted and let go on its own
+    }
+    mov.paintings[(frame / partFrames) % mov.lanes].push_back(std::move(painting));
+    frame = until;
+  }
+  mov.changed.notify_all();
+}
+
+static bool Paint(const Painting& painting, std::string* error) {
+  for (int i = 0; i < painting.frames; ++i) {
+    VideoPicture picture;
+    if (!VID_NextFrame(painting.frame + i, &picture, error)) return false;
+    {
+      std::lock_guard<std::mutex> guard(mov.planes);
+      PLN_Fill(painting.display.data(), painting.display.data() + kFrameBytes, picture);
+    }
+    if (!VID_SendFrame(painting.frame + i, error)) return false;
+  }
+  return true;
+}
+
+// A lane's painter: its paintings in order, until the worker has passed on
+// the last; after a failure they are let go unpainted.
+static void PaintLane(int lane) {
+  std::unique_lock<std::mutex> hold(mov.lock);
+  std::deque<Painting>& paintings = mov.paintings[lane];
+  for (;;) {
+    mov.changed.wait(hold, [&] { return !paintings.empty() || mov.paintersClosing; });
+    if (paintings.empty()) return;
+    Painting painting = std::move(paintings.front());
+    paintings.pop_front();
+    const bool failed = mov.failed;
+    hold.unlock();
+    std::string error;
+    if (!failed && !Paint(painting, &error)) FailWith(error);
+    hold.lock();
+    --mov.queuedPictures;
+    mov.spare.push_back(std::move(painting.display));
+    mov.changed.notify_all();
+  }
+}
+
+static bool Process(Item& item, std::string* error) {
   if (!item.picture) {
     if (!mov.originKnown) {
       mov.early.push_back(item);
@@ -137,14 +214,8 @@ static bool Process(const Item& item, std::string* error) {
     for (const Item& early : mov.early) PlaceSound(early);
     mov.early.clear();
   }
-  for (int i = 0; i < item.frames; ++i) {
-    VideoPicture picture;
-    if (!VID_NextFrame(&picture, error)) return false;
-    PLN_Fill(item.display.data(), item.display.data() + kFrameBytes, picture);
-    if (!VID_SendFrame(error)) return false;
-    ++mov.framesWritten;
-  }
-  return EncodeSoundTo(SoundEndOfFrames(mov.framesWritten), false, error);
+  PassOn(item);
+  return EncodeSoundTo(SoundEndOfFrames(mov.framesPassed), false, error);
 }
 
 // An mp4 is only playable once its index is written at the end: one cut
@@ -169,15 +240,18 @@ static void Work() {
     std::string error;
     if (!failed && !Process(item, &error)) FailWith(error);
     hold.lock();
-    if (item.picture) {
+    if (item.picture && !item.display.empty()) {  // not passed on: no frame shows it
       --mov.queuedPictures;
       mov.spare.push_back(std::move(item.display));
     }
     mov.changed.notify_all();
   }
+  mov.paintersClosing = true;
+  mov.changed.notify_all();
   hold.unlock();
+  for (int lane = 0; lane < mov.lanes; ++lane) mov.painters[lane].join();
   std::string error;
-  if (!mov.failed && !(EncodeSoundTo(SoundEndOfFrames(mov.framesWritten), true, &error) && VID_Close(&error))) {
+  if (!mov.failed && !(EncodeSoundTo(SoundEndOfFrames(mov.framesPassed), true, &error) && VID_Close(&error))) {
     FailWith(error);
   }
   PLN_Stop();
@@ -190,7 +264,7 @@ static void Work() {
 static void Queue(Item&& item) {
   std::unique_lock<std::mutex> hold(mov.lock);
   if (item.picture) {
-    mov.changed.wait(hold, [] { return mov.queuedPictures < kQueuedPictures; });
+    mov.changed.wait(hold, [] { return mov.queuedPictures < mov.pictureLimit; });
     ++mov.queuedPictures;
   }
   mov.queue.push_back(std::move(item));
@@ -299,6 +373,14 @@ void MOV_Start(const ShowOptions& options) {
   mov.format.fps = options.videoFps;
   mov.format.quality = options.videoQuality;
   mov.format.audioRate = PLT_AudioRate();
+  // Two processors for each lane: each encoder keeps a few busy at once.
+  mov.format.lanes = std::clamp(VID_UsableCpus() / 2, 1, kVideoMaxLanes);
+  mov.lanes = VID_Lanes(mov.format);
+  // A part for each lane of ticks ahead (a tick shows in at most one frame
+  // of a part at up to 70 frames a second).
+  const size_t partTicks =
+      static_cast<size_t>(VID_PartFrames(mov.format) * kRefreshesPerSecond / std::max(1, mov.format.fps)) + 1;
+  mov.pictureLimit = kQueuedPictures + (mov.lanes > 1 ? static_cast<size_t>(mov.lanes) * partTicks : 0);
   std::string error = "cannot make a video of that size";
   if (!PLN_Start(mov.format.width, mov.format.height, PLN_DefaultParts()) || !VID_Open(mov.path, mov.format, &error)) {
     PLN_Stop();
@@ -306,6 +388,8 @@ void MOV_Start(const ShowOptions& options) {
     std::exit(1);
   }
   mov.recording = true;
+  mov.paintersClosing = false;
+  for (int lane = 0; lane < mov.lanes; ++lane) mov.painters[lane] = std::thread(PaintLane, lane);
   mov.worker = std::thread(Work);
   PLT_SetAudioObserver(RecordMusic);
   BAR_Start("demo: video", 0);

@@ -1,10 +1,12 @@
 // The video file encoder over FFmpeg's libraries: libavformat writes the
 // container, libavcodec the codecs and libswresample turns the sound into
 // the codec's sample format and rate.  The caller fills each frame in the
-// codec's own picture format, so nothing is converted twice.  Pictures and
-// sound are encoded on two threads of their own, one lane each, so that the
-// caller only fills buffers; the muxer is shared under a lock.  Owns the
-// open file, the encoders and their threads; knows nothing of the show.
+// codec's own picture format, so nothing is converted twice.  The pictures
+// are encoded in parts, each from a key frame by an encoder of its own, a
+// few parts at once on lanes of their own, and written in order; the sound
+// has a lane too, so that the callers only fill buffers; the muxer is shared
+// under a lock.  Owns the open file, the encoders and their threads; knows
+// nothing of the show.
 // Built as a module of its own, demo-video.so, which the program loads only
 // when it writes a video.
 extern "C" {
@@ -23,6 +25,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -69,7 +72,7 @@ constexpr LossySettings kLossySettings[] = {
     {"veryfast", "", "16", "7", "24"},                                     // high
 };
 constexpr int kFallbackFrameSize = 1024;  // for encoders that take any frame size
-constexpr int kPictureBuffers = 4;        // filled by the caller or waiting for the encoder
+constexpr int kPictureBuffers = 4;        // a lane's: filled by the caller or waiting for the encoder
 
 // A thread with its queue of work.
 template <typename Job>
@@ -80,33 +83,55 @@ struct Lane {
   std::deque<Job> jobs;
   bool closing = false;
 };
+
+// A filled picture: its frame number and the lane's buffer that holds it.
+struct PictureJob {
+  int64_t frame = 0;
+  int buffer = 0;
+};
+
+// One lane of pictures: the parts p with p % lanes equal to its number.
+struct PictureLane {
+  Lane<PictureJob> work;
+  AVFrame* pictures[kPictureBuffers] = {};
+  std::vector<int> freePictures;  // neither filled nor queued, under work.lock
+  // The caller's side: the buffer being filled and its frame.
+  int filling = -1;
+  int64_t fillingFrame = -1;
+  // The lane's thread: the part being encoded (-1: none), its encoder, and
+  // its packets, held until the part is whole.
+  int64_t part = -1;
+  AVCodecContext* encoder = nullptr;
+  AVPacket* packet = nullptr;
+  std::vector<AVPacket*> packets;
+};
 }  // namespace
 
 static struct {
   std::string path;
   VideoFormat format;
   AVFormatContext* output = nullptr;
-  AVCodecContext* video = nullptr;
+  const Container* container = nullptr;
+  const AVCodec* videoCodec = nullptr;
+  AVPixelFormat pictureFormat = AV_PIX_FMT_NONE;
   AVCodecContext* audio = nullptr;
   AVStream* videoStream = nullptr;
   AVStream* audioStream = nullptr;
   SwrContext* toSound = nullptr;  // null: the encoder takes the samples as they are
-  AVFrame* pictures[kPictureBuffers] = {};
   AVFrame* sound = nullptr;
   AVAudioFifo* pending = nullptr;  // converted samples not yet a whole codec frame
-  AVPacket* videoPacket = nullptr;
   AVPacket* audioPacket = nullptr;
   int audioFrameSize = kFallbackFrameSize;
-  int64_t picturesSent = 0;
   int64_t samplesSent = 0;  // at the codec's rate
 
-  // The caller's side of the picture lane: the buffer being filled, and the
-  // buffers neither filled nor queued (under pictureLane.lock).
-  int filling = -1;
-  std::vector<int> freePictures;
-  Lane<int> pictureLane;                 // indices of filled pictures, in order
+  int laneCount = 1;
+  PictureLane lanes[kVideoMaxLanes];
   Lane<std::vector<int16_t>> soundLane;  // blocks of input samples, in order
   std::mutex muxLock;
+  // Whole parts waiting for the parts before them, and the parts written;
+  // under muxLock.
+  std::map<int64_t, std::vector<AVPacket*>> wholeParts;
+  int64_t partsWritten = 0;
   std::mutex errorLock;
   bool laneFailed = false;  // either lane failed, under errorLock
   std::string laneError;    // the first failure's message (empty: reported already)
@@ -157,20 +182,33 @@ static const Container* ContainerFor(const std::string& path) {
 
 static const char* Extensions() { return ".mkv, .mp4 or .webm"; }
 
+static void FreePackets(std::vector<AVPacket*>* packets) {
+  for (AVPacket*& packet : *packets) av_packet_free(&packet);
+  packets->clear();
+}
+
 static void FreeAll() {
   if (vid.output && vid.output->pb) avio_closep(&vid.output->pb);
   avformat_free_context(vid.output);
-  avcodec_free_context(&vid.video);
   avcodec_free_context(&vid.audio);
   swr_free(&vid.toSound);
-  for (AVFrame*& picture : vid.pictures) av_frame_free(&picture);
+  for (PictureLane& lane : vid.lanes) {
+    for (AVFrame*& picture : lane.pictures) av_frame_free(&picture);
+    avcodec_free_context(&lane.encoder);
+    av_packet_free(&lane.packet);
+    FreePackets(&lane.packets);
+    lane.freePictures.clear();
+    lane.work.jobs.clear();
+    lane.filling = -1;
+    lane.fillingFrame = -1;
+    lane.part = -1;
+  }
+  for (auto& [part, packets] : vid.wholeParts) FreePackets(&packets);
+  vid.wholeParts.clear();
+  vid.partsWritten = 0;
   av_frame_free(&vid.sound);
   if (vid.pending) av_audio_fifo_free(vid.pending);
-  av_packet_free(&vid.videoPacket);
   av_packet_free(&vid.audioPacket);
-  vid.filling = -1;
-  vid.freePictures.clear();
-  vid.pictureLane.jobs.clear();
   vid.soundLane.jobs.clear();
   vid.laneFailed = false;
   vid.laneError.clear();
@@ -179,11 +217,13 @@ static void FreeAll() {
   vid.videoStream = vid.audioStream = nullptr;
 }
 
-static bool OpenVideoCodec(const Container& container, const AVCodec* codec, std::string* error) {
+// A picture encoder with the file's settings, for one part: each starts
+// from a key frame and owes nothing to the parts before it.
+static bool OpenPictureEncoder(AVCodecContext** encoder, std::string* error) {
+  const Container& container = *vid.container;
   const VideoFormat& format = vid.format;
-  vid.video = avcodec_alloc_context3(codec);
-  if (!vid.video) return Fail(error, "out of memory for the video encoder");
-  AVCodecContext* video = vid.video;
+  AVCodecContext* video = *encoder = avcodec_alloc_context3(vid.videoCodec);
+  if (!video) return Fail(error, "out of memory for the video encoder");
   video->width = format.width;
   video->height = format.height;
   video->time_base = {1, format.fps};
@@ -203,7 +243,7 @@ static bool OpenVideoCodec(const Container& container, const AVCodec* codec, std
     video->color_primaries = AVCOL_PRI_BT709;
     video->color_trc = AVCOL_TRC_BT709;
     video->color_range = AVCOL_RANGE_MPEG;
-    video->gop_size = 4 * format.fps;
+    video->gop_size = static_cast<int>(VID_PartFrames(format));
     const LossySettings& settings = kLossySettings[static_cast<int>(format.quality)];
     if (std::strcmp(container.videoEncoder, "libx264") == 0) {
       av_dict_set(&options, "preset", settings.x264Preset, 0);
@@ -223,21 +263,36 @@ static bool OpenVideoCodec(const Container& container, const AVCodec* codec, std
     }
   }
   if (vid.output->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  int opened = avcodec_open2(video, codec, &options);
+  int opened = avcodec_open2(video, vid.videoCodec, &options);
   av_dict_free(&options);
   if (opened < 0) {
     return Fail(error, std::string("cannot start the ") + container.videoName + " encoder at " +
                            std::to_string(format.width) + "x" + std::to_string(format.height) + ": " + Reason(opened));
   }
-  for (int i = 0; i < kPictureBuffers; ++i) {
-    AVFrame* picture = vid.pictures[i] = av_frame_alloc();
-    if (!picture) return Fail(error, "out of memory for the video encoder");
-    picture->format = video->pix_fmt;
-    picture->width = format.width;
-    picture->height = format.height;
-    if (av_frame_get_buffer(picture, 0) < 0) return Fail(error, "out of memory for the video encoder");
-    vid.freePictures.push_back(i);
+  return true;
+}
+
+// The lanes for the parts, each with its picture buffers; the first lane
+// takes `first`, the encoder that gave the stream its parameters, for part 0.
+static bool OpenLanes(AVCodecContext* first, std::string* error) {
+  const VideoFormat& format = vid.format;
+  vid.laneCount = VID_Lanes(format);
+  for (int l = 0; l < vid.laneCount; ++l) {
+    PictureLane& lane = vid.lanes[l];
+    lane.packet = av_packet_alloc();
+    if (!lane.packet) return Fail(error, "out of memory for the video encoder");
+    for (int i = 0; i < kPictureBuffers; ++i) {
+      AVFrame* picture = lane.pictures[i] = av_frame_alloc();
+      if (!picture) return Fail(error, "out of memory for the video encoder");
+      picture->format = vid.pictureFormat;
+      picture->width = format.width;
+      picture->height = format.height;
+      if (av_frame_get_buffer(picture, 0) < 0) return Fail(error, "out of memory for the video encoder");
+      lane.freePictures.push_back(i);
+    }
   }
+  vid.lanes[0].encoder = first;
+  vid.lanes[0].part = 0;
   return true;
 }
 
@@ -307,7 +362,7 @@ static bool Open(const std::string& path, const VideoFormat& format, std::string
   av_log_set_level(AV_LOG_ERROR);  // the libraries' progress notes are not ours to print
   vid.path = path;
   vid.format = format;
-  vid.picturesSent = vid.samplesSent = 0;
+  vid.samplesSent = 0;
   const Container* container = ContainerFor(path);
   if (!container) {
     return Fail(error, "cannot tell the video type of " + path + ": name it " + Extensions());
@@ -324,16 +379,24 @@ static bool Open(const std::string& path, const VideoFormat& format, std::string
   if (avformat_alloc_output_context2(&vid.output, nullptr, container->muxer, path.c_str()) < 0 || !vid.output) {
     return Fail(error, std::string("the installed FFmpeg libraries cannot write ") + container->extension + " files");
   }
-  vid.videoPacket = av_packet_alloc();
+  vid.container = container;
+  vid.videoCodec = videoCodec;
   vid.audioPacket = av_packet_alloc();
-  bool ready = vid.videoPacket && vid.audioPacket && OpenVideoCodec(*container, videoCodec, error) &&
-               OpenAudioCodec(*container, audioCodec, error) && AddStream(vid.video, &vid.videoStream, error) &&
-               AddStream(vid.audio, &vid.audioStream, error);
+  AVCodecContext* first = nullptr;
+  bool ready = vid.audioPacket && OpenPictureEncoder(&first, error) && OpenAudioCodec(*container, audioCodec, error) &&
+               AddStream(first, &vid.videoStream, error) && AddStream(vid.audio, &vid.audioStream, error);
+  if (first) vid.pictureFormat = first->pix_fmt;
+  ready = ready && OpenLanes(first, error);
   if (!ready) {
-    if ((!vid.videoPacket || !vid.audioPacket) && error) *error = "out of memory for the video file";
+    if (!vid.audioPacket && error) *error = "out of memory for the video file";
+    if (vid.lanes[0].encoder != first) avcodec_free_context(&first);
     FreeAll();
     return false;
   }
+  // The pictures come a part at a time, the sound ahead of them: the muxer
+  // waits for both, however far apart, so that the file's order is the
+  // packets' own, whenever the parts are done.
+  vid.output->max_interleave_delta = 0;
   int result = avio_open(&vid.output->pb, path.c_str(), AVIO_FLAG_WRITE);
   if (result >= 0) result = avformat_write_header(vid.output, nullptr);
   if (result < 0) {
@@ -345,8 +408,10 @@ static bool Open(const std::string& path, const VideoFormat& format, std::string
   return true;
 }
 
-// Sends one frame (null: the end) and writes every packet the encoder gives back.
-static bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, AVPacket* packet, std::string* error) {
+// Sends one frame (null: the end) and writes every packet the encoder gives
+// back, or with `held` keeps them there.
+static bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, AVPacket* packet, std::string* error,
+                   std::vector<AVPacket*>* held = nullptr) {
   int result = avcodec_send_frame(codec, frame);
   if (result < 0) return Fail(error, "the encoder failed: " + Reason(result));
   for (;;) {
@@ -355,10 +420,70 @@ static bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, AVPa
     if (result < 0) return Fail(error, "the encoder failed: " + Reason(result));
     av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
     packet->stream_index = stream->index;
+    if (held) {
+      AVPacket* kept = av_packet_alloc();
+      if (!kept) return Fail(error, "out of memory for the video encoder");
+      av_packet_move_ref(kept, packet);
+      held->push_back(kept);
+      continue;
+    }
     std::lock_guard<std::mutex> guard(vid.muxLock);
     result = av_interleaved_write_frame(vid.output, packet);  // takes the packet's reference
     if (result < 0) return WriteFailed(error, result);
   }
+}
+
+// A whole part's packets join the file once every part before it is in:
+// whichever lane completes the next part writes it and the whole parts
+// waiting behind it.
+static bool WritePart(int64_t part, std::vector<AVPacket*>* packets, std::string* error) {
+  std::lock_guard<std::mutex> guard(vid.muxLock);
+  vid.wholeParts[part] = std::move(*packets);
+  packets->clear();
+  for (auto next = vid.wholeParts.find(vid.partsWritten); next != vid.wholeParts.end();
+       next = vid.wholeParts.find(vid.partsWritten)) {
+    std::vector<AVPacket*> writing = std::move(next->second);
+    vid.wholeParts.erase(next);
+    ++vid.partsWritten;
+    for (size_t i = 0; i < writing.size(); ++i) {
+      const int result = av_interleaved_write_frame(vid.output, writing[i]);  // takes the packet's reference
+      if (result < 0) {
+        FreePackets(&writing);
+        return WriteFailed(error, result);
+      }
+    }
+    FreePackets(&writing);
+  }
+  return true;
+}
+
+// Ends the lane's part: the encoder drained and let go, the part's packets
+// to the file.
+static bool FinishPart(PictureLane& lane, std::string* error) {
+  if (lane.part < 0) return true;
+  const bool drained = Encode(lane.encoder, vid.videoStream, nullptr, lane.packet, error, &lane.packets);
+  avcodec_free_context(&lane.encoder);
+  const int64_t part = lane.part;
+  lane.part = -1;
+  if (!drained) return false;
+  return WritePart(part, &lane.packets, error);
+}
+
+// A part's encoder must give the stream the parameters the first one gave it.
+static bool StartPart(PictureLane& lane, int64_t part, std::string* error) {
+  if (!OpenPictureEncoder(&lane.encoder, error)) {
+    avcodec_free_context(&lane.encoder);
+    return false;
+  }
+  const AVCodecParameters* stream = vid.videoStream->codecpar;
+  if (lane.encoder->extradata_size != stream->extradata_size ||
+      (stream->extradata_size > 0 &&
+       std::memcmp(lane.encoder->extradata, stream->extradata, static_cast<size_t>(stream->extradata_size)) != 0)) {
+    avcodec_free_context(&lane.encoder);
+    return Fail(error, std::string("the ") + vid.container->videoName + " encoder changed its stream parameters");
+  }
+  lane.part = part;
+  return true;
 }
 
 // Takes jobs until the lane closes and its queue is empty; after a failure
@@ -383,51 +508,68 @@ static void RunLane(Lane<Job>& lane, Work work) {
   }
 }
 
+// Encodes the picture in its part: the lane's first picture of a part ends
+// the lane's part before it.
+static bool EncodeInPart(PictureLane& lane, const PictureJob& job, std::string* error) {
+  const int64_t part = job.frame / VID_PartFrames(vid.format);
+  if (lane.part != part && !(FinishPart(lane, error) && StartPart(lane, part, error))) return false;
+  AVFrame* picture = lane.pictures[job.buffer];
+  picture->pts = job.frame;
+  return Encode(lane.encoder, vid.videoStream, picture, lane.packet, error, &lane.packets);
+}
+
 // The buffer goes back to the caller whether or not it is encoded.
-static bool EncodePicture(int index, bool skip, std::string* error) {
-  AVFrame* picture = vid.pictures[index];
-  picture->pts = vid.picturesSent++;
-  bool encoded = skip || Encode(vid.video, vid.videoStream, picture, vid.videoPacket, error);
-  std::lock_guard<std::mutex> guard(vid.pictureLane.lock);
-  vid.freePictures.push_back(index);
+static bool EncodePicture(PictureLane& lane, const PictureJob& job, bool skip, std::string* error) {
+  const bool encoded = skip || EncodeInPart(lane, job, error);
+  std::lock_guard<std::mutex> guard(lane.work.lock);
+  lane.freePictures.push_back(job.buffer);
   return encoded;
 }
 
-static bool NextFrame(VideoPicture* picture, std::string* error) {
+static PictureLane& LaneOf(int64_t frame) { return vid.lanes[(frame / VID_PartFrames(vid.format)) % vid.laneCount]; }
+
+static bool NextFrame(int64_t frame, VideoPicture* picture, std::string* error) {
   if (!vid.output) return Fail(error, "no video file is open");
+  if (frame < 0) return Fail(error, "a video frame before the first");
   if (LanesFailed(error)) return false;
-  if (vid.filling < 0) {
-    std::unique_lock<std::mutex> hold(vid.pictureLane.lock);
-    vid.pictureLane.changed.wait(hold, [] { return !vid.freePictures.empty(); });
-    vid.filling = vid.freePictures.back();
-    vid.freePictures.pop_back();
+  PictureLane& lane = LaneOf(frame);
+  if (lane.filling >= 0 && lane.fillingFrame != frame) return Fail(error, "a video frame is being filled already");
+  if (lane.filling < 0) {
+    std::unique_lock<std::mutex> hold(lane.work.lock);
+    lane.work.changed.wait(hold, [&] { return !lane.freePictures.empty(); });
+    lane.filling = lane.freePictures.back();
+    lane.freePictures.pop_back();
+    lane.fillingFrame = frame;
   }
-  AVFrame* frame = vid.pictures[vid.filling];
+  AVFrame* buffer = lane.pictures[lane.filling];
   // An encoder that still holds the last picture in this buffer keeps it;
   // the caller fills every pixel, so a fresh buffer needs no copy.
-  if (!av_frame_is_writable(frame)) {
-    av_frame_unref(frame);
-    frame->format = vid.video->pix_fmt;
-    frame->width = vid.format.width;
-    frame->height = vid.format.height;
-    if (av_frame_get_buffer(frame, 0) < 0) return Fail(error, "out of memory for the video encoder");
+  if (!av_frame_is_writable(buffer)) {
+    av_frame_unref(buffer);
+    buffer->format = vid.pictureFormat;
+    buffer->width = vid.format.width;
+    buffer->height = vid.format.height;
+    if (av_frame_get_buffer(buffer, 0) < 0) return Fail(error, "out of memory for the video encoder");
   }
-  picture->yuv = vid.video->pix_fmt == AV_PIX_FMT_YUV420P;
+  picture->yuv = vid.pictureFormat == AV_PIX_FMT_YUV420P;
   for (int i = 0; i < 3; ++i) {
-    picture->planes[i] = frame->data[i];
-    picture->strides[i] = frame->linesize[i];
+    picture->planes[i] = buffer->data[i];
+    picture->strides[i] = buffer->linesize[i];
   }
   return true;
 }
 
-static bool SendFrame(std::string* error) {
-  if (!vid.output || vid.filling < 0) return Fail(error, "no video frame is being filled");
+static bool SendFrame(int64_t frame, std::string* error) {
+  if (!vid.output || frame < 0) return Fail(error, "no video frame is being filled");
+  PictureLane& lane = LaneOf(frame);
+  if (lane.filling < 0 || lane.fillingFrame != frame) return Fail(error, "no video frame is being filled");
   {
-    std::lock_guard<std::mutex> guard(vid.pictureLane.lock);
-    vid.pictureLane.jobs.push_back(vid.filling);
+    std::lock_guard<std::mutex> guard(lane.work.lock);
+    lane.work.jobs.push_back({frame, lane.filling});
   }
-  vid.pictureLane.changed.notify_all();
-  vid.filling = -1;
+  lane.work.changed.notify_all();
+  lane.filling = -1;
+  lane.fillingFrame = -1;
   return !LanesFailed(error);
 }
 
@@ -482,24 +624,35 @@ static bool EncodeSound(const std::vector<int16_t>& block, bool skip, std::strin
 }
 
 static void StartLanes() {
-  vid.pictureLane.closing = vid.soundLane.closing = false;
-  vid.pictureLane.thread = std::thread([] { RunLane(vid.pictureLane, EncodePicture); });
+  for (int l = 0; l < vid.laneCount; ++l) {
+    PictureLane& lane = vid.lanes[l];
+    lane.work.closing = false;
+    lane.work.thread = std::thread([&lane] {
+      RunLane(lane.work, [&lane](const PictureJob& job, bool skip, std::string* error) {
+        return EncodePicture(lane, job, skip, error);
+      });
+    });
+  }
+  vid.soundLane.closing = false;
   vid.soundLane.thread = std::thread([] { RunLane(vid.soundLane, EncodeSound); });
 }
 
-// Lets both lanes finish their queues and end.
+template <typename Job>
+static void CloseLane(Lane<Job>& lane) {
+  {
+    std::lock_guard<std::mutex> guard(lane.lock);
+    lane.closing = true;
+  }
+  lane.changed.notify_all();
+}
+
+// Lets every lane finish its queue and end.
 static void StopLanes() {
-  {
-    std::lock_guard<std::mutex> guard(vid.pictureLane.lock);
-    vid.pictureLane.closing = true;
+  for (PictureLane& lane : vid.lanes) CloseLane(lane.work);
+  CloseLane(vid.soundLane);
+  for (PictureLane& lane : vid.lanes) {
+    if (lane.work.thread.joinable()) lane.work.thread.join();
   }
-  vid.pictureLane.changed.notify_all();
-  {
-    std::lock_guard<std::mutex> guard(vid.soundLane.lock);
-    vid.soundLane.closing = true;
-  }
-  vid.soundLane.changed.notify_all();
-  if (vid.pictureLane.thread.joinable()) vid.pictureLane.thread.join();
   if (vid.soundLane.thread.joinable()) vid.soundLane.thread.join();
 }
 
@@ -517,9 +670,11 @@ static bool WriteAudio(const int16_t* samples, size_t frames, std::string* error
 static bool Close(std::string* error) {
   if (!vid.output) return Fail(error, "no video file is open");
   StopLanes();
-  bool done = !LanesFailed(error) && (!vid.toSound || QueueSound(nullptr, 0, error)) &&
-              EncodePendingSound(true, error) && Encode(vid.video, vid.videoStream, nullptr, vid.videoPacket, error) &&
-              Encode(vid.audio, vid.audioStream, nullptr, vid.audioPacket, error);
+  bool done = !LanesFailed(error);
+  for (int l = 0; done && l < vid.laneCount; ++l) done = FinishPart(vid.lanes[l], error);
+  if (done && !vid.wholeParts.empty()) done = Fail(error, "a part of the video never came");
+  done = done && (!vid.toSound || QueueSound(nullptr, 0, error)) && EncodePendingSound(true, error) &&
+         Encode(vid.audio, vid.audioStream, nullptr, vid.audioPacket, error);
   if (done) {
     int result = av_write_trailer(vid.output);
     if (result >= 0) result = avio_closep(&vid.output->pb);

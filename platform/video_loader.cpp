@@ -82,14 +82,14 @@ bool VID_Open(const std::string& path, const VideoFormat& format, std::string* e
   return ops && ops->open(path, format, error);
 }
 
-bool VID_NextFrame(VideoPicture* picture, std::string* error) {
+bool VID_NextFrame(int64_t frame, VideoPicture* picture, std::string* error) {
   const VideoEncoderOps* ops = Encoder(error);
-  return ops && ops->nextFrame(picture, error);
+  return ops && ops->nextFrame(frame, picture, error);
 }
 
-bool VID_SendFrame(std::string* error) {
+bool VID_SendFrame(int64_t frame, std::string* error) {
   const VideoEncoderOps* ops = Encoder(error);
-  return ops && ops->sendFrame(error);
+  return ops && ops->sendFrame(frame, error);
 }
 
 bool VID_WriteAudio(const int16_t* samples, size_t frames, std::string* error) {

@@ -10,8 +10,8 @@
 struct VideoEncoderOps {
   const char* (*extensions)();
   bool (*open)(const std::string& path, const VideoFormat& format, std::string* error);
-  bool (*nextFrame)(VideoPicture* picture, std::string* error);
-  bool (*sendFrame)(std::string* error);
+  bool (*nextFrame)(int64_t frame, VideoPicture* picture, std::string* error);
+  bool (*sendFrame)(int64_t frame, std::string* error);
   bool (*writeAudio)(const int16_t* samples, size_t frames, std::string* error);
   bool (*close)(std::string* error);
   void (*abort)();

@@ -15,8 +15,8 @@ static bool Refuse(std::string* error) {
 }
 
 bool VID_Open(const std::string&, const VideoFormat&, std::string* error) { return Refuse(error); }
-bool VID_NextFrame(VideoPicture*, std::string* error) { return Refuse(error); }
-bool VID_SendFrame(std::string* error) { return Refuse(error); }
+bool VID_NextFrame(int64_t, VideoPicture*, std::string* error) { return Refuse(error); }
+bool VID_SendFrame(int64_t, std::string* error) { return Refuse(error); }
 bool VID_WriteAudio(const int16_t*, size_t, std::string* error) { return Refuse(error); }
 bool VID_Close(std::string* error) { return Refuse(error); }
 void VID_Abort() {}

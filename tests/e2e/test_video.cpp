@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -242,6 +243,55 @@ TEST(Video, LossyContainersKeepTheShowsLength) {
   }
 }
 
+// The pictures are encoded in parts of four seconds, a few at once, each
+// from a key frame, and written in order: every part begins with a key
+// frame, the packets run in decoding order with every frame once, and the
+// file decodes without a complaint.
+TEST(Video, PartsBeginAtKeyFramesAndJoinInOrder) {
+  if (!test::Have("ffprobe") || !test::Have("ffmpeg")) GTEST_SKIP() << "needs ffprobe and ffmpeg";
+  constexpr int kPartFrames = 4 * 70;
+  constexpr int kFrames = 1300;  // four parts and a piece
+  for (const char* name : {"parts.mp4", "parts.webm"}) {
+    test::ScratchDir out;
+    const std::string video = out.file(name);
+    test::RunResult run = test::Run(
+        Demo({"--from", "1", "--to", std::to_string(1 + kFrames), "--video-size", "320x240", "--video-out", video}));
+    ASSERT_EQ(run.exitCode, 0) << name << ": " << run.err;
+    test::RunResult decoded =
+        test::Run({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", video, "-map", "0", "-f", "null", "-"});
+    EXPECT_EQ(decoded.exitCode, 0) << name;
+    EXPECT_EQ(decoded.err, "") << name << ": the file does not decode cleanly";
+    std::istringstream packets(test::Run({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                          "packet=pts,dts,flags", "-of", "csv=p=0", video})
+                                   .out);
+    std::vector<int64_t> shown;
+    int64_t lastDts = INT64_MIN;
+    std::vector<int64_t> keys;
+    for (std::string line; std::getline(packets, line);) {
+      std::istringstream fields(line);
+      std::string pts, dts, flags;
+      std::getline(fields, pts, ',');
+      std::getline(fields, dts, ',');
+      std::getline(fields, flags, ',');
+      EXPECT_GT(std::stoll(dts), lastDts) << name << ": " << line;
+      lastDts = std::stoll(dts);
+      shown.push_back(std::stoll(pts));
+      if (flags.find('K') != std::string::npos) keys.push_back(std::stoll(pts));
+    }
+    ASSERT_EQ(shown.size(), static_cast<size_t>(kFrames)) << name;
+    // Every frame once, at its own time (the WebM's milliseconds round it).
+    std::sort(shown.begin(), shown.end());
+    const double step = static_cast<double>(shown.back() - shown.front()) / (kFrames - 1);
+    for (size_t i = 1; i < shown.size(); ++i) {
+      ASSERT_NEAR(static_cast<double>(shown[i] - shown[i - 1]), step, 1.0) << name << " frame " << i;
+    }
+    for (int part = 0; part * kPartFrames < kFrames; ++part) {
+      EXPECT_NE(std::find(keys.begin(), keys.end(), shown[static_cast<size_t>(part * kPartFrames)]), keys.end())
+          << name << ": part " << part << " does not begin with a key frame";
+    }
+  }
+}
+
 // Each --video-quality level reaches the lossy encoder: over the same
 // ticks a lower level makes a smaller file, and no level given is medium.
 TEST(Video, QualityLevelsTradeSizeForFidelity) {
@@ -350,8 +400,10 @@ TEST(Video, WithoutTheEncoderModuleAVideoRunFailsBeforeAnyWork) {
 
 // A full disk: the first write that fails ends the run with the path and the
 // reason, and exit code 1, there and then: the frame log beside the video
-// stops within the encoder's queue of the failure, far short of the show's
-// end (about 4,800 ticks).
+// stops within the encoders' reach of the failure, well short of the
+// show's end (about 4,800 ticks): the first part (280 frames) is written
+// once whole, while up to three more lanes encode the next parts and the
+// show runs ahead by a part for each lane and 48 ticks (some 2,400 ticks).
 TEST(Video, AFullDiskEndsTheRunWithTheReason) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
   test::ScratchDir out;
@@ -363,7 +415,7 @@ TEST(Video, AFullDiskEndsTheRunWithTheReason) {
     EXPECT_EQ(run.exitCode, 1) << name;
     EXPECT_NE(run.err.find("demo: cannot write " + out.file(name) + ": No space left on device"), std::string::npos)
         << name << ": " << run.err;
-    EXPECT_LT(test::ReadFrameLog(log).size(), 1000u) << name << ": the run went on after the failed write";
+    EXPECT_LT(test::ReadFrameLog(log).size(), 2600u) << name << ": the run went on after the failed write";
   }
 }
 
