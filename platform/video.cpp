@@ -133,7 +133,7 @@ static struct {
   std::map<int64_t, std::vector<AVPacket*>> wholeParts;
   int64_t partsWritten = 0;
   std::mutex errorLock;
-  bool laneFailed = false;  // either lane failed, under errorLock
+  bool laneFailed = false;  // a lane failed, under errorLock
   std::string laneError;    // the first failure's message (empty: reported already)
 } vid;
 
