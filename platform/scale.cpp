@@ -10,9 +10,21 @@
 
 #include "platform/vga.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+// Blends eight lanes at a time wherever SSE2 is there (every x86-64, and
+// the web build's SIMD); byte shuffles where SSSE3 is, asked at run time on
+// x86 and known when the web build is compiled.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define SCALE_LANES 1
+#endif
+#if defined(SCALE_LANES) && (defined(__x86_64__) || defined(__i386__))
 #include <tmmintrin.h>
 #define SCALE_SHUFFLES 1
+#define SCALE_SHUFFLING __attribute__((target("ssse3")))
+#elif defined(SCALE_LANES) && defined(__SSSE3__)
+#include <tmmintrin.h>
+#define SCALE_SHUFFLES 1
+#define SCALE_SHUFFLING
 #endif
 
 namespace {
@@ -102,7 +114,9 @@ static void Taps(int boxSize, int sourceSize, int factor, bool nearest, std::vec
 
 // Byte shuffles (SSSE3), where the processor has them; asked once.
 static bool HasShuffles() {
-#if defined(SCALE_SHUFFLES)
+#if defined(__SSSE3__)
+  return true;
+#elif defined(SCALE_SHUFFLES)
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
 #else
@@ -138,6 +152,34 @@ static void LayBlocks(ScalePlan* plan) {
   plan->blockTaps = std::move(taps);
 }
 
+// The blocks of the pass across words: a block's first pixels come from the
+// 4 source pixels from its first column's, its second ones from the 4 after
+// that (a column that takes one pixel alone, weight 0, takes any second),
+// and the loads stay within the source row.
+static void LayWordBlocks(ScalePlan* plan) {
+  plan->wordBlockSource.clear();
+  plan->wordBlockTaps.clear();
+  if (!HasShuffles()) return;
+  for (int first = 0; first + kWordBlock <= plan->box.w; first += kWordBlock) {
+    const int from = plan->column0[static_cast<size_t>(first)];
+    if (from + 1 + kWordBlock > kScreenWidth) return;
+    uint8_t tap[kPlaneBlockBytes];
+    for (int k = 0; k < kWordBlock; ++k) {
+      const auto x = static_cast<size_t>(first + k);
+      const int a = plan->column0[x] - from, w = plan->columnWeight[x];
+      const int b = w == 0 ? 0 : plan->column1[x] - from - 1;
+      if (a >= kWordBlock || b < 0 || b >= kWordBlock) return;
+      for (int byte = 0; byte < 4; ++byte) {
+        tap[4 * k + byte] = static_cast<uint8_t>(4 * a + byte);
+        tap[16 + 4 * k + byte] = static_cast<uint8_t>(4 * b + byte);
+        tap[32 + 4 * k + byte] = static_cast<uint8_t>(w);
+      }
+    }
+    plan->wordBlockSource.push_back(static_cast<uint16_t>(from));
+    plan->wordBlockTaps.insert(plan->wordBlockTaps.end(), tap, tap + kPlaneBlockBytes);
+  }
+}
+
 // The tables and scratch for plan->box and the given pre-scale.
 static void Lay(ScalePlan* plan, int factorX, int factorY, bool nearest = false) {
   plan->factorX = factorX;
@@ -148,6 +190,7 @@ static void Lay(ScalePlan* plan, int factorX, int factorY, bool nearest = false)
   plan->scaledRows.assign(static_cast<size_t>(plan->box.w) * kScreenHeight, 0);
   plan->scaledPlane.clear();  // sized by the first plane drawn
   LayBlocks(plan);
+  LayWordBlocks(plan);
 }
 
 void SCL_Plan(ScaleMode mode, int outputW, int outputH, ScalePlan* plan) {
@@ -193,13 +236,47 @@ static inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
   return 0xFF000000u | redBlue | green;
 }
 
-// Blend() over a row, two pixels a 64-bit word: each 16-bit lane holds one
-// colour byte, the lanes never carry into each other, and alpha 255 stays
-// 255, so this is the same sum.
+#if defined(SCALE_LANES)
+// Blend() on eight bytes widened to 16-bit lanes, which never overflow
+// (255 * 256 at most).
+static inline __m128i BlendLanes(__m128i a, __m128i b, __m128i w) {
+  const __m128i first = _mm_mullo_epi16(a, _mm_sub_epi16(_mm_set1_epi16(256), w));
+  return _mm_srli_epi16(_mm_add_epi16(first, _mm_mullo_epi16(b, w)), 8);
+}
+
+// Sixteen bytes of a and b blended by one weight; each byte's sum alone.
+static inline __m128i BlendBytes(__m128i a, __m128i b, __m128i w) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = BlendLanes(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w);
+  const __m128i high = BlendLanes(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w);
+  return _mm_packus_epi16(low, high);
+}
+
+// Whole blocks of 16 bytes of a row blended; returns how many bytes it did.
+static size_t BlendBlocks(const uint8_t* a, const uint8_t* b, uint32_t w, uint8_t* target, size_t bytes) {
+  const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(w));
+  size_t i = 0;
+  for (; i + 16 <= bytes; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), BlendBytes(x, y, weight));
+  }
+  return i;
+}
+#endif
+
+// Blend() over a row: four pixels at a time in 16-bit lanes where there
+// are, else two pixels a 64-bit word.  Each 16-bit lane holds one colour
+// byte, the lanes never carry into each other, and alpha 255 stays 255, so
+// this is the same sum.
 static void BlendRow(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* target, size_t pixels) {
   constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
   const uint64_t second = w, first = 256 - w;
   size_t i = 0;
+#if defined(SCALE_LANES)
+  i = BlendBlocks(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b), w,
+                  reinterpret_cast<uint8_t*>(target), 4 * pixels) / 4;
+#endif
   for (; i + 2 <= pixels; i += 2) {
     uint64_t x, y;
     std::memcpy(&x, a + i, 8);
@@ -218,21 +295,19 @@ static inline uint8_t Blend(uint8_t a, uint8_t b, uint32_t w) {
 }
 
 static void BlendRow(const uint8_t* a, const uint8_t* b, uint32_t w, uint8_t* target, size_t pixels) {
-  for (size_t i = 0; i < pixels; ++i) target[i] = Blend(a[i], b[i], w);
+  size_t i = 0;
+#if defined(SCALE_LANES)
+  i = BlendBlocks(a, b, w, target, pixels);
+#endif
+  for (; i < pixels; ++i) target[i] = Blend(a[i], b[i], w);
 }
 
 #if defined(SCALE_SHUFFLES)
-// Blend() on eight bytes widened to 16-bit lanes, which never overflow
-// (255 * 256 at most).
-__attribute__((target("ssse3"))) static inline __m128i BlendLanes(__m128i a, __m128i b, __m128i w) {
-  const __m128i first = _mm_mullo_epi16(a, _mm_sub_epi16(_mm_set1_epi16(256), w));
-  return _mm_srli_epi16(_mm_add_epi16(first, _mm_mullo_epi16(b, w)), 8);
-}
 
 // The pass across for the blocks [first, end) of one row of bytes: each
 // block's 16 source pixels loaded once, each column's two picked out by a
 // shuffle and blended as Blend() blends them.
-__attribute__((target("ssse3"))) static void AcrossInBlocks(const ScalePlan& plan, const uint8_t* line, uint8_t* scaled,
+SCALE_SHUFFLING static void AcrossInBlocks(const ScalePlan& plan, const uint8_t* line, uint8_t* scaled,
                                                             int first, int end) {
   const __m128i zero = _mm_setzero_si128();
   const auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
@@ -246,6 +321,27 @@ __attribute__((target("ssse3"))) static void AcrossInBlocks(const ScalePlan& pla
     const __m128i high = BlendLanes(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(w, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(scaled + static_cast<ptrdiff_t>(block) * kPlaneBlock),
                      _mm_packus_epi16(low, high));
+  }
+}
+
+// The pass across for the first `blocks` word blocks of one row: each
+// block's pixels loaded twice (from its first pixel and the one after),
+// each column's two picked out by shuffles and blended as Blend() blends
+// them, alpha made opaque.
+SCALE_SHUFFLING static void AcrossWordsInBlocks(const ScalePlan& plan, const uint32_t* line, uint32_t* scaled,
+                                               int blocks) {
+  const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const auto load = [](const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); };
+  for (int block = 0; block < blocks; ++block) {
+    const uint8_t* tap = plan.wordBlockTaps.data() + static_cast<size_t>(block) * kPlaneBlockBytes;
+    const uint32_t* from = line + plan.wordBlockSource[static_cast<size_t>(block)];
+    const __m128i a = _mm_shuffle_epi8(load(from), load(tap));
+    const __m128i b = _mm_shuffle_epi8(load(from + 1), load(tap + 16));
+    const __m128i w = load(tap + 32);
+    const __m128i low = BlendLanes(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(w, zero));
+    const __m128i high = BlendLanes(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(w, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(scaled + static_cast<ptrdiff_t>(block) * kWordBlock),
+                     _mm_or_si128(_mm_packus_epi16(low, high), opaque));
   }
 }
 #endif
@@ -281,15 +377,22 @@ static void Scale(const ScalePlan& plan, std::vector<Pixel>* scaledRows, const S
     if (!needed[row]) continue;
     const Source* line = source + row * kScreenWidth;
     Pixel* scaled = scaledBase + static_cast<size_t>(row) * width;
+    int x = x0;
 #if defined(SCALE_SHUFFLES)
     if constexpr (kBytes) {
       if (inBlocks) {
         AcrossInBlocks(plan, line, scaled, x0 / kPlaneBlock, (x1 + kPlaneBlock - 1) / kPlaneBlock);
         continue;
       }
+    } else {
+      if (x0 == 0) {
+        const int blocks = std::min(static_cast<int>(plan.wordBlockSource.size()), x1 / kWordBlock);
+        AcrossWordsInBlocks(plan, line, scaled, blocks);
+        x = blocks * kWordBlock;
+      }
     }
 #endif
-    for (int x = x0; x < x1; ++x) {
+    for (; x < x1; ++x) {
       Pixel a = convert(line[column0[x]]);
       uint32_t w = columnWeight[x];
       scaled[x] = w == 0 ? a : Blend(a, convert(line[column1[x]]), w);
@@ -309,11 +412,18 @@ static void Scale(const ScalePlan& plan, std::vector<Pixel>* scaledRows, const S
   }
 }
 
+void SCL_CropToBox(ScalePlan* plan) {
+  plan->outputW = plan->box.w;
+  plan->outputH = plan->box.h;
+  plan->box.x = plan->box.y = 0;
+}
+
 void SCL_Draw(ScalePlan* plan, const uint8_t* pixels, const uint32_t* colours, uint32_t* output, int pitch) {
-  // Each index looked up once, not once for every output column it reaches.
+  // Each index looked up once, not once for every output column it
+  // reaches; opaque, as every blended pixel is.
   plan->picture.resize(kFrameBytes);
   uint32_t* picture = plan->picture.data();
-  for (int i = 0; i < kFrameBytes; ++i) picture[i] = colours[pixels[i]];
+  for (int i = 0; i < kFrameBytes; ++i) picture[i] = colours[pixels[i]] | 0xFF000000u;
   const auto asItIs = [](uint32_t word) { return word; };
   Scale(*plan, &plan->scaledRows, picture, asItIs, output, pitch);
 }

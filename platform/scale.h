@@ -35,6 +35,14 @@ struct ScalePlan {
   // than the picture), or where the processor lacks byte shuffles.
   std::vector<uint16_t> blockSource;
   std::vector<uint8_t> blockTaps;
+  // The same for the pass across words, in blocks of 4 box columns: each
+  // block's first source pixel, and the byte shuffles that pick each
+  // column's two pixels (the second from the pixel after the first) and
+  // its weight for each of its four bytes.  Only the leading blocks whose
+  // pixels lie within 4 of their first are laid; the plain pass does the
+  // rest of the row.
+  std::vector<uint16_t> wordBlockSource;
+  std::vector<uint8_t> wordBlockTaps;
   std::vector<uint32_t> scaledRows;  // scratch: the 200 source rows at the box's width
   std::vector<uint8_t> scaledPlane;  // the same for SCL_DrawPlane, rows padded to whole blocks
   std::vector<uint32_t> picture;     // scratch: SCL_Draw's source through its colours
@@ -42,6 +50,7 @@ struct ScalePlan {
 
 constexpr int kScaleMaxSide = 8192;
 constexpr int kPlaneBlock = 16, kPlaneBlockBytes = 3 * kPlaneBlock;
+constexpr int kWordBlock = 4;
 
 // Lays out an output of outputW x outputH (both at least 1).
 void SCL_Plan(ScaleMode mode, int outputW, int outputH, ScalePlan* plan);
@@ -51,9 +60,12 @@ void SCL_Plan(ScaleMode mode, int outputW, int outputH, ScalePlan* plan);
 // side outside 1..kScaleMaxSide.
 bool SCL_PlanExact(int outputW, int outputH, ScalePlan* plan);
 
+// The same picture for an output that is the box alone: the box moves to
+// 0,0 and the output shrinks to it.
+void SCL_CropToBox(ScalePlan* plan);
 // Writes the picture into the box of `output` (pitch in pixels, rows of the
-// output's full width); `colours` maps each index to 0xAARRGGBB.  Leaves
-// the rest of the output alone.
+// output's full width); `colours` maps each index to 0xAARRGGBB, and the
+// box comes out opaque.  Leaves the rest of the output alone.
 // One plan per thread: the draws write its scratch.
 void SCL_Draw(ScalePlan* plan, const uint8_t* pixels, const uint32_t* colours, uint32_t* output, int pitch);
 // The same from 320x200 words 0xAARRGGBB (the box comes out opaque).

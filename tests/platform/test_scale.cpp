@@ -398,6 +398,62 @@ TEST(SCL_DrawWords, MatchesTheIndicesThroughTheirColours) {
   }
 }
 
+// Every pixel of the box is the plan's two passes, worked out here one
+// pixel at a time: across, each column blends its two source pixels by its
+// weight; down, each row blends its two scaled rows, every colour byte
+// alone as a + (b - a) * w / 256, alpha made opaque.  The passes in lanes
+// and byte shuffles (where the processor has them) give exactly this, also
+// where a box overhangs its output or a row ends in the plain pass.
+TEST(SCL_DrawWords, EachPixelIsThePlansTwoBlendsWorkedOutAlone) {
+  Words source = Checker();
+  for (int i = 0; i < kFrameBytes; i += 7) source[i] &= 0x00FFFFFFu;  // some not opaque
+  const auto blend = [](uint32_t a, uint32_t b, uint32_t w) {
+    uint32_t out = 0xFF000000u;
+    for (int shift : {0, 8, 16}) out |= ((Channel(a, shift) * (256 - w) + Channel(b, shift) * w) >> 8) << shift;
+    return out;
+  };
+  struct Case {
+    ScaleMode mode;
+    int w, h;
+    bool exact;      // SCL_PlanExact, else SCL_Plan for the mode
+    bool inBlocks;   // the pass across takes word blocks, where the processor can
+  };
+  for (Case c : {Case{ScaleMode::Sharp, 768, 576, true, true}, Case{ScaleMode::Sharp, 1440, 1080, true, true},
+                 Case{ScaleMode::Sharp, 1926, 7, true, true}, Case{ScaleMode::Sharp, 321, 201, true, true},
+                 Case{ScaleMode::Sharp, 333, 211, true, true}, Case{ScaleMode::Sharp, 160, 100, true, false},
+                 Case{ScaleMode::Smooth, 1280, 720, false, true}, Case{ScaleMode::Pixel, 1000, 700, false, true},
+                 Case{ScaleMode::Sharp, 200, 600, false, false}}) {
+    ScalePlan plan;
+    if (c.exact) {
+      ASSERT_TRUE(SCL_PlanExact(c.w, c.h, &plan));
+    } else {
+      SCL_Plan(c.mode, c.w, c.h, &plan);
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("ssse3")) {
+      EXPECT_EQ(!plan.wordBlockSource.empty(), c.inBlocks) << c.w << "x" << c.h;
+    }
+#endif
+    Words out(static_cast<size_t>(c.w) * c.h, kUntouched);
+    SCL_DrawWords(&plan, source.data(), out.data(), c.w);
+    const ScaleRect box = plan.box;
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        const int bx = x - box.x, by = y - box.y;
+        uint32_t want = kUntouched;
+        if (bx >= 0 && bx < box.w && by >= 0 && by < box.h) {
+          const auto across = [&](int row) {
+            const uint32_t* line = source.data() + row * kScreenWidth;
+            return blend(line[plan.column0[bx]], line[plan.column1[bx]], plan.columnWeight[bx]);
+          };
+          want = blend(across(plan.row0[by]), across(plan.row1[by]), plan.rowWeight[by]);
+        }
+        ASSERT_EQ(out[static_cast<size_t>(y) * c.w + x], want) << c.w << "x" << c.h << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 // Indices go through the DAC with its 6-to-8-bit widening before scaling.
 TEST(SCL_Draw, ColoursComeThroughTheDac) {
   std::vector<uint8_t> pixels(kFrameBytes), dac(kPaletteBytes, 0);
