@@ -23,14 +23,13 @@ extern "C" {
 void WEB_Key(int code);
 // The page asks the show to end (the stop button, the page closing).
 void WEB_RequestQuit(int exitCode);
-// The picture's place on a canvas of outputW x outputH device pixels, laid
-// out for the --scale mode as the window lays out its own: seven ints, the
-// box's x, y, width and height, the whole-factor pre-scale across and down,
-// and the mode (0 sharp, 1 pixel, 2 smooth).
+// The picture's place on an area of outputW x outputH device pixels, laid
+// out for the --scale mode as the window lays out its own: five ints, the
+// box's x, y, width and height, and the mode (0 sharp, 1 pixel, 2 smooth).
+// From then on the pictures handed to the canvas are drawn at the box's
+// size by that plan (smooth: the 320x200 picture, for the browser to
+// scale), and the last picture is handed over again.
 void WEB_ScaleLayout(int outputW, int outputH, int* layout);
-// The whole-factor pre-scale of the pictures handed to the canvas (1, 1:
-// the 320x200 picture itself); the last picture is handed over again.
-void WEB_SetPrescale(int factorX, int factorY);
 // The tick a --from seek arrived at and the page began to show the show;
 // 0 before then and without a seek.
 uint32_t WEB_SeekArrival();

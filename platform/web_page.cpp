@@ -50,10 +50,12 @@ static struct {
   uint8_t pixels[kFrameBytes];
   uint8_t dac[kPaletteBytes];
   uint32_t colours[256];
-  // The picture for the canvas, bytes R, G, B, A: 320x200, or pre-scaled by
-  // whole factors when the browser's own smooth scaling is to finish it.
+  // The picture for the canvas, bytes R, G, B, A: at the box's size by the
+  // plan, so that the browser copies it as it is, or 320x200 for smooth
+  // mode, which the browser's own scaling makes.
   std::vector<uint32_t> rgba = std::vector<uint32_t>(kFrameBytes);
-  int factorX = 1, factorY = 1;
+  ScalePlan plan;
+  bool atBox = false;
   bool taken = false;  // pixels and dac hold a complete picture
   bool stale = false;  // the canvas's size changed: the last picture is drawn again
   bool canvas = false;
@@ -76,12 +78,13 @@ void WEB_DrawIfChanged() {
     uint32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
     colour = 0xFF000000u | (b << 16) | (g << 8) | r;
   }
-  if (page.factorX == 1 && page.factorY == 1) {
-    for (int i = 0; i < kFrameBytes; ++i) page.rgba[i] = page.colours[page.pixels[i]];
-  } else {
-    SCL_Prescale(page.pixels, page.colours, page.factorX, page.factorY, page.rgba.data(), kScreenWidth * page.factorX);
+  if (page.atBox) {
+    SCL_Draw(&page.plan, page.pixels, page.colours, page.rgba.data(), page.plan.box.w);
+    web_blit(page.rgba.data(), page.plan.box.w, page.plan.box.h);
+    return;
   }
-  web_blit(page.rgba.data(), kScreenWidth * page.factorX, kScreenHeight * page.factorY);
+  for (int i = 0; i < kFrameBytes; ++i) page.rgba[i] = page.colours[page.pixels[i]];
+  web_blit(page.rgba.data(), kScreenWidth, kScreenHeight);
 }
 
 // --- the window's operations ---
@@ -167,20 +170,16 @@ void WEB_RequestQuit(int exitCode) { PLT_RequestQuit(exitCode); }
 
 uint32_t WEB_SeekArrival() { return PLT_SeekArrival(); }
 
-void WEB_SetPrescale(int factorX, int factorY) {
-  factorX = std::clamp(factorX, 1, kScaleMaxSide / kScreenWidth);
-  factorY = std::clamp(factorY, 1, kScaleMaxSide / kScreenHeight);
-  if (factorX == page.factorX && factorY == page.factorY) return;
-  page.factorX = factorX;
-  page.factorY = factorY;
-  page.rgba.assign(static_cast<size_t>(kFrameBytes) * factorX * factorY, 0);
-  page.stale = true;
-}
-
+// An area beyond the largest side the scaler takes is laid out as if it
+// were that large.
 void WEB_ScaleLayout(int outputW, int outputH, int* layout) {
-  ScalePlan plan;
-  SCL_Plan(PLT_Options().scale, outputW, outputH, &plan);
-  const int values[] = {
-      plan.box.x, plan.box.y, plan.box.w, plan.box.h, plan.factorX, plan.factorY, static_cast<int>(plan.mode)};
+  const ScaleMode mode = PLT_Options().scale;
+  SCL_Plan(mode, std::clamp(outputW, 1, kScaleMaxSide), std::clamp(outputH, 1, kScaleMaxSide), &page.plan);
+  const ScaleRect box = page.plan.box;
+  const int values[] = {box.x, box.y, box.w, box.h, static_cast<int>(mode)};
   std::memcpy(layout, values, sizeof values);
+  page.atBox = mode != ScaleMode::Smooth;
+  SCL_CropToBox(&page.plan);
+  page.rgba.assign(page.atBox ? static_cast<size_t>(box.w) * box.h : kFrameBytes, 0);
+  page.stale = true;
 }

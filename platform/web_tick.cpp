@@ -6,6 +6,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/backend.h"
@@ -88,7 +89,9 @@ void WEB_Yield(double milliseconds) {
   WEB_DrawIfChanged();
   WEB_FeedAudio();
   tck.lastYieldMs = WEB_NowMs();
-  emscripten_sleep(static_cast<unsigned>(std::max(0.0, milliseconds)));
+  // Whole milliseconds, rounded up: a sleep cut short would wake before the
+  // tick it waits for and sleep again.
+  emscripten_sleep(static_cast<unsigned>(std::ceil(std::max(0.0, milliseconds))));
   tck.lastYieldMs = WEB_NowMs();
 }
 

@@ -408,8 +408,10 @@ function watchFiles(FS, state) {
 
 const scaleModes = ["sharp", "pixel", "smooth"];
 // The picture's place on the area, in the area's device pixels (the show's
-// WEB_ScaleLayout, for its --scale mode), and the whole-factor pre-scale
-// the show applies before the browser scales the rest of the way.
+// WEB_ScaleLayout, for its --scale mode).  Sharp and pixel: the show draws
+// the picture at the box's size, as the window's scaler draws it, and the
+// browser copies it as it is; smooth: the browser scales the 320x200
+// picture to the box.
 let layout = null;
 let areaSize = null;
 let pictureData = null;
@@ -418,16 +420,12 @@ function relayout() {
   const module = run && run.module;
   if (!module || !areaSize || run.finished) return;
   const [w, h] = areaSize;
-  const at = module._malloc(7 * 4);
+  const at = module._malloc(5 * 4);
   module._WEB_ScaleLayout(w, h, at);
-  const [x, y, boxW, boxH, factorX, factorY, mode] = module.HEAP32.subarray(at >> 2, (at >> 2) + 7);
+  const [x, y, boxW, boxH, mode] = module.HEAP32.subarray(at >> 2, (at >> 2) + 5);
   module._free(at);
-  layout = { x, y, w: boxW, h: boxH, factorX, factorY, mode: scaleModes[mode] };
-  // pixel: the browser's nearest scaling makes the whole-factor blocks of a
-  // 320x200 picture; sharp: the show pre-scales by whole factors and the
-  // browser scales smoothly to the box; smooth: the browser alone, smoothly.
-  const sharp = layout.mode === "sharp";
-  module._WEB_SetPrescale(sharp ? factorX : 1, sharp ? factorY : 1);
+  layout = { x, y, w: boxW, h: boxH, mode: scaleModes[mode] };
+  pendingPicture = null; // drawn for the old layout; the show hands the picture over again
   const screen = $("screen");
   screen.className = layout.mode;
   const ratio = devicePixelRatio || 1;
@@ -694,25 +692,38 @@ function finishRealTime(state, code) {
 // Snapshots of the canvas at given ticks (?snap=T1,T2), for tests to hold
 // against a headless frame: the area's size and the picture's box on it
 // (device pixels, as laid out), the canvas's own size and scaling, the
-// colours of its 320x200 cells with their counts, and how many of its
-// pixels differ from their cell's colour.
+// colours of its 320x200 cells with their counts (a cell's colour is its
+// middle pixel's; each canvas pixel belongs to the cell under its centre),
+// and how many of its columns hold a pixel unlike the one in its row at
+// its cell's middle column (and rows likewise, by the middle row).
 function snapshot(tick) {
   if (pendingPicture) drawPicture(); // the latest picture, not the one the browser showed last
   const screen = $("screen");
   const { x, y, w, h } = layout;
-  const pixels = screenContext().getImageData(0, 0, screen.width, screen.height).data;
-  const fx = screen.width / 320, fy = screen.height / 200;
+  const width = screen.width, height = screen.height;
+  const pixels = screenContext().getImageData(0, 0, width, height).data;
   const rgbAt = (px, py) => {
-    const i = 4 * (py * screen.width + px);
+    const i = 4 * (py * width + px);
     return (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
   };
+  const cellOf = (p, size, cells) => Math.floor(((2 * p + 1) * cells) / (2 * size));
+  const middleOf = (cell, size, cells) => Math.floor(((2 * cell + 1) * size) / (2 * cells));
+  const cellX = Array.from({ length: width }, (_, px) => cellOf(px, width, 320));
+  const cellY = Array.from({ length: height }, (_, py) => cellOf(py, height, 200));
   const counts = new Map();
-  let offCell = 0;
-  for (let py = 0; py < screen.height; ++py) {
-    for (let px = 0; px < screen.width; ++px) {
-      const cell = rgbAt(Math.floor(px / fx) * fx, Math.floor(py / fy) * fy);
-      if (px % fx === 0 && py % fy === 0) counts.set(cell, (counts.get(cell) || 0) + 1);
-      else if (rgbAt(px, py) !== cell) ++offCell;
+  const mixedColumns = new Set(), mixedRows = new Set();
+  for (let cy = 0; cy < 200; ++cy) {
+    for (let cx = 0; cx < 320; ++cx) {
+      const cell = rgbAt(middleOf(cx, width, 320), middleOf(cy, height, 200));
+      counts.set(cell, (counts.get(cell) || 0) + 1);
+    }
+  }
+  const middleX = cellX.map((cx) => middleOf(cx, width, 320)), middleY = cellY.map((cy) => middleOf(cy, height, 200));
+  for (let py = 0; py < height; ++py) {
+    for (let px = 0; px < width; ++px) {
+      const rgb = rgbAt(px, py);
+      if (rgb !== rgbAt(middleX[px], py)) mixedColumns.add(px);
+      if (rgb !== rgbAt(px, middleY[py])) mixedRows.add(py);
     }
   }
   const rect = screen.getBoundingClientRect(), area = $("area").getBoundingClientRect();
@@ -721,7 +732,7 @@ function snapshot(tick) {
   const colours = Array.from(counts, ([rgb, n]) => rgb.toString(16).padStart(6, "0") + ":" + n).sort().join(" ");
   $("snapshots").textContent += [tick, areaSize.join("x"), [x, y, w, h].join(","), shown.join(","),
                                  screen.width + "x" + screen.height, getComputedStyle(screen).imageRendering,
-                                 colours, offCell].join("\t") + "\n";
+                                 colours, mixedColumns.size + "," + mixedRows.size].join("\t") + "\n";
 }
 
 // Scheduled key presses for the real-time page (?keys=TICK:KEY,...), sent

@@ -299,7 +299,7 @@ class Snapshot:
     """One line of the real-time page's <pre id="snapshots">: the canvas at a tick."""
 
     def __init__(self, line):
-        tick, area, box, shown, canvas, rendering, colours, off_cell = line.split("\t")
+        tick, area, box, shown, canvas, rendering, colours, mixed = line.split("\t")
         self.tick = int(tick)
         self.area = tuple(int(n) for n in area.split("x"))
         self.box = tuple(int(n) for n in box.split(","))  # the plan's box on the area
@@ -307,7 +307,8 @@ class Snapshot:
         self.canvas = tuple(int(n) for n in canvas.split("x"))
         self.rendering = rendering
         self.colours = dict((rgb, int(n)) for rgb, n in (item.split(":") for item in colours.split()))
-        self.off_cell = int(off_cell)
+        # the canvas's columns and rows holding a pixel unlike its cell's colour
+        self.mixed = tuple(int(n) for n in mixed.split(","))
 
 
 def snapshots(page):
@@ -519,8 +520,9 @@ class WebPage(unittest.TestCase):
         return lines, frames
 
     def assert_shows_the_native_frame(self, shot, frame):
-        """The canvas holds the picture in the native frame's colours, each of
-        its pixels one colour of a 320x200 cell, laid out at the plan's box."""
+        """The canvas holds the picture in the native frame's colours, laid out
+        at the plan's box: its pixels are their 320x200 cells' colours but
+        at the edges where two cells meet, at most two columns or rows each."""
         width, height, pixels = frame
         self.assertEqual((width, height), (320, 200))
         x, y, w, h = shot.box
@@ -528,7 +530,9 @@ class WebPage(unittest.TestCase):
         self.assertTrue(0 <= x and x + w <= area_w and 0 <= y and y + h <= area_h, shot.box)
         self.assertEqual(shot.shown, shot.box, "the canvas is not laid out at the picture's box")
         self.assertEqual(sum(shot.colours.values()), 320 * 200)
-        self.assertEqual(shot.off_cell, 0, "a pre-scaled block is not one colour")
+        columns, rows = shot.mixed
+        self.assertTrue(columns <= 2 * 319 and rows <= 2 * 199, "blended beyond the cells' edges: %d columns, %d rows"
+                        % shot.mixed)
         self.assertGreater(overlap(shot.colours, histogram(pixels)), 0.9, "tick %d" % shot.tick)
 
     # The set-up form starts the show on a folder or a zip of the user's own,
@@ -581,7 +585,7 @@ class WebPage(unittest.TestCase):
                     page.close()
 
     # The real-time page shows moving frames in the native colours, scaled
-    # sharply into the 4:3 box that fills the canvas, and a key at a check
+    # sharply into the 4:3 box that fills the area, and a key at a check
     # ends its show there.
     def test_real_time_page_shows_frames_and_ends_on_a_key_at_a_check(self):
         lines, frames = self.native_frames((150, 600))
@@ -604,14 +608,15 @@ class WebPage(unittest.TestCase):
             self.assertLessEqual(abs(3 * w - 4 * h), 4, "the box is not 4:3")
             self.assertTrue(w == area_w or h == area_h, "the box does not fill the area")
             self.assertGreater(w, 2 * 320, "the picture was not scaled up")
-            # sharp: pre-scaled by whole factors, the browser smooths the rest
-            factor_x, factor_y = w // 320, h // 200
-            self.assertEqual(shot.canvas, (320 * factor_x, 200 * factor_y))
+            # sharp: drawn at the box's own size, which the browser copies
+            # as it is; only the cells' edges are blended
+            self.assertEqual(shot.canvas, (w, h), "the canvas is not the box's size")
+            self.assertGreater(max(shot.mixed), 0, "no edge between cells was blended")
             self.assertNotEqual(shot.rendering, "pixelated")
 
-    # ?scale=pixel and ?scale=smooth hand over the 320x200 picture itself:
-    # pixel, every pixel a crisp block of whole factors, the largest that
-    # fit, centred; smooth, one smooth scaling to the 4:3 box.
+    # ?scale=pixel draws every pixel a crisp block of whole factors, the
+    # largest that fit, centred, at the box's own size; ?scale=smooth hands
+    # over the 320x200 picture for one smooth scaling to the 4:3 box.
     def test_real_time_page_scales_by_whole_factors_or_smoothly(self):
         _, frames = self.native_frames((150,))
         for mode in ("pixel", "smooth"):
@@ -619,14 +624,15 @@ class WebPage(unittest.TestCase):
                 page = chromium(self.server.base + "?muted&scale=%s&snap=150" % mode, 200 * 1000 // 70 + 2000)
                 [shot] = snapshots(page)
                 self.assert_shows_the_native_frame(shot, frames[150])
-                self.assertEqual(shot.canvas, (320, 200))
                 x, y, w, h = shot.box
+                self.assertEqual(shot.canvas, (w, h) if mode == "pixel" else (320, 200))
                 area_w, area_h = shot.area
                 if mode == "pixel":
                     # Blocks of whole factors within 5 % of the pixel's 5:6
                     # shape where such fit, else the largest 4:3 box of a
                     # whole multiple of 320 columns, nearest sampled.
                     self.assertEqual(shot.rendering, "pixelated")
+                    self.assertEqual(shot.mixed, (0, 0), "a pixel mixes two cells")
                     self.assertEqual((x, y), ((area_w - w) // 2, (area_h - h) // 2), "not centred")
                     self.assertEqual(w % 320, 0)
                     if h % 200 == 0:
