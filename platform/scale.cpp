@@ -275,7 +275,8 @@ static void BlendRow(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t*
   size_t i = 0;
 #if defined(SCALE_LANES)
   i = BlendBlocks(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b), w,
-                  reinterpret_cast<uint8_t*>(target), 4 * pixels) / 4;
+                  reinterpret_cast<uint8_t*>(target), 4 * pixels) /
+      4;
 #endif
   for (; i + 2 <= pixels; i += 2) {
     uint64_t x, y;
@@ -307,8 +308,8 @@ static void BlendRow(const uint8_t* a, const uint8_t* b, uint32_t w, uint8_t* ta
 // The pass across for the blocks [first, end) of one row of bytes: each
 // block's 16 source pixels loaded once, each column's two picked out by a
 // shuffle and blended as Blend() blends them.
-SCALE_SHUFFLING static void AcrossInBlocks(const ScalePlan& plan, const uint8_t* line, uint8_t* scaled,
-                                                            int first, int end) {
+SCALE_SHUFFLING static void AcrossInBlocks(const ScalePlan& plan, const uint8_t* line, uint8_t* scaled, int first,
+                                           int end) {
   const __m128i zero = _mm_setzero_si128();
   const auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
   for (int block = first; block < end; ++block) {
@@ -329,7 +330,7 @@ SCALE_SHUFFLING static void AcrossInBlocks(const ScalePlan& plan, const uint8_t*
 // each column's two picked out by shuffles and blended as Blend() blends
 // them, alpha made opaque.
 SCALE_SHUFFLING static void AcrossWordsInBlocks(const ScalePlan& plan, const uint32_t* line, uint32_t* scaled,
-                                               int blocks) {
+                                                int blocks) {
   const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   const auto load = [](const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); };
   for (int block = 0; block < blocks; ++block) {

@@ -415,8 +415,8 @@ TEST(SCL_DrawWords, EachPixelIsThePlansTwoBlendsWorkedOutAlone) {
   struct Case {
     ScaleMode mode;
     int w, h;
-    bool exact;      // SCL_PlanExact, else SCL_Plan for the mode
-    bool inBlocks;   // the pass across takes word blocks, where the processor can
+    bool exact;     // SCL_PlanExact, else SCL_Plan for the mode
+    bool inBlocks;  // the pass across takes word blocks, where the processor can
   };
   for (Case c : {Case{ScaleMode::Sharp, 768, 576, true, true}, Case{ScaleMode::Sharp, 1440, 1080, true, true},
                  Case{ScaleMode::Sharp, 1926, 7, true, true}, Case{ScaleMode::Sharp, 321, 201, true, true},
