@@ -386,6 +386,7 @@ static void Scale(const ScalePlan& plan, std::vector<Pixel>* scaledRows, const S
         continue;
       }
     } else {
+      // Words come out opaque, as each of their conversions makes them.
       if (x0 == 0) {
         const int blocks = std::min(static_cast<int>(plan.wordBlockSource.size()), x1 / kWordBlock);
         AcrossWordsInBlocks(plan, line, scaled, blocks);
