@@ -409,9 +409,9 @@ function watchFiles(FS, state) {
 const scaleModes = ["sharp", "pixel", "smooth"];
 // The picture's place on the area, in the area's device pixels (the show's
 // WEB_ScaleLayout, for its --scale mode).  Sharp and pixel: the show draws
-// the picture at the box's size, as the window's scaler draws it, and the
-// browser copies it as it is; smooth: the browser scales the 320x200
-// picture to the box.
+// the picture at the box's size by the window's plan, with the scaler of
+// the screenshots and the video frames, and the browser copies it as it is;
+// smooth: the browser scales the 320x200 picture to the box.
 let layout = null;
 let areaSize = null;
 let pictureData = null;
