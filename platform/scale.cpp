@@ -171,8 +171,8 @@ static void LayWordBlocks(ScalePlan* plan) {
       if (a >= kWordBlock || b < 0 || b >= kWordBlock) return;
       for (int byte = 0; byte < 4; ++byte) {
         tap[4 * k + byte] = static_cast<uint8_t>(4 * a + byte);
-        tap[16 + 4 * k + byte] = static_cast<uint8_t>(4 * b + byte);
-        tap[32 + 4 * k + byte] = static_cast<uint8_t>(w);
+        tap[kPlaneBlock + 4 * k + byte] = static_cast<uint8_t>(4 * b + byte);
+        tap[2 * kPlaneBlock + 4 * k + byte] = static_cast<uint8_t>(w);
       }
     }
     plan->wordBlockSource.push_back(static_cast<uint16_t>(from));
@@ -244,17 +244,19 @@ static inline __m128i BlendLanes(__m128i a, __m128i b, __m128i w) {
   return _mm_srli_epi16(_mm_add_epi16(first, _mm_mullo_epi16(b, w)), 8);
 }
 
-// Sixteen bytes of a and b blended by one weight; each byte's sum alone.
+// Sixteen bytes of a and b blended, each by its own byte of w; each byte's
+// sum alone.
 static inline __m128i BlendBytes(__m128i a, __m128i b, __m128i w) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i low = BlendLanes(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w);
-  const __m128i high = BlendLanes(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w);
+  const __m128i low = BlendLanes(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(w, zero));
+  const __m128i high = BlendLanes(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(w, zero));
   return _mm_packus_epi16(low, high);
 }
 
-// Whole blocks of 16 bytes of a row blended; returns how many bytes it did.
+// Whole blocks of 16 bytes of a row blended by one weight (1 to 255);
+// returns how many bytes it did.
 static size_t BlendBlocks(const uint8_t* a, const uint8_t* b, uint32_t w, uint8_t* target, size_t bytes) {
-  const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(w));
+  const __m128i weight = _mm_set1_epi8(static_cast<char>(w));
   size_t i = 0;
   for (; i + 16 <= bytes; i += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
@@ -310,18 +312,14 @@ static void BlendRow(const uint8_t* a, const uint8_t* b, uint32_t w, uint8_t* ta
 // shuffle and blended as Blend() blends them.
 SCALE_SHUFFLING static void AcrossInBlocks(const ScalePlan& plan, const uint8_t* line, uint8_t* scaled, int first,
                                            int end) {
-  const __m128i zero = _mm_setzero_si128();
   const auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
   for (int block = first; block < end; ++block) {
     const uint8_t* tap = plan.blockTaps.data() + static_cast<size_t>(block) * kPlaneBlockBytes;
     const __m128i pixels = load(line + plan.blockSource[static_cast<size_t>(block)]);
     const __m128i a = _mm_shuffle_epi8(pixels, load(tap));
     const __m128i b = _mm_shuffle_epi8(pixels, load(tap + kPlaneBlock));
-    const __m128i w = load(tap + 2 * kPlaneBlock);
-    const __m128i low = BlendLanes(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(w, zero));
-    const __m128i high = BlendLanes(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(w, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(scaled + static_cast<ptrdiff_t>(block) * kPlaneBlock),
-                     _mm_packus_epi16(low, high));
+                     BlendBytes(a, b, load(tap + 2 * kPlaneBlock)));
   }
 }
 
@@ -331,18 +329,15 @@ SCALE_SHUFFLING static void AcrossInBlocks(const ScalePlan& plan, const uint8_t*
 // them, alpha made opaque.
 SCALE_SHUFFLING static void AcrossWordsInBlocks(const ScalePlan& plan, const uint32_t* line, uint32_t* scaled,
                                                 int blocks) {
-  const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   const auto load = [](const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); };
   for (int block = 0; block < blocks; ++block) {
     const uint8_t* tap = plan.wordBlockTaps.data() + static_cast<size_t>(block) * kPlaneBlockBytes;
     const uint32_t* from = line + plan.wordBlockSource[static_cast<size_t>(block)];
     const __m128i a = _mm_shuffle_epi8(load(from), load(tap));
-    const __m128i b = _mm_shuffle_epi8(load(from + 1), load(tap + 16));
-    const __m128i w = load(tap + 32);
-    const __m128i low = BlendLanes(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(w, zero));
-    const __m128i high = BlendLanes(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(w, zero));
+    const __m128i b = _mm_shuffle_epi8(load(from + 1), load(tap + kPlaneBlock));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(scaled + static_cast<ptrdiff_t>(block) * kWordBlock),
-                     _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+                     _mm_or_si128(BlendBytes(a, b, load(tap + 2 * kPlaneBlock)), opaque));
   }
 }
 #endif
